@@ -1,0 +1,34 @@
+# Where GIMP 3 looks for plug-ins: plug-ins/NAME/NAME under gimplibdir, taken
+# relative to the prefix so that a packager's DESTDIR and prefix both work; or,
+# with PRETTLE_INSTALL_USER, the user's own GIMP 3 profile.
+pkg_get_variable(GIMP_LIBDIR gimp-3.0 gimplibdir)
+pkg_get_variable(GIMP_PREFIX gimp-3.0 prefix)
+string(REGEX REPLACE "^${GIMP_PREFIX}/?" "" GIMP_LIBDIR_RELATIVE "${GIMP_LIBDIR}")
+
+if(PRETTLE_INSTALL_USER)
+  if(DEFINED ENV{GIMP3_DIRECTORY} AND NOT "$ENV{GIMP3_DIRECTORY}" STREQUAL "")
+    set(PRETTLE_PLUGIN_ROOT "$ENV{GIMP3_DIRECTORY}/plug-ins")
+  elseif(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
+    set(PRETTLE_PLUGIN_ROOT "$ENV{XDG_CONFIG_HOME}/GIMP/3.0/plug-ins")
+  else()
+    set(PRETTLE_PLUGIN_ROOT "$ENV{HOME}/.config/GIMP/3.0/plug-ins")
+  endif()
+else()
+  set(PRETTLE_PLUGIN_ROOT "${GIMP_LIBDIR_RELATIVE}/plug-ins")
+endif()
+
+function(install_gimp_plugin target)
+  install(TARGETS ${target} RUNTIME DESTINATION "${PRETTLE_PLUGIN_ROOT}/${target}")
+endfunction()
+
+# One plug-in executable: its sources plus the support code every plug-in
+# shares, with the plug-in's name as its message catalogue's text domain.
+function(add_gimp_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/prettle/plugin_support.cc")
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/prettle")
+  target_compile_definitions(${name} PRIVATE GETTEXT_PACKAGE="${name}" PRETTLE_MAKER="${PRETTLE_MAKER}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} PkgConfig::GIMPUI PkgConfig::GIMP PkgConfig::GTK
+                                        PkgConfig::PIXBUF)
+  install_gimp_plugin(${name})
+endfunction()

@@ -1,0 +1,38 @@
+#include "engine.h"
+
+#include "recipes.h"
+
+namespace effects {
+
+namespace {
+
+Recipe find_recipe(gint32 effect)
+{
+  for (auto page : {basic_recipes()})
+    for (const RecipeEntry &entry : page)
+      if (entry.effect == effect)
+        return entry.recipe;
+  return nullptr;
+}
+
+}  // namespace
+
+bool has_recipe(gint32 effect)
+{
+  return find_recipe(effect) != nullptr;
+}
+
+void run_effect(GimpImage *image, gint32 effect)
+{
+  plugin::ContextScope context;
+  GimpLayer *source = plugin::first_selected_layer(image);
+  if (!source)
+    return;
+  GimpLayer *layer = gimp_layer_copy(source);
+  gimp_image_insert_layer(image, layer, nullptr, -1);
+  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image)};
+  if (Recipe recipe = find_recipe(effect))
+    recipe(frame);
+}
+
+}  // namespace effects

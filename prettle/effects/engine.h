@@ -1,0 +1,17 @@
+// The effect engine: renders one catalogue effect into an image as one new
+// layer above the image's first selected layer.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+namespace effects {
+
+// Inserts the effect layer (a copy of the first selected layer, directly
+// above it, then itself the first selected layer) and runs the effect's
+// recipe on it.  An id without a recipe leaves the copy unchanged.  The
+// context's colours and pattern are the caller's again on return.
+void run_effect(GimpImage *image, gint32 effect);
+
+bool has_recipe(gint32 effect);
+
+}  // namespace effects

@@ -1,0 +1,217 @@
+#include "steps.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace effects {
+
+using plugin::GFreePtr;
+using plugin::ObjectPtr;
+using plugin::ScratchImage;
+using plugin::ValueArrayPtr;
+
+void gimp_curves_spline(GimpDrawable *drawable, GimpHistogramChannel channel, gsize num_values, gdouble *points)
+{
+  points[0] /= 4;
+  points[1] /= 4;
+  gimp_drawable_curves_spline(drawable, channel, num_values, points);
+}
+
+void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<const double> pairs)
+{
+  std::vector<double> points(pairs.begin(), pairs.end());
+  gimp_curves_spline(drawable, channel, points.size(), points.data());
+}
+
+void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row)
+{
+  std::array<double, 2 * standard_grid.size()> points;
+  for (std::size_t i = 0; i < standard_grid.size(); ++i) {
+    points[2 * i] = standard_grid[i];
+    points[2 * i + 1] = row[i];
+  }
+  gimp_curves_spline(drawable, channel, points.size(), points.data());
+}
+
+void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green, const GridRow &blue)
+{
+  grid_curves(drawable, GIMP_HISTOGRAM_RED, red);
+  grid_curves(drawable, GIMP_HISTOGRAM_GREEN, green);
+  grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);
+}
+
+void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
+{
+  gimp_image_merge_down(frame.image, upper, merge_type);
+  frame.layer = plugin::first_selected_layer(frame.image);
+}
+
+void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends)
+{
+  ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(stream)};
+  for (const TextureBlend &blend : blends) {
+    GimpLayer *layer =
+        gimp_layer_new_from_pixbuf(frame.image, blend.name, pixbuf.get(), blend.opacity, blend.mode, 0.0, 0.0);
+    gimp_image_insert_layer(frame.image, layer, nullptr, -1);
+    gimp_layer_scale(layer, frame.width, frame.height, FALSE);
+    merge_down(frame, layer, blend.merge);
+  }
+}
+
+void texture_layer(Frame &frame, const guint8 *stream, const TextureBlend &blend)
+{
+  texture_layers(frame, stream, {&blend, 1});
+}
+
+void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode)
+{
+  GimpLayer *layer = gimp_layer_new(frame.image, "color", frame.width, frame.height, GIMP_RGB_IMAGE, 100.0, mode);
+  gimp_image_insert_layer(frame.image, layer, nullptr, -1);
+  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
+  gimp_context_set_foreground(color.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_FOREGROUND);
+  color.reset();
+  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER);
+}
+
+void pattern_layer(Frame &frame, const PatternLayer &pattern)
+{
+  GimpLayer *layer =
+      gimp_layer_new(frame.image, "texture", frame.width, frame.height, pattern.type, pattern.opacity, pattern.mode);
+  gimp_image_insert_layer(frame.image, layer, nullptr, -1);
+  gimp_drawable_fill(GIMP_DRAWABLE(layer), GIMP_FILL_TRANSPARENT);
+  gimp_context_set_pattern(gimp_pattern_get_by_name(_(pattern.pattern)));
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_PATTERN);
+  merge_down(frame, layer, pattern.merge);
+}
+
+GimpLayer *layer_copy(Frame &frame)
+{
+  GimpLayer *copy = gimp_layer_copy(frame.layer);
+  gimp_image_insert_layer(frame.image, copy, nullptr, -1);
+  return copy;
+}
+
+void gaussian_blur(GimpDrawable *drawable, double std_dev)
+{
+  filter(drawable, "gegl:gaussian-blur", Number{"std-dev-x", std_dev}, Number{"std-dev-y", std_dev});
+}
+
+void black_and_white(GimpImage *, GimpDrawable *drawable)
+{
+  filter(drawable, "gegl:channel-mixer", Flag{"preserve-luminosity", FALSE},  //
+         Number{"rr-gain", 0.3}, Number{"rg-gain", 0.59}, Number{"rb-gain", 0.11},
+         Number{"gr-gain", 0.3}, Number{"gg-gain", 0.59}, Number{"gb-gain", 0.11},
+         Number{"br-gain", 0.3}, Number{"bg-gain", 0.59}, Number{"bb-gain", 0.11});
+}
+
+void levels(GimpDrawable *drawable, double low_input, double high_input, double gamma, double low_output,
+            double high_output)
+{
+  gimp_drawable_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
+                       high_output, FALSE);
+}
+
+void hue_saturation(GimpDrawable *drawable, GimpHueRange range, double hue_offset, double lightness,
+                    double saturation, double overlap)
+{
+  gimp_drawable_hue_saturation(drawable, range, hue_offset, lightness, saturation, overlap);
+}
+
+void desaturate(GimpDrawable *drawable)
+{
+  gimp_drawable_desaturate(drawable, GIMP_DESATURATE_LUMINANCE);
+}
+
+void invert(GimpDrawable *drawable)
+{
+  gimp_drawable_invert(drawable, FALSE);
+}
+
+namespace {
+
+// Status and image of a procedure run; a procedure GIMP does not have, or a
+// run that gives no result, counts as a failed run.
+struct ProcedureResult {
+  bool ok;
+  GimpImage *image;
+};
+
+template <class... Args>
+ProcedureResult run_procedure(const char *name, Args... args)
+{
+  GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
+  if (!procedure)
+    return {false, nullptr};
+  ValueArrayPtr values{gimp_procedure_run(procedure, args..., nullptr)};
+  if (!values || gimp_value_array_length(values.get()) < 2 ||
+      GIMP_VALUES_GET_ENUM(values.get(), 0) != GIMP_PDB_SUCCESS)
+    return {false, nullptr};
+  GimpImage *image = GIMP_IMAGE(GIMP_VALUES_GET_IMAGE(values.get(), 1));
+  return {image != nullptr, image};
+}
+
+}  // namespace
+
+std::optional<Decomposed> decompose(GimpImage *input, GimpDrawable **inputs, const char *type)
+{
+  const ProcedureResult result =
+      run_procedure("plug-in-decompose", "run-mode", GIMP_RUN_NONINTERACTIVE, "image", input, "drawables", inputs,
+                    "decompose-type", type, "layers-mode", TRUE, "use-registration", FALSE);
+  if (!result.ok) {
+    gimp_message("Running procedure 'plug-in-decompose' failed");
+    return std::nullopt;
+  }
+  Decomposed decomposed{ScratchImage{result.image}, GFreePtr<GimpLayer *>{gimp_image_get_layers(result.image)}};
+  if (gimp_core_object_array_get_length(reinterpret_cast<GObject **>(decomposed.layers.get())) < 3) {
+    gimp_message("Running procedure 'plug-in-decompose' failed");
+    return std::nullopt;
+  }
+  return decomposed;
+}
+
+ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *type, const char *failure_text)
+{
+  GimpLayer **layers = decomposed.layers.get();
+  ProcedureResult result =
+      run_procedure("plug-in-drawable-compose", "run-mode", GIMP_RUN_NONINTERACTIVE, "image",
+                    decomposed.image.get(), "drawables", inputs, "drawable-2", layers[0], "drawable-3", layers[1],
+                    "drawable-4", layers[2], "compose-type", type);
+  decomposed.image.reset();
+  if (!result.ok) {
+    gimp_message(failure_text);
+    return nullptr;
+  }
+  return ScratchImage{result.image};
+}
+
+void paste_back(Frame &frame, ScratchImage temporary)
+{
+  const GimpDrawable *copied[] = {GIMP_DRAWABLE(plugin::first_selected_layer(temporary.get())), nullptr};
+  if (copied[0] && gimp_edit_copy(copied)) {
+    GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(frame.layer), FALSE)};
+    if (pasted && pasted.get()[0])
+      gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
+  }
+}
+
+void edge_fill(Frame &frame, int r, int g, int b)
+{
+  // Under 3 pixels wide or high every pixel lies on the edge, and the inner
+  // rectangle would have no area: GIMP refuses it, and inverting would select
+  // the complement of whatever the user had selected.
+  const bool all_edge = frame.width < 3 || frame.height < 3;
+  if (all_edge) {
+    gimp_selection_none(frame.image);
+  } else {
+    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, 1.0, 1.0, frame.width - 2.0,
+                                frame.height - 2.0);
+    gimp_selection_invert(frame.image);
+  }
+  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
+  gimp_context_set_foreground(color.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(plugin::first_selected_layer(frame.image)), GIMP_FILL_FOREGROUND);
+  gimp_selection_none(frame.image);
+}
+
+}  // namespace effects

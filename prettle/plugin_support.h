@@ -1,0 +1,90 @@
+// What the three plug-ins share: ownership holders for GLib, GObject and GIMP
+// resources, the run guard that admits exactly one workable drawable, the
+// embedded texture streams, and the message catalogue set-up.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include <memory>
+
+// Texts of the plug-ins' own message catalogue.
+#define _(text) plugin_gettext(text)
+#define N_(text) (text)
+
+const char *plugin_gettext(const char *text) G_GNUC_FORMAT(1);
+
+namespace plugin {
+
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+template <class T>
+using GFreePtr = std::unique_ptr<T, GFreeDeleter>;
+
+struct GObjectDeleter {
+  void operator()(gpointer object) const
+  {
+    if (object)
+      g_object_unref(object);
+  }
+};
+template <class T>
+using ObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+// A scratch image that is deleted in GIMP when the holder goes.
+struct ImageDeleter {
+  void operator()(GimpImage *image) const { gimp_image_delete(image); }
+};
+using ScratchImage = std::unique_ptr<GimpImage, ImageDeleter>;
+
+struct ValueArrayDeleter {
+  void operator()(GimpValueArray *values) const { gimp_value_array_unref(values); }
+};
+using ValueArrayPtr = std::unique_ptr<GimpValueArray, ValueArrayDeleter>;
+
+// Everything done while it lives is one step in the image's undo history.
+class UndoGroup {
+ public:
+  explicit UndoGroup(GimpImage *image) : image_{image} { gimp_image_undo_group_start(image_); }
+  ~UndoGroup() { gimp_image_undo_group_end(image_); }
+  UndoGroup(const UndoGroup &) = delete;
+  UndoGroup &operator=(const UndoGroup &) = delete;
+
+ private:
+  GimpImage *image_;
+};
+
+// The colours and patterns a plug-in sets are the user's again afterwards.
+class ContextScope {
+ public:
+  ContextScope() { gimp_context_push(); }
+  ~ContextScope() { gimp_context_pop(); }
+  ContextScope(const ContextScope &) = delete;
+  ContextScope &operator=(const ContextScope &) = delete;
+};
+
+// The image's first selected layer, or nullptr.
+GimpLayer *first_selected_layer(GimpImage *image);
+
+// A pixbuf over an embedded texture stream; the pixels stay in the
+// executable's read-only data.
+GdkPixbuf *pixbuf_from_stream(const guint8 *stream);
+
+// A pixel-filled colour made as GIMP's "White" and then set, in linear light,
+// to (r, g, b); the caller unrefs it.
+GeglColor *color_from_rgb(double r, double g, double b);
+
+// The run guard: exactly one drawable, and one the plug-ins can work on
+// (a layer that is not a group, in an RGB or grayscale image).  On failure
+// returns the return values to hand back to GIMP; on success returns nullptr
+// and stores the drawable.
+GimpValueArray *check_one_workable_drawable(GimpProcedure *procedure, GimpDrawable **drawables,
+                                            GimpDrawable **drawable);
+
+// set_i18n for the plug-ins' own catalogues: the "locale" folder beside the
+// executable when it was installed, no translation otherwise (instead of
+// GIMP warning about a missing folder on every start).
+gboolean set_i18n(GimpPlugIn *plug_in, const gchar *procedure_name, gchar **gettext_domain,
+                  gchar **catalog_dir);
+
+}  // namespace plugin

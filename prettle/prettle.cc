@@ -1,0 +1,133 @@
+// The prettle plug-in: registration, the run, and the non-interactive apply.
+#include "prettle.h"
+
+#include "catalogue.h"
+#include "effects/engine.h"
+#include "plugin_support.h"
+
+PrettleValues pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
+GimpImage *image_ID = nullptr;
+gint width = 0;
+gint height = 0;
+
+struct Prettle {
+  GimpPlugIn parent_instance;
+};
+struct PrettleClass {
+  GimpPlugInClass parent_class;
+};
+
+#define PRETTLE_TYPE (prettle_get_type())
+GType prettle_get_type();
+
+static GList *prettle_query_procedures(GimpPlugIn *plug_in);
+static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar *name);
+static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                   GimpDrawable **drawables, GimpProcedureConfig *config, gpointer run_data);
+
+G_DEFINE_TYPE(Prettle, prettle, GIMP_TYPE_PLUG_IN)
+
+GIMP_MAIN(PRETTLE_TYPE)
+
+static void prettle_class_init(PrettleClass *klass)
+{
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = prettle_query_procedures;
+  plug_in_class->create_procedure = prettle_create_procedure;
+  plug_in_class->set_i18n = plugin::set_i18n;
+}
+
+static void prettle_init(Prettle *)
+{
+}
+
+static GList *prettle_query_procedures(GimpPlugIn *)
+{
+  return g_list_append(nullptr, g_strdup(prettle_procedure_name));
+}
+
+static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar *name)
+{
+  if (g_strcmp0(name, prettle_procedure_name) != 0)
+    return nullptr;
+
+  GimpProcedure *procedure =
+      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, prettle_run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "*");
+  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
+  gimp_procedure_set_menu_label(procedure, _("_Prettle..."));
+  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
+  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/");
+  gimp_procedure_set_documentation(
+      procedure, _("Quickly and easily prettle the photo."),
+      _("Quickly and easily prettle the photo.\n\n"
+        "Scripts can apply one effect without the dialog: run the procedure non-interactively "
+        "with \"effect\", the id of an effect (1 to 81, as in the effect browser; 0, the default, "
+        "changes nothing), and \"opacity\", the strength of the effect in percent (default 100)."),
+      name);
+  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
+
+  gimp_procedure_add_int_argument(procedure, "effect", _("Effect"),
+                                  _("Effect id to apply in a non-interactive run; 0 for none"), 0, 81, 0,
+                                  G_PARAM_READWRITE);
+  gimp_procedure_add_double_argument(procedure, "opacity", _("Opacity"),
+                                     _("Opacity of the effect in percent, for a non-interactive run"), 0.0,
+                                     100.0, 100.0, G_PARAM_READWRITE);
+  return procedure;
+}
+
+// Applies the effect of `pvals` to the image's selected layer at the
+// effect opacity, clipped to the image.
+static void prettle_effect(GimpDrawable *)
+{
+  effects::run_effect(image_ID, pvals.effect);
+  GimpLayer *effect_layer = plugin::first_selected_layer(image_ID);
+  gimp_layer_set_opacity(effect_layer, pvals.opacity);
+  gimp_image_merge_down(image_ID, effect_layer, GIMP_CLIP_TO_IMAGE);
+}
+
+static GimpValueArray *prettle_fail(GimpProcedure *procedure, GimpPDBStatusType status, gchar *message)
+{
+  GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
+  g_free(message);
+  return gimp_procedure_new_return_values(procedure, status, error);
+}
+
+static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                   GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
+{
+  image_ID = image;
+  GimpDrawable *drawable = nullptr;
+  if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
+    return refused;
+  width = gimp_image_get_width(image);
+  height = gimp_image_get_height(image);
+
+  if (run_mode == GIMP_RUN_INTERACTIVE)
+    return prettle_fail(procedure, GIMP_PDB_EXECUTION_ERROR,
+                        g_strdup(_("The Prettle dialog is not part of this build yet. Scripts can apply an "
+                                   "effect by running plug-in-prettle non-interactively with its \"effect\" "
+                                   "argument.")));
+
+  if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+    g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
+    if (pvals.effect != 0 && !catalogue::is_assigned(pvals.effect))
+      return prettle_fail(procedure, GIMP_PDB_CALLING_ERROR,
+                          g_strdup_printf(_("Procedure '%s' has no effect with id %d."), prettle_procedure_name,
+                                          pvals.effect));
+    if (pvals.effect != 0 && !effects::has_recipe(pvals.effect))
+      return prettle_fail(procedure, GIMP_PDB_EXECUTION_ERROR,
+                          g_strdup_printf(_("Effect %d (%s) is not available in this build yet."), pvals.effect,
+                                          catalogue::label(pvals.effect)));
+  }
+
+  if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
+    {
+      plugin::UndoGroup undo{image};
+      prettle_effect(drawable);
+    }
+    if (run_mode != GIMP_RUN_NONINTERACTIVE)
+      gimp_displays_flush();
+  }
+  return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+}
