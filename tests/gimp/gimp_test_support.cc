@@ -1,0 +1,152 @@
+#include "gimp_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace gimp_test {
+
+namespace {
+
+const Babl *u8_format(GimpDrawable *drawable)
+{
+  return babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(drawable));
+}
+
+int pattern_channel(int x, int y, int w, int h, int c)
+{
+  const double fx = w > 1 ? double(x) / (w - 1) : 0.5;
+  const double fy = h > 1 ? double(y) / (h - 1) : 0.5;
+  const double dx = fx - 0.6, dy = fy - 0.4;
+  const bool disc = dx * dx + dy * dy < 0.04;
+  const bool stripe = (x / 4) % 5 == 0;
+  double v;
+  switch (c) {
+    case 0: v = 30 + 190 * fx; break;
+    case 1: v = 40 + 170 * fy; break;
+    default: v = 200 - 150 * fx * fy; break;
+  }
+  if (disc)
+    v = std::min(255.0, v + 60);
+  if (stripe)
+    v *= 0.45;
+  return std::clamp(int(std::lround(v)), 0, 255);
+}
+
+void set_pixels(GimpDrawable *drawable, const std::vector<guint8> &data)
+{
+  GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
+  const int w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  const GeglRectangle rect{0, 0, w, h};
+  gegl_buffer_set(buffer, &rect, 0, u8_format(drawable), data.data(), GEGL_AUTO_ROWSTRIDE);
+  gegl_buffer_flush(buffer);
+  g_object_unref(buffer);
+  gimp_drawable_update(drawable, 0, 0, w, h);
+}
+
+}  // namespace
+
+void fill_pattern(GimpDrawable *drawable)
+{
+  const int w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  std::vector<guint8> data(std::size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        data[(std::size_t(y) * w + x) * 4 + c] = guint8(c == 3 ? 255 : pattern_channel(x, y, w, h, c));
+  set_pixels(drawable, data);
+}
+
+void fill(GimpDrawable *drawable, Pixel pixel)
+{
+  const int w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  std::vector<guint8> data(std::size_t(w) * h * 4);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = guint8(pixel[i % 4]);
+  set_pixels(drawable, data);
+}
+
+Image photo(int w, int h, GimpImageBaseType base, GimpPrecision precision, bool alpha)
+{
+  GimpImage *image = gimp_image_new_with_precision(w, h, base, precision);
+  GimpImageType type = base == GIMP_GRAY ? (alpha ? GIMP_GRAYA_IMAGE : GIMP_GRAY_IMAGE)
+                                         : (alpha ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE);
+  GimpLayer *layer = gimp_layer_new(image, "photo", w, h, type, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, layer, nullptr, 0);
+  fill_pattern(GIMP_DRAWABLE(layer));
+  return {plugin::ScratchImage{image}, layer};
+}
+
+GimpLayer *add_layer(GimpImage *image, int w, int h, int x, int y)
+{
+  const bool gray = gimp_image_get_base_type(image) == GIMP_GRAY;
+  GimpLayer *layer =
+      gimp_layer_new(image, "added", w, h, gray ? GIMP_GRAYA_IMAGE : GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, layer, nullptr, -1);
+  gimp_layer_set_offsets(layer, x, y);
+  fill_pattern(GIMP_DRAWABLE(layer));
+  const GimpLayer *selected[] = {layer, nullptr};
+  gimp_image_set_selected_layers(image, selected);
+  return layer;
+}
+
+std::vector<Pixel> pixels(GimpDrawable *drawable)
+{
+  const int w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  std::vector<guint8> data(std::size_t(w) * h * 4);
+  GeglBuffer *buffer = gimp_drawable_get_buffer(drawable);
+  const GeglRectangle rect{0, 0, w, h};
+  gegl_buffer_get(buffer, &rect, 1.0, u8_format(drawable), data.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+  g_object_unref(buffer);
+  std::vector<Pixel> out(std::size_t(w) * h);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = {data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3]};
+  return out;
+}
+
+Pixel pixel(GimpDrawable *drawable, int x, int y)
+{
+  return pixels(drawable).at(std::size_t(y) * gimp_drawable_get_width(drawable) + x);
+}
+
+int layer_count(GimpImage *image)
+{
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(image)};
+  return int(gimp_core_object_array_get_length(reinterpret_cast<GObject **>(layers.get())));
+}
+
+int image_count()
+{
+  plugin::GFreePtr<GimpImage *> images{gimp_get_images()};
+  return int(gimp_core_object_array_get_length(reinterpret_cast<GObject **>(images.get())));
+}
+
+Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
+                           std::vector<GimpDrawable *> drawables, int effect, double opacity)
+{
+  GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
+  if (!procedure)
+    return {GIMP_PDB_PASS_THROUGH, std::string{"no procedure "} + name};
+  drawables.push_back(nullptr);
+  plugin::ValueArrayPtr values{gimp_procedure_run(procedure, "run-mode", mode, "image", image, "drawables",
+                                                  drawables.data(), "effect", effect, "opacity", opacity,
+                                                  nullptr)};
+  Result result{GimpPDBStatusType(GIMP_VALUES_GET_ENUM(values.get(), 0)), ""};
+  if (result.status != GIMP_PDB_SUCCESS && gimp_value_array_length(values.get()) > 1 &&
+      G_VALUE_HOLDS_STRING(gimp_value_array_index(values.get(), 1)))
+    result.message = GIMP_VALUES_GET_STRING(values.get(), 1) ? GIMP_VALUES_GET_STRING(values.get(), 1) : "";
+  return result;
+}
+
+int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
+{
+  if (a.size() != b.size())
+    return 1000;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int c = 0; c < 4; ++c)
+      most = std::max(most, std::abs(a[i][c] - b[i][c]));
+  return most;
+}
+
+}  // namespace gimp_test

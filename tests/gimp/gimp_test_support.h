@@ -1,0 +1,56 @@
+// Helpers for tests that run inside GIMP: images made and deleted, pixels
+// read and written, our procedures called through the PDB.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plugin_support.h"
+
+namespace gimp_test {
+
+using Pixel = std::array<int, 4>;  // R'G'B'A, 8-bit perceptual
+
+struct Image {
+  plugin::ScratchImage image;
+  GimpLayer *layer;  // the first layer, selected
+};
+
+// A w x h image with one layer filled by a photo-like pattern: smooth ramps
+// in all three channels, a bright disc and hard edges.
+Image photo(int w, int h, GimpImageBaseType base = GIMP_RGB, GimpPrecision precision = GIMP_PRECISION_U8_NON_LINEAR,
+            bool alpha = false);
+
+// A w x h layer of `image`'s type at (x, y), filled with the photo pattern,
+// inserted above the selected layer and selected.
+GimpLayer *add_layer(GimpImage *image, int w, int h, int x, int y);
+
+void fill_pattern(GimpDrawable *drawable);
+void fill(GimpDrawable *drawable, Pixel pixel);
+
+// All pixels of a drawable, row by row, as R'G'B'A u8.
+std::vector<Pixel> pixels(GimpDrawable *drawable);
+Pixel pixel(GimpDrawable *drawable, int x, int y);
+
+int layer_count(GimpImage *image);
+int image_count();
+
+struct Result {
+  GimpPDBStatusType status;
+  std::string message;
+};
+
+// Runs a procedure of the image kind with the given drawables and further
+// (name, value) pairs of properties.
+Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
+                           std::vector<GimpDrawable *> drawables, int effect = 0, double opacity = 100.0);
+
+// Largest difference of any channel between two pixel lists.
+int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);
+
+}  // namespace gimp_test
