@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# check-install.sh BUILD_DIR: a packager's install (prefix /usr, staged with
+# DESTDIR) puts each plug-in where GIMP 3 looks for it.
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+plugins="$stage$(pkg-config --variable=gimplibdir gimp-3.0)/plug-ins"
+status=0
+for name in prettle; do
+  if [ -x "$plugins/$name/$name" ]; then
+    echo "ok: $name installed as ${plugins#"$stage"}/$name/$name"
+  else
+    echo "FAIL: $plugins/$name/$name is missing"; status=1
+  fi
+done
+left=$(find "$stage" -type f | grep -v -E "/plug-ins/[a-z]+/[a-z]+$" || true)
+[ -z "$left" ] || { echo "FAIL: unexpected files installed:"; echo "$left"; status=1; }
+exit $status
