@@ -393,20 +393,38 @@ def sketch_paper(w, h, rng, base):
     return img, tooth
 
 
-def draw_hatching(p, rng, region, n_groups, angles, length, spacing, width,
-                  pressure, colors=None):
+def draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
+                  colors):
+    """Covers the region with patches of hatching, layer by layer.
+
+    Each layer is (angle, coverage): patches sit on a jittered grid so the
+    sheet fills evenly, the way a hand works across it; coverage is the
+    share of cells that get a patch.  Pressure follows a slow tonal field,
+    so the drawing has darker and lighter passages.
+    """
     h, w = p.h, p.w
-    for g in range(n_groups):
-        for _ in range(20):
-            cx, cy = rng.random() * w, rng.random() * h
-            if region[int(cy), int(cx)] > rng.random() * 0.9 + 0.05:
-                break
-        a = angles[rng.integers(len(angles))] + rng.normal(0, 0.12)
-        ln = length * rng.uniform(0.5, 1.5)
-        cnt = int(rng.integers(6, 22))
-        col = (0, 0, 0) if colors is None else colors[rng.integers(len(colors))]
-        p.hatch(cx, cy, a, cnt, spacing * rng.uniform(0.8, 1.3), ln,
-                width, pressure * rng.uniform(0.6, 1.1), col, region)
+    tone = np.clip(0.5 + 0.35 * fbm(h, w, rng, beta=2.6, fmin=1.5), 0.15, 1.0)
+    hue = fbm(h, w, rng, beta=2.4, fmin=1.5)
+    cell = length * 0.55
+    for angle, coverage in layers:
+        nx, ny = int(w / cell) + 2, int(h / cell) + 2
+        cells = [(i, j) for j in range(ny) for i in range(nx)]
+        order = rng.permutation(len(cells))
+        for k in order:
+            i, j = cells[k]
+            cx = (i - 0.5 + rng.random()) * cell
+            cy = (j - 0.5 + rng.random()) * cell
+            xi, yi = int(min(w - 1, max(0, cx))), int(min(h - 1, max(0, cy)))
+            if rng.random() > coverage or region[yi, xi] < 0.3:
+                continue
+            a = angle + rng.normal(0, 0.07)
+            ln = length * rng.uniform(0.6, 1.35)
+            cnt = int(rng.integers(5, 14))
+            q = (hue[yi, xi] * 0.9 + rng.normal(0, 0.45)) * 0.5 + 0.5
+            col = colors[int(np.clip(q, 0, 0.999) * len(colors))]
+            pr = pressure * (0.45 + 0.75 * tone[yi, xi]) * rng.uniform(0.8, 1.1)
+            p.hatch(cx, cy, a, cnt, spacing * rng.uniform(0.85, 1.2), ln,
+                    width, pr, col, region)
 
 
 # ---------------------------------------------------------------------------
@@ -420,7 +438,7 @@ def classic_lomo_1(w, h, rng):
     x, y, u, v = grid(w, h)
     r = np.sqrt(((u - 0.5) / 0.5) ** 2 + ((v - 0.5) / 0.5) ** 2) / math.sqrt(2)
     r = r * (1.0 + 0.015 * fbm(h, w, rng, beta=3, fmin=1))
-    lum = ramp([(0.0, "#f4f6ef"), (0.30, "#e2e8d8"), (0.52, "#9fb08a"),
+    lum = ramp([(0.0, "#dfe3d8"), (0.30, "#cdd4c2"), (0.52, "#93a57e"),
                 (0.68, "#5e7a4c"), (0.85, "#1d2b17"), (1.0, "#040604")], r)
     return lum
 
@@ -564,14 +582,14 @@ def bright_red(w, h, rng):
     rays = np.zeros_like(r)
     for _ in range(38):
         a0 = rng.uniform(-0.05, math.pi / 2 + 0.05)
-        wd = rng.uniform(0.004, 0.03)
+        wd = rng.uniform(0.003, 0.02)
         st = rng.uniform(0.2, 1.0) ** 2
         rays += st * np.exp(-((ang - a0) / wd) ** 2)
     along = 1.0 + 0.35 * np.interp(r, np.linspace(0, 1.5, 64), rng.standard_normal(64))
-    fall = np.exp(-r / 0.32)
-    light = (0.5 * rays * along * fall)[..., None] * srgb_to_lin(hexc("#ffd9b8"))
+    fall = np.exp(-r / 0.2)
+    light = (0.75 * rays * along * fall)[..., None] * srgb_to_lin(hexc("#ffe4c8"))
     # The bright source just off the corner.
-    light += (1.8 * np.exp(-(r / 0.06) ** 2) + 0.45 * np.exp(-r / 0.12))[..., None] * srgb_to_lin(hexc("#fff1e0"))
+    light += (1.8 * np.exp(-(r / 0.06) ** 2) + 0.3 * np.exp(-r / 0.08))[..., None] * srgb_to_lin(hexc("#fff1e0"))
     # A small lens flare: ghosts on the line from the source through the
     # centre, each a faint disc of its own tint, and a tiny bright spot.
     cx, cy = w * 0.5, h * 0.5
@@ -593,7 +611,7 @@ def christmas_eve(w, h, rng):
     # where the lights are.
     ground = blur(fbm(h, w, rng, beta=2.0, fmin=2), 6, wrap=True)
     t = np.clip(0.55 - 0.45 * v + 0.08 * ground, 0, 1)
-    base = srgb_to_lin(ramp([(0.0, "#1c0c0e"), (0.5, "#4a2a2e"), (1.0, "#7c4c58")], t))
+    base = srgb_to_lin(ramp([(0.0, "#1c0c0e"), (0.5, "#4a2a2e"), (1.0, "#603844")], t))
     acc = base.copy()
     dens = np.exp(-(v / 0.22) ** 2) + 0.03
     dens = dens * (1 + 0.8 * np.clip(blur(fbm(h, w, rng, beta=2, fmin=2), 4, wrap=True), -1, 1))
@@ -707,19 +725,10 @@ def glass_drops(w, h, rng):
         dx, dy = (xx + 0.5 - cx) / r, (yy + 0.5 - cy) / (r * sy)
         dy = np.where(dy > 0, dy * 0.85, dy)  # heavier at the bottom
         ang = np.arctan2(dy, dx)
-        wob = 1.0 + 0.06 * np.sin(3 * ang + rng.uniform(0, 6.3)) + 0.04 * np.sin(5 * ang + rng.uniform(0, 6.3))
+        wob = 1.0 + 0.03 * np.sin(2 * ang + rng.uniform(0, 6.3)) + 0.015 * np.sin(3 * ang + rng.uniform(0, 6.3))
         d2 = (dx * dx + dy * dy) * wob
         cap = np.sqrt(np.clip(1.0 - d2, 0, None)) * r ** 0.5
         hf[y0:y1, x0:x1] = np.maximum(hf[y0:y1, x0:x1], cap)
-        if r > 10 and rng.random() < 0.25:
-            tl = rng.uniform(2, 6) * r
-            ty0, ty1 = int(max(0, cy - tl)), int(max(0, cy))
-            if ty1 > ty0:
-                yy, xx = np.mgrid[ty0:ty1, x0:x1].astype(np.float64)
-                tw = r * 0.18 * (1.0 - (cy - yy) / tl) + 0.6
-                dx = (xx - cx - 1.5 * np.sin((yy - cy) / 9.0)) / tw
-                cap = np.sqrt(np.clip(1.0 - dx * dx, 0, None)) * 1.3
-                hf[ty0:ty1, x0:x1] = np.maximum(hf[ty0:ty1, x0:x1], cap)
     hs = blur(hf, 0.8)
     gy, gx = np.gradient(hs)
     nz = 1.0 / np.sqrt(1 + gx * gx + gy * gy)
@@ -732,13 +741,16 @@ def glass_drops(w, h, rng):
     H = L + np.array([0, 0, 1.0])
     H /= np.linalg.norm(H)
     spec = np.clip(nx * H[0] + ny * H[1] + nz * H[2], 0, 1) ** 90
-    caustic = np.clip(-(nx * L[0] + ny * L[1]) * 1.6, 0, 1) ** 1.5 * inside
-    rim = np.clip(1 - nz, 0, 1) ** 0.7 * inside
+    # A drop is a lens: it shows the glass a little brighter, gathers light
+    # into a crescent on the side away from the light, and its steep margin
+    # reflects nothing, a thin dark line.
+    caustic = np.clip(-(nx * L[0] + ny * L[1]) * 1.4, 0, 1) ** 2.0 * inside
+    rim = smoothstep(0.25, 0.75, 1 - nz) * inside
     glass = fbm(h, w, rng, beta=2.6, fmin=1.5)
     base = srgb_to_lin(ramp([(0.0, "#0d1218"), (0.5, "#18212b"), (1.0, "#2a3644")],
                             np.clip(0.45 + 0.15 * glass - 0.25 * (v - 0.5) - 0.2 * (u - 0.5), 0, 1)))
-    acc = base * (1.0 - 0.45 * rim[..., None])
-    acc += (caustic * 0.09)[..., None] * srgb_to_lin(hexc("#c8dcf0"))
+    acc = base * (1.0 + 0.5 * inside[..., None]) * (1.0 - 0.6 * rim[..., None])
+    acc += (caustic * 0.16)[..., None] * srgb_to_lin(hexc("#c8dcf0"))
     acc += (spec * 1.3 * inside)[..., None] * srgb_to_lin(hexc("#ffffff"))
     return tonemap(acc * 1.0)
 
@@ -752,13 +764,13 @@ def life_sketch_1(w, h, rng):
     return np.repeat(g[..., None], 3, axis=2)
 
 
-def hatched_sheet(w, h, rng, paper, groups, pressure, angles, length, margin,
-                  amp, colors=None, width=1.6, spacing=3.2):
+def hatched_sheet(w, h, rng, paper, layers, pressure, length, margin, amp,
+                  colors=None, width=1.6, spacing=3.4, lead=(0.13, 0.13, 0.14)):
     img, tooth = sketch_paper(w, h, rng, paper)
     region = ragged_region(w, h, rng, margin, amp)
     p = Pencil(w, h, rng, tooth)
-    draw_hatching(p, rng, region, groups, angles, length, spacing, width,
-                  pressure, colors)
+    draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
+                  colors if colors is not None else [np.array(lead)])
     return img * p.T
 
 
@@ -766,15 +778,18 @@ def life_sketch_2(w, h, rng):
     # Screened: where the hatching is black the photo shows, the paper
     # between the strokes lightens it; the strokes stop raggedly short of
     # the edges, which become a white margin.
-    return hatched_sheet(w, h, rng, "#f1efe9", groups=560, pressure=0.95,
-                         angles=[-0.85, -0.95, -0.55, 0.25, -1.35],
-                         length=70, margin=24, amp=16)
+    return hatched_sheet(w, h, rng, "#f1efe9", pressure=1.0,
+                         layers=[(-0.9, 1.0), (-0.9, 1.0), (-0.25, 1.0),
+                                 (0.55, 0.8), (-1.35, 0.6)],
+                         length=62, margin=22, amp=12, width=2.1, spacing=3.0,
+                         lead=(0.06, 0.06, 0.07))
 
 
 def classic_sketch_2(w, h, rng):
-    return hatched_sheet(w, h, rng, "#efede6", groups=420, pressure=0.7,
-                         angles=[0.45, 0.6, -0.9, 1.3], length=60, margin=18,
-                         amp=14, width=1.4, spacing=3.6)
+    return hatched_sheet(w, h, rng, "#efede6", pressure=0.8,
+                         layers=[(0.5, 1.0), (0.5, 0.8), (-1.2, 0.8), (-0.45, 0.5)],
+                         length=56, margin=16, amp=10, width=1.9, spacing=3.2,
+                         lead=(0.24, 0.24, 0.25))
 
 
 def classic_sketch_3(w, h, rng):
@@ -783,10 +798,11 @@ def classic_sketch_3(w, h, rng):
 
 
 def color_pencil(w, h, rng):
-    cols = [hexc(c) for c in ["#6a3d9a", "#c2308a", "#3f9a48", "#f2c21b", "#2f66c8"]]
-    return hatched_sheet(w, h, rng, "#f7e3e6", groups=520, pressure=0.9,
-                         angles=[-0.8, -0.6, -1.0, 0.3], length=60, margin=20,
-                         amp=14, colors=cols, width=1.8, spacing=3.0)
+    cols = [hexc(c) for c in ["#4a2478", "#a0186e", "#2a7a34", "#d8a010", "#1c4aa8"]]
+    return hatched_sheet(w, h, rng, "#f7e3e6", pressure=0.95,
+                         layers=[(-0.85, 1.0), (-0.85, 1.0), (-0.3, 1.0), (0.6, 0.7)],
+                         length=58, margin=18, amp=12, colors=cols, width=1.8,
+                         spacing=3.2)
 
 
 def diag(w, h):
@@ -999,10 +1015,10 @@ def mask_stars(w, h, rng):
     band = 1.0 - smoothstep(-1, 1, de - 0.025 * s - fbm(h, w, rng, beta=2.5, fmin=3) * 0.006 * s)
 
     def draw(d, k):
-        for _ in range(420):
-            cx, cy, dep = place_near_edge(rng, w, h, 0.06 * s)
-            r = (0.07 * s) * math.exp(-dep / (0.09 * s)) * rng.uniform(0.35, 1.0)
-            if r < 2:
+        for _ in range(170):
+            cx, cy, dep = place_near_edge(rng, w, h, 0.055 * s)
+            r = (0.085 * s) * math.exp(-dep / (0.08 * s)) * rng.uniform(0.3, 1.0)
+            if r < 3:
                 continue
             d.polygon([(px * k, py * k) for px, py in
                        star_points(cx, cy, r, rng.uniform(0, 6.3))], fill=255)
@@ -1046,8 +1062,8 @@ def mask_twinkle(w, h, rng):
         cx = rng.random() * w
         dep = rng.exponential(0.08) * h
         cy = dep if rng.random() < 0.55 else h - dep
-        size = rng.uniform(0.6, 4.2) * math.exp(-dep / (0.2 * h)) * (s / 800)
-        glint(acc, cx, cy, max(0.6, size), np.ones(3), rng.uniform(0.4, 1.4),
+        size = rng.uniform(1.0, 7.0) * math.exp(-dep / (0.2 * h)) * (s / 800)
+        glint(acc, cx, cy, max(0.8, size), np.ones(3), rng.uniform(0.8, 2.0),
               spikes=4, angle=rng.uniform(-0.1, 0.1))
     dust = np.zeros((h, w))
     for _ in range(1500):
@@ -1057,8 +1073,8 @@ def mask_twinkle(w, h, rng):
         if 0 <= int(cy) < h:
             dust[int(cy), int(cx)] += rng.uniform(0.5, 2.5)
     acc[..., 0] += blur(dust, 0.7)
-    spark = 1.0 - np.exp(-acc[..., 0] * 1.5)
-    return 1.0 - np.clip(haze * 0.96 + spark, 0, 1)
+    spark = 1.0 - np.exp(-acc[..., 0] * 2.5)
+    return 1.0 - np.clip(haze + spark, 0, 1)
 
 
 def snowflake(d, cx, cy, r, rot, k, width):
@@ -1094,12 +1110,12 @@ def mask_snowflakes(w, h, rng):
     frost = 1.0 - smoothstep(0, 0.05 * s, de + 0.02 * s * fbm(h, w, rng, beta=2.3, fmin=2))
 
     def draw(d, k):
-        for _ in range(160):
+        for _ in range(80):
             cx, cy, dep = place_near_edge(rng, w, h, 0.07 * s)
-            r = 0.055 * s * math.exp(-dep / (0.12 * s)) * rng.uniform(0.4, 1.0)
-            if r < 3:
+            r = 0.085 * s * math.exp(-dep / (0.12 * s)) * rng.uniform(0.35, 1.0)
+            if r < 5:
                 continue
-            snowflake(d, cx, cy, r, rng.uniform(0, 1.05), k, max(0.9, r * 0.09))
+            snowflake(d, cx, cy, r, rng.uniform(0, 1.05), k, max(1.2, r * 0.075))
     fl = supersampled(w, h, 3, draw)
     dots = np.zeros((h, w, 3))
     for _ in range(260):
@@ -1132,31 +1148,57 @@ def mask_snowfall(w, h, rng):
 
 
 def mask_frost(w, h, rng):
-    """Frost growing in from the corners: fine crystals, dense in each
-    corner, feathering into clear glass."""
-    x, y, u, v = grid(w, h)
+    """Frost ferns growing in from the edges, thickest in the corners:
+    branching needles that split at sixty degrees and thin out as they
+    reach into the picture."""
     s = min(w, h)
+    x, y, u, v = grid(w, h)
     dc = np.minimum.reduce([np.hypot(x, y), np.hypot(w - x, y),
                             np.hypot(x, h - y), np.hypot(w - x, h - y)]) / s
     de = np.minimum(np.minimum(x, w - x), np.minimum(y, h - y)) / s
-    reach = np.minimum(dc - 0.05, de * 2.2)
-    n = fbm(h, w, rng, beta=2.0, fmin=3) * 0.06 + fbm(h, w, rng, beta=1.2, fmin=20) * 0.02
-    solid = 1.0 - smoothstep(0.08, 0.22, reach + n)
-    cryst = np.zeros((h, w))
+    rim = 1.0 - smoothstep(0.0, 0.035, np.minimum(de, dc * 0.5)
+                           + 0.01 * fbm(h, w, rng, beta=2.2, fmin=3))
+
+    def fern(d, k, x0, y0, a, ln, wd, depth):
+        x1, y1 = x0 + math.cos(a) * ln, y0 + math.sin(a) * ln
+        d.line([(x0 * k, y0 * k), (x1 * k, y1 * k)], fill=255, width=max(1, int(wd * k)))
+        if depth == 0 or ln < 3:
+            return
+        n = int(rng.integers(3, 6))
+        for i in range(1, n + 1):
+            t = i / (n + 1)
+            bx, by = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t
+            for sgn in (-1, 1):
+                if rng.random() < 0.8:
+                    fern(d, k, bx, by, a + sgn * math.pi / 3 + rng.normal(0, 0.08),
+                         ln * (1 - t) * rng.uniform(0.35, 0.6), wd * 0.7, depth - 1)
+        fern(d, k, x1, y1, a + rng.normal(0, 0.25), ln * rng.uniform(0.5, 0.7),
+             wd * 0.8, depth - 1)
 
     def draw(d, k):
-        for _ in range(1400):
-            cx, cy = rng.random() * w, rng.random() * h
-            dd = min(math.hypot(cx, cy), math.hypot(w - cx, cy), math.hypot(cx, h - cy),
-                     math.hypot(w - cx, h - cy)) / s
-            e = min(cx, w - cx, cy, h - cy) / s
-            rch = min(dd - 0.05, e * 2.2)
-            if rng.random() > math.exp(-max(0.0, rch - 0.1) / 0.06):
-                continue
-            r = rng.uniform(2, 9) * s / 800
-            snowflake(d, cx, cy, r, rng.uniform(0, 1.05), k, 0.7)
-    cr = supersampled(w, h, 2, draw)
-    return 1.0 - np.clip(solid + cr, 0, 1)
+        for _ in range(70):
+            side = rng.integers(4)
+            t = rng.random()
+            # Corners grow the longest ferns.
+            corner = 1.0 - 2.0 * min(t, 1 - t)
+            ln = s * (0.04 + 0.1 * corner ** 2) * rng.uniform(0.6, 1.1)
+            inward = [math.pi / 2, -math.pi / 2, 0.0, math.pi][side]
+            lean = (t - 0.5) * -1.2 if side in (0, 2) else (t - 0.5) * 1.2
+            if side == 0:
+                px, py = t * w, 0
+            elif side == 1:
+                px, py = t * w, h
+                lean = -lean
+            elif side == 2:
+                px, py = 0, t * h
+            else:
+                px, py = w, t * h
+                lean = -lean
+            fern(d, k, px, py, inward + lean + rng.normal(0, 0.2), ln,
+                 max(1.0, s * 0.004), 3)
+    ice = supersampled(w, h, 2, draw)
+    ice = np.maximum(ice, 0.6 * blur(ice, 2.0))  # the soft bloom of hoarfrost
+    return 1.0 - np.clip(rim + ice, 0, 1)
 
 
 WORDS = ["memories", "summer", "together", "sunshine", "happy days",
@@ -1179,58 +1221,42 @@ def ink_rough(a, rng, amount):
 
 
 def mask_lettering_edges(w, h, rng):
-    """Words brushed in script along all four edges, over a ragged band."""
+    """Words brushed in script along all four edges, over a ragged band.
+    The top and bottom lines run the full width; the side lines fill the
+    height between them, so no two lines cross in a corner."""
     s = min(w, h)
     canvas = Image.new("L", (w, h), 0)
-    size = int(0.055 * s)
-    fnt = font("brush", size)
-    band_px = int(0.03 * s)
+    size = int(0.072 * s)
+    band_px = int(0.028 * s)
+    strip_h = int(size * 1.9)
 
-    def run(length):
-        """Words for one side, roughly filling its length."""
-        ims, total = [], 0
-        while total < length * 1.2:
+    def strip(length):
+        st = Image.new("L", (length, strip_h), 0)
+        x = int(rng.uniform(0, size))
+        while True:
             wd = WORDS[rng.integers(len(WORDS))]
-            im = text_image(wd, font("brush", int(size * rng.uniform(0.85, 1.15))))
+            im = text_image(wd, font("brush", int(size * rng.uniform(0.85, 1.1))))
             im = im.rotate(rng.uniform(-4, 4), resample=Image.BICUBIC, expand=True)
-            ims.append(im)
-            total += im.width + size * 0.6
-        return ims
+            if x + im.width > length:
+                break
+            yoff = int(strip_h * 0.5 - im.height * 0.5 + rng.normal(0, size * 0.06))
+            st.paste(im, (x, max(0, yoff)), im)
+            x += im.width + int(size * rng.uniform(0.5, 0.9))
+        return st
 
-    for side in range(4):
-        length = w if side in (0, 1) else h
-        strip = Image.new("L", (length, int(size * 2.2)), 0)
-        xpos = int(-rng.uniform(0, size * 2))
-        for im in run(length):
-            yoff = int(strip.height * 0.5 - im.height * 0.5 + rng.normal(0, size * 0.08))
-            strip.paste(im, (xpos, max(0, yoff)), im)
-            xpos += im.width + int(size * rng.uniform(0.4, 0.8))
-        if side == 0:
-            canvas.paste(strip, (0, band_px - int(size * 0.1)), strip)
-        elif side == 1:
-            st = strip.rotate(180)
-            canvas.paste(st, (0, h - band_px - st.height + int(size * 0.1)), st)
-        elif side == 2:
-            st = strip.rotate(90, expand=True)
-            canvas.paste(st, (band_px - int(size * 0.1), 0), st)
-        else:
-            st = strip.rotate(-90, expand=True)
-            canvas.paste(st, (w - band_px - st.width + int(size * 0.1), 0), st)
-    letters = np.asarray(canvas, dtype=np.float64) / 255.0
-    letters = ink_rough(letters, rng, 0.08)
+    top = strip(w)
+    canvas.paste(top, (0, band_px), top)
+    bot = strip(w).rotate(180)
+    canvas.paste(bot, (0, h - band_px - strip_h), bot)
+    side_len = h - 2 * (band_px + strip_h)
+    left = strip(side_len).rotate(90, expand=True)
+    canvas.paste(left, (band_px, band_px + strip_h), left)
+    right = strip(side_len).rotate(-90, expand=True)
+    canvas.paste(right, (w - band_px - strip_h, band_px + strip_h), right)
+    letters = ink_rough(np.asarray(canvas, dtype=np.float64) / 255.0, rng, 0.08)
     de, x, y = edge_dist(w, h)
     band = 1.0 - smoothstep(-1, 1, de - band_px + fbm(h, w, rng, beta=2.2, fmin=3) * 0.006 * s)
-    # Keep the words off the corners where two sides would cross.
-    cx = np.minimum(x, w - x) < band_px + size * 2.3
-    cy = np.minimum(y, h - y) < band_px + size * 2.3
-    letters = np.where(cx & cy, 0.0, letters)
-    corner = np.zeros((h, w))
-    def flourish(d, k):
-        for (px, py) in ((0, 0), (w, 0), (0, h), (w, h)):
-            r = (band_px + size * 1.7) * k
-            d.ellipse([px * k - r, py * k - r, px * k + r, py * k + r], fill=255)
-    corner = supersampled(w, h, 3, flourish)
-    return 1.0 - np.clip(band + letters + corner, 0, 1)
+    return 1.0 - np.clip(band + letters, 0, 1)
 
 
 def mask_letter_lines(w, h, rng):
@@ -1238,9 +1264,9 @@ def mask_letter_lines(w, h, rng):
     page of a letter, fading out where the picture begins."""
     s = min(w, h)
     canvas = Image.new("L", (w, h), 0)
-    size = int(0.045 * s)
-    line_h = int(size * 1.25)
-    lines_top, lines_bot = 3, 3
+    size = int(0.075 * s)
+    line_h = int(size * 1.15)
+    lines_top, lines_bot = 2, 2
     def one_line(y0):
         x = int(-rng.uniform(0, size * 3))
         while x < w:
@@ -1323,7 +1349,7 @@ PICTURES = [
     prettle("rainbow_gradient", 333, 500, 4, rainbow_gradient),
     prettle("pink_purple_gradient", 333, 500, 3, pink_purple_gradient),
     prettle("pink_blue_gradient", 333, 500, 4, pink_blue_gradient),
-    frayedge("14911", 400, 360, lambda w, h, r: mask_torn(w, h, r, depth=22, amp=7, fringe=5)),
+    frayedge("14911", 400, 360, lambda w, h, r: mask_torn(w, h, r, depth=22, amp=5, fringe=7, fbeta=1.5)),
     frayedge("12847", 525, 750, mask_stars),
     frayedge("201301", 800, 1000, mask_dry_brush),
     frayedge("201185", 800, 1000, mask_snowflakes),
@@ -1360,6 +1386,10 @@ def render(entry, cache):
     rng = rng_for(name)
     a = fn(w, h, rng)
     if folder == "frayedge":
+        # Whatever a mask draws, the middle of the photo stays untouched.
+        x, y, u, v = grid(w, h)
+        de = np.minimum(np.minimum(u, 1 - u), np.minimum(v, 1 - v))
+        a = 1.0 - (1.0 - a) * (1.0 - smoothstep(0.2, 0.3, de))
         g = to_u8(a, rng)
         px = np.repeat(g[..., None], 3, axis=2)
     else:
