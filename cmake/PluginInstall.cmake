@@ -25,7 +25,8 @@ endfunction()
 # shares, with the plug-in's name as its message catalogue's text domain.
 function(add_gimp_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/prettle/plugin_support.cc")
+  add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/prettle/plugin_support.cc"
+                         "${PROJECT_SOURCE_DIR}/prettle/ui_support.cc")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/prettle")
   target_compile_definitions(${name} PRIVATE GETTEXT_PACKAGE="${name}" PRETTLE_MAKER="${PRETTLE_MAKER}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} PkgConfig::GIMPUI PkgConfig::GIMP PkgConfig::GTK

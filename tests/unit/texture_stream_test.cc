@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, EncodeShapes,
                                          Shape{5, 3, false, 0x01010001, 16},
                                          Shape{4, 2, false, 0x01010001, 12},      // no padding needed
                                          Shape{3, 2, true, 0x01010002, 12},
-                                         Shape{1, 6, true, 0x01010002, 4}));
+                                         Shape{1, 6, true, 0x01010002, 4}),
+                         [](const testing::TestParamInfo<Shape> &param) {
+                           const Shape &s = param.param;
+                           return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.alpha ? "_rgba" : "_rgb");
+                         });
 // gdk-pixbuf refuses to read very small streams ("Image pixel data corrupt"
 // for a single row or a few bytes of pixels); no texture comes near that.
 

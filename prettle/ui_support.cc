@@ -1,0 +1,59 @@
+#include "ui_support.h"
+
+#include <algorithm>
+
+#include "plugin_support.h"
+
+namespace ui {
+
+gint preview_size(gint width, gint height)
+{
+  return std::min(480, std::max(width, height));
+}
+
+void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height)
+{
+  const gint size = preview_size(width, height);
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(preview_image, size, size, GIMP_PIXBUF_SMALL_CHECKS)};
+  gtk_image_set_from_pixbuf(GTK_IMAGE(preview), pixbuf.get());
+}
+
+// GtkTable and the viewport helper are the widgets these dialogs are laid
+// out with; GTK 3 marks them deprecated.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+GtkWidget *thumbnail_table_new(guint border_width)
+{
+  GtkWidget *table = gtk_table_new(5, grid_columns, FALSE);
+  gtk_table_set_col_spacings(GTK_TABLE(table), 6);
+  gtk_table_set_row_spacings(GTK_TABLE(table), 6);
+  gtk_container_set_border_width(GTK_CONTAINER(table), border_width);
+  return table;
+}
+
+void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor)
+{
+  gtk_table_attach_defaults(GTK_TABLE(table), child, cursor.column - 1, cursor.column, cursor.row - 1, cursor.row);
+  if (++cursor.column > grid_columns) {
+    cursor.column = 1;
+    ++cursor.row;
+  }
+}
+
+GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box)
+{
+  gtk_container_set_border_width(GTK_CONTAINER(page_box), 0);
+  gtk_widget_set_size_request(page_box, -1, 480);
+  GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_box_pack_start(GTK_BOX(page_box), scrolled, TRUE, TRUE, 0);
+  gtk_widget_show(scrolled);
+  GtkWidget *table = thumbnail_table_new(10);
+  gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), table);
+  gtk_widget_show(table);
+  return table;
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace ui

@@ -1,0 +1,36 @@
+// Dialog pieces the three plug-ins share: the preview refresh and the
+// browser grid of 80 x 80 thumbnails in three columns.
+#pragma once
+
+#include <libgimp/gimp.h>
+#include <gtk/gtk.h>
+
+namespace ui {
+
+inline constexpr int thumbnail_size = 80;
+inline constexpr int grid_columns = 3;
+
+// The side of the square a preview fits in: the smaller of 480 and the
+// longer side of the image as it was when the run began.
+gint preview_size(gint width, gint height);
+
+// Shows `preview_image` in `preview`, fitted into the preview square with
+// transparency over small checks.
+void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height);
+
+// A 5 x 3 table, not homogeneous, rows and columns 6 apart; it grows past
+// five rows as cells are attached.
+GtkWidget *thumbnail_table_new(guint border_width);
+
+// Fills the cells of a thumbnail table left to right, three to a row.
+struct GridCursor {
+  guint column = 1;
+  guint row = 1;
+};
+void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor);
+
+// Turns a notebook page box into a scrolled page 480 pixels high (page
+// border 0) and returns its thumbnail table (border 10, in a viewport).
+GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box);
+
+}  // namespace ui
