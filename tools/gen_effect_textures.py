@@ -644,9 +644,10 @@ def astral(w, h, rng):
     # Soft light: the blue field cools the picture without burying it; the
     # stars brighten where they sit.
     x, y, u, v = grid(w, h)
-    neb = fbm(h, w, rng, beta=2.6, fmin=1.5)
-    neb2 = fbm(h, w, rng, beta=1.8, fmin=4)
-    t = np.clip(0.5 + 0.18 * neb + 0.06 * neb2 - 0.15 * (v - 0.5), 0, 1)
+    # Soft gas, no fine grain: the stars are the only sharp detail.
+    neb = blur(fbm(h, w, rng, beta=2.8, fmin=1.5), 3, wrap=True)
+    neb2 = blur(fbm(h, w, rng, beta=2.4, fmin=4), 3, wrap=True)
+    t = np.clip(0.5 + 0.15 * neb + 0.04 * neb2 - 0.15 * (v - 0.5), 0, 1)
     field = srgb_to_lin(ramp([(0.0, "#152a66"), (0.5, "#2c4f9e"), (1.0, "#6a78cc")], t))
     pinkish = np.clip(0.5 * (neb2 - 0.6), 0, 1)[..., None] * srgb_to_lin(hexc("#6a2a70"))
     acc = field + pinkish * 0.5
@@ -660,9 +661,9 @@ def astral(w, h, rng):
         c = srgb_to_lin(hexc("#ffffff" if rng.random() < 0.7 else "#ffb0dc"))
         pts[yi, xi] += c * (0.3 + 3.0 * mags[i])
     acc += blur(pts, 0.6, wrap=True)
-    for _ in range(38):
+    for _ in range(50):
         c = srgb_to_lin(hexc(["#ffffff", "#ffd0ee", "#ff9ad0", "#e8f0ff"][rng.integers(4)]))
-        glint(acc, rng.random() * w, rng.random() * h, rng.uniform(1.2, 3.5), c,
+        glint(acc, rng.random() * w, rng.random() * h, rng.uniform(1.2, 4.5), c,
               rng.uniform(0.5, 1.6), spikes=4, angle=rng.uniform(-0.2, 0.2))
     return tonemap(acc * 1.05)
 
