@@ -802,6 +802,27 @@ DESIGNS = {
 }
 
 
+def periods(frame):
+    """Period of the design's details along x and along y; 1 where the
+    design does not change along the edge."""
+    design, opts, _ = DESIGNS[frame.key]
+    if design is d_stamp:
+        n = opts.get("period", 10)
+        return n, n
+    if design is d_film:
+        return opts["period"], 1
+    if design is d_panel:
+        return 1, opts["period"]
+    return 1, 1
+
+
+def lines_end_at_bottom(frame):
+    """The ruled lines of a notes panel run down to the bottom right corner
+    and stop there, so however the photo's height falls, no line comes too
+    close to the last one."""
+    return DESIGNS[frame.key][0] is d_panel
+
+
 def render(frame):
     """The picture of one frame as a uint8 RGBA array."""
     design, opts, bands = DESIGNS[frame.key]
