@@ -195,7 +195,7 @@ void paste_back(Frame &frame, ScratchImage temporary)
   }
 }
 
-void edge_fill(Frame &frame, int r, int g, int b)
+void edge_fill(Frame &frame, double r, double g, double b)
 {
   // Under 3 pixels wide or high every pixel lies on the edge, and the inner
   // rectangle would have no area: GIMP refuses it, and inverting would select
@@ -208,7 +208,7 @@ void edge_fill(Frame &frame, int r, int g, int b)
                                 frame.height - 2.0);
     gimp_selection_invert(frame.image);
   }
-  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
+  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r, g, b)};
   gimp_context_set_foreground(color.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(plugin::first_selected_layer(frame.image)), GIMP_FILL_FOREGROUND);
   gimp_selection_none(frame.image);
