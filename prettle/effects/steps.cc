@@ -170,13 +170,14 @@ std::optional<Decomposed> decompose(GimpImage *input, GimpDrawable **inputs, con
   return decomposed;
 }
 
-ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *type, const char *failure_text)
+ScratchImage compose(Decomposed decomposed, const char *type, const char *failure_text)
 {
   GimpLayer **layers = decomposed.layers.get();
+  const GimpDrawable *first[] = {GIMP_DRAWABLE(layers[0]), nullptr};
   ProcedureResult result =
       run_procedure("plug-in-drawable-compose", "run-mode", GIMP_RUN_NONINTERACTIVE, "image",
-                    decomposed.image.get(), "drawables", inputs, "drawable-2", layers[0], "drawable-3", layers[1],
-                    "drawable-4", layers[2], "compose-type", type);
+                    decomposed.image.get(), "drawables", first, "drawable-2", layers[1], "drawable-3", layers[2],
+                    "compose-type", type);
   decomposed.image.reset();
   if (!result.ok) {
     gimp_message(failure_text);

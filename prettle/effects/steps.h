@@ -126,9 +126,12 @@ struct Decomposed {
   plugin::GFreePtr<GimpLayer *> layers;
 };
 std::optional<Decomposed> decompose(GimpImage *input, GimpDrawable **inputs, const char *type);
-// Deletes the decomposed image; the composed one belongs to the caller.
-plugin::ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *type,
-                             const char *failure_text);
+// Composes the three split layers, in GIMP's order, as the first, second and
+// third channel of `type`: GIMP 3 takes the first channel from "drawables"
+// and the next ones from "drawable-2" and "drawable-3", so the layer that was
+// decomposed is not handed over.  Deletes the decomposed image; the composed
+// one belongs to the caller.
+plugin::ScratchImage compose(Decomposed decomposed, const char *type, const char *failure_text);
 
 // Copies the temporary image's first selected layer onto the frame's layer,
 // then deletes the temporary image.

@@ -64,7 +64,7 @@ void meiru_color(Frame &frame)
   std::optional<Decomposed> lab_split = decompose(frame.image, effect_layer, "lab");
   if (!lab_split)
     return;
-  plugin::ScratchImage lab_planes = compose(std::move(*lab_split), effect_layer, "rgb",
+  plugin::ScratchImage lab_planes = compose(std::move(*lab_split), "rgb",
                                             "Running procedure 'plug-in-drawable-compose' failed 1");
   if (!lab_planes)
     return;
@@ -74,7 +74,7 @@ void meiru_color(Frame &frame)
   std::optional<Decomposed> rgb_split = decompose(lab_planes.get(), planes.get(), "rgb");
   if (!rgb_split)
     return;
-  plugin::ScratchImage graded_photo = compose(std::move(*rgb_split), planes.get(), "lab",
+  plugin::ScratchImage graded_photo = compose(std::move(*rgb_split), "lab",
                                               "Running procedure 'plug-in-drawable-compose' failed 2");
   planes.reset();
   lab_planes.reset();
