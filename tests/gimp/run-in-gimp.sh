@@ -21,6 +21,8 @@ log="$profile/gimp.log"
 
 # Exact pixels: babl otherwise picks conversion paths by timing.
 export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG=C LC_ALL=C LANGUAGE=C
+# Tests read the messages that GIMP prints here.
+export PRETTLE_TEST_LOG="$log"
 unset DISPLAY
 batch="
 import gi
