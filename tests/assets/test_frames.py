@@ -269,13 +269,17 @@ class Generator(unittest.TestCase):
                     self.assertEqual((im.mode, im.size), (bad.mode, bad.size))
 
     def test_committed_pictures_are_what_the_generator_makes(self):
+        # numpy picks its vectorised exp and cos by CPU, and their last bits
+        # may differ; that can move a rare sample by one level, nothing more.
         for f in fg.FRAMES:
             with self.subTest(key=f.key):
-                made = gen_frames.render(f)
-                committed = picture(f)
-                diff = np.argwhere(np.any(made != committed, axis=-1))
-                self.assertEqual(len(diff), 0, "differs first at (x, y) = %s; run tools/gen_frames.py"
-                                 % (tuple(diff[0][::-1]) if len(diff) else None,))
+                made = gen_frames.render(f).astype(int)
+                committed = picture(f).astype(int)
+                d = np.abs(made - committed)
+                where = np.argwhere(np.any(d > 1, axis=-1))
+                self.assertEqual(len(where), 0, "differs first at (x, y) = %s; run tools/gen_frames.py"
+                                 % (tuple(where[0][::-1]) if len(where) else None,))
+                self.assertLess(np.count_nonzero(d), d.size // 1000)
 
 
 if __name__ == "__main__":
