@@ -19,13 +19,20 @@ for executable in "$@"; do
   name=$(basename "$executable")
   mkdir -p "$profile/plug-ins/$name"
   cp "$executable" "$profile/plug-ins/$name/$name"
+  # The message catalogues GIMP will find beside the installed executable.
+  if [ -n "${LOCALE_STAGE:-}" ] && [ -d "$LOCALE_STAGE/$name/locale" ]; then
+    cp -r "$LOCALE_STAGE/$name/locale" "$profile/plug-ins/$name/"
+  fi
   test_plugin=$name
 done
 result="$profile/result.xml"
 log="$profile/gimp.log"
 
 # Exact pixels: babl otherwise picks conversion paths by timing.
-export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG=C LC_ALL=C LANGUAGE=C
+# GIMP_TEST_LANG starts GIMP in another language (a locale such as de_DE.UTF-8).
+lang=${GIMP_TEST_LANG:-C}
+export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" LANGUAGE="${lang%%_*}"
+[ "$lang" != C ] || export LANGUAGE=C
 unset DISPLAY
 batch="
 import gi
