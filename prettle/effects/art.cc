@@ -63,6 +63,8 @@ void color_pencil(Frame &frame)
 
 void tv_lines(Frame &frame)
 {
+  // TRANSLATORS: the name of one of GIMP's own patterns, which GIMP looks up
+  // untranslated; translate it only where GIMP's pattern has another name.
   pattern_layer(frame, {.pattern = N_("Stripes Fine"),
                         .type = GIMP_RGBA_IMAGE,
                         .opacity = 60.0,
