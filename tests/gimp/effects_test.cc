@@ -147,6 +147,27 @@ TEST(PrettleEveryEffect, ThroughTheEffectArgumentChangesThePhotoInPlace)
   }
 }
 
+// The texture effects on a grayscale photo: the texture is there, the result
+// grey.  (Curves on red, green and blue leave a grayscale layer as it is.)
+TEST(PrettleEveryEffect, ThroughTheEffectArgumentTexturesShowOnGrayscalePhotos)
+{
+  for (gint32 effect : {12, 22, 30, 43, 46, 53, 54, 56, 57, 58, 60, 64, 67, 68, 69, 74, 75, 78, 80, 81}) {
+    SCOPED_TRACE(testing::Message() << "effect " << effect);
+    Image image = photo(60, 40, GIMP_GRAY);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const int images = image_count();
+    const Result result = run_image_procedure(prettle, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                              {GIMP_DRAWABLE(image.layer)}, effect);
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    ASSERT_EQ(layer_count(image.image.get()), 1);
+    EXPECT_EQ(image_count(), images);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    EXPECT_GT(max_difference(after, before), 8);
+    for (const Pixel &p : after)
+      ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]);
+  }
+}
+
 // --- recipes against their steps --------------------------------------------
 
 // Rows of the tables, for the recipes whose order the tests rebuild.
