@@ -233,6 +233,32 @@ class SelectionAside {
   GimpChannel *saved_;
 };
 
+// While it lives the layer's alpha waits in a layer mask and the layer is
+// opaque; then the mask becomes the alpha again.  The composed image has no
+// alpha, so anchoring it would otherwise fill the layer's transparent parts.
+// A layer that has a mask of its own is left as it is.
+class AlphaAside {
+ public:
+  explicit AlphaAside(GimpLayer *layer)
+      : layer_{gimp_drawable_has_alpha(GIMP_DRAWABLE(layer)) && !gimp_layer_get_mask(layer) ? layer : nullptr}
+  {
+    if (!layer_)
+      return;
+    gimp_layer_add_mask(layer_, gimp_layer_create_mask(layer_, GIMP_ADD_MASK_ALPHA_TRANSFER));
+    gimp_layer_set_edit_mask(layer_, FALSE);
+  }
+  ~AlphaAside()
+  {
+    if (layer_)
+      gimp_layer_remove_mask(layer_, GIMP_MASK_APPLY);
+  }
+  AlphaAside(const AlphaAside &) = delete;
+  AlphaAside &operator=(const AlphaAside &) = delete;
+
+ private:
+  GimpLayer *layer_;
+};
+
 }  // namespace
 
 void paste_back(Frame &frame, ScratchImage temporary)
@@ -240,6 +266,7 @@ void paste_back(Frame &frame, ScratchImage temporary)
   const GimpDrawable *copied[] = {GIMP_DRAWABLE(plugin::first_selected_layer(temporary.get())), nullptr};
   if (copied[0] && gimp_edit_copy(copied)) {
     SelectionAside aside{frame.image};
+    AlphaAside alpha{frame.layer};
     GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(frame.layer), FALSE)};
     if (pasted && pasted.get()[0])
       gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));

@@ -562,6 +562,23 @@ TEST(PrettleLab, MeiruColorPastesInPlaceAndKeepsTheUsersSelection)
   EXPECT_EQ((Bounds{x1, y1, x2 - x1, y2 - y1}), (Bounds{5, 6, 10, 8}));
 }
 
+// The graded copy has no alpha; the layer keeps its own, also where the
+// photo is transparent.
+TEST(PrettleLab, MeiruColorKeepsTheLayersTransparency)
+{
+  Image image = photo(20, 10, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, true);
+  std::vector<Pixel> p = pixels(GIMP_DRAWABLE(image.layer));
+  for (int x = 0; x < 20; ++x)
+    p[x][3] = x * 12;  // the first row from transparent to nearly opaque
+  put(GIMP_DRAWABLE(image.layer), p);
+  GimpDrawable *result = render(image.image.get(), 38);
+  const std::vector<Pixel> r = pixels(result);
+  for (std::size_t i = 0; i < r.size(); ++i)
+    ASSERT_EQ(r[i][3], p[i][3]) << "pixel " << i;
+  EXPECT_EQ(gimp_layer_get_mask(GIMP_LAYER(result)), nullptr);
+  EXPECT_GT(max_difference(r, p), 8);
+}
+
 // Meiru Color on a grayscale photo: GIMP cannot split it into Lab.  The
 // message shows once, the effect layer stays an unchanged copy, no image is
 // left behind and the context is the user's again.
