@@ -22,6 +22,15 @@ log="$profile/gimp.log"
 # Exact pixels: babl otherwise picks conversion paths by timing.
 export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG=C LC_ALL=C LANGUAGE=C
 unset DISPLAY
+# RUN_IN_GIMP_XVFB=1: GIMP and its plug-ins get a display of their own.
+if [ "${RUN_IN_GIMP_XVFB:-}" = 1 ]; then
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$profile/display" >"$profile/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$profile/display" ] && break; sleep 0.1; done
+  [ -s "$profile/display" ] || { echo "FAIL: Xvfb did not start"; cat "$profile/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -1 "$profile/display")"
+fi
 batch="
 import gi
 gi.require_version('Gimp', '3.0')
