@@ -7,7 +7,7 @@
 # (a 600 x 400 photo) in the C locale with the DejaVu fonts.
 #   invert | warm          click that thumbnail of the effect browser's Basic page
 #   brightness             click the Brightness slider three quarters along
-#   opacity                click the Effect Opacity slider near its left end
+#   opacity                click the Effect Opacity slider about half way
 #   lomo-tab | basic-tab   switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
 #   shot NAME              screenshot of the screen into SHOT_DIR/NAME.png
@@ -29,7 +29,9 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
 
-click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.6; }
+# A user waits for the preview before the next click; a click that comes
+# while a thumbnail's effect is still running can be lost.
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep "${3:-0.6}"; }
 
 # Sends WM_DELETE_WINDOW, the request a window manager makes for the title
 # bar's close button.
@@ -62,10 +64,10 @@ PY
 
 for action in "$@"; do
   case $action in
-    invert) click $((right - 254)) $((Y + 397)) ;;
-    warm) click $((right - 254)) $((Y + 100)) ;;
+    invert) click $((right - 254)) $((Y + 397)) 1.5 ;;
+    warm) click $((right - 254)) $((Y + 100)) 1.5 ;;
     brightness) click $((X + 134)) $((Y + 119)) ;;
-    opacity) click $((X + 420)) $((Y + 440)) ;;
+    opacity) click $((X + 500)) $((Y + 420)) ;;
     lomo-tab) click $((right - 372)) $((Y + 44)); sleep 2 ;;
     basic-tab) click $((right - 441)) $((Y + 44)) ;;
     color-tab) click $((X + 130)) $((Y + 44)) ;;
