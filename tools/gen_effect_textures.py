@@ -34,8 +34,6 @@ FONTS = {
     "brush": ("kaushanscript/KaushanScript-Regular.otf", "fonts-kaushanscript"),
     "pen": ("kristi/Kristi.ttf", "fonts-kristi"),
     "sans": ("dejavu/DejaVuSans.ttf", "fonts-dejavu-core"),
-    "sans_bold": ("dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"),
-    "serif_bold": ("dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"),
 }
 
 
@@ -514,7 +512,6 @@ def old_photos(w, h, rng):
     # broken, of uneven brightness.
     for _ in range(int(rng.integers(4, 7))):
         x = rng.random() * W
-        yy = 0.0
         top = rng.random() * H * 0.5
         bot = top + rng.uniform(0.3, 1.0) * H
         wav = rng.uniform(0.5, 3) * k
@@ -622,7 +619,6 @@ def christmas_eve(w, h, rng):
     acc += blur(far, 1.5)
     scatter_bokeh(acc, rng, 70, cols, 8, 34, gain=(0.12, 0.45), density=dens,
                   cat_eye=0.25)
-    sp = np.exp(-(v / 0.3) ** 2)
     for _ in range(22):
         gx, gy = rng.random() * w, abs(rng.normal(0, 0.15)) * h
         glint(acc, gx, gy, rng.uniform(1.0, 2.6), srgb_to_lin(hexc("#fff0fa")),
@@ -648,9 +644,10 @@ def astral(w, h, rng):
     # Soft light: the blue field cools the picture without burying it; the
     # stars brighten where they sit.
     x, y, u, v = grid(w, h)
-    neb = fbm(h, w, rng, beta=2.6, fmin=1.5)
-    neb2 = fbm(h, w, rng, beta=1.8, fmin=4)
-    t = np.clip(0.5 + 0.18 * neb + 0.06 * neb2 - 0.15 * (v - 0.5), 0, 1)
+    # Soft gas, no fine grain: the stars are the only sharp detail.
+    neb = blur(fbm(h, w, rng, beta=2.8, fmin=1.5), 3, wrap=True)
+    neb2 = blur(fbm(h, w, rng, beta=2.4, fmin=4), 3, wrap=True)
+    t = np.clip(0.5 + 0.15 * neb + 0.04 * neb2 - 0.15 * (v - 0.5), 0, 1)
     field = srgb_to_lin(ramp([(0.0, "#152a66"), (0.5, "#2c4f9e"), (1.0, "#6a78cc")], t))
     pinkish = np.clip(0.5 * (neb2 - 0.6), 0, 1)[..., None] * srgb_to_lin(hexc("#6a2a70"))
     acc = field + pinkish * 0.5
@@ -664,22 +661,27 @@ def astral(w, h, rng):
         c = srgb_to_lin(hexc("#ffffff" if rng.random() < 0.7 else "#ffb0dc"))
         pts[yi, xi] += c * (0.3 + 3.0 * mags[i])
     acc += blur(pts, 0.6, wrap=True)
-    for _ in range(38):
+    for _ in range(50):
         c = srgb_to_lin(hexc(["#ffffff", "#ffd0ee", "#ff9ad0", "#e8f0ff"][rng.integers(4)]))
-        glint(acc, rng.random() * w, rng.random() * h, rng.uniform(1.2, 3.5), c,
+        glint(acc, rng.random() * w, rng.random() * h, rng.uniform(1.2, 4.5), c,
               rng.uniform(0.5, 1.6), spikes=4, angle=rng.uniform(-0.2, 0.2))
     return tonemap(acc * 1.05)
 
 
 def colorful_glow(w, h, rng):
-    acc = np.full((h, w, 3), srgb_to_lin(0.11))
+    # Party lights far behind the subject: discs in loose clusters, and the
+    # haze of coloured light they throw around them.
+    x, y, u, v = grid(w, h)
+    acc = np.zeros((h, w, 3))
+    dens = np.clip(0.5 + blur(fbm(h, w, rng, beta=2.2, fmin=2), 4, wrap=True), 0.05, None)
     cols = lin(["#ff3030", "#30e060", "#ffe030", "#ff8a20", "#3070ff", "#ff4060", "#40c0ff"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 220, cols, 2, 8, gain=(0.08, 0.35))
+    scatter_bokeh(far, rng, 200, cols, 2, 8, gain=(0.08, 0.35), density=dens)
     acc += blur(far, 1.5)
-    scatter_bokeh(acc, rng, 140, cols, 8, 60, gain=(0.12, 0.45), rim=(0.2, 0.6),
-                  cat_eye=0.3)
-    return tonemap(acc)
+    scatter_bokeh(acc, rng, 120, cols, 8, 60, gain=(0.12, 0.45), rim=(0.2, 0.6),
+                  density=dens, cat_eye=0.3)
+    acc += 0.35 * blur(acc, 30)
+    return tonemap(acc + srgb_to_lin(0.11))
 
 
 def pick_light_1(w, h, rng):
@@ -740,7 +742,7 @@ def glass_drops(w, h, rng):
     L /= np.linalg.norm(L)
     H = L + np.array([0, 0, 1.0])
     H /= np.linalg.norm(H)
-    spec = np.clip(nx * H[0] + ny * H[1] + nz * H[2], 0, 1) ** 90
+    shine = np.clip(nx * H[0] + ny * H[1] + nz * H[2], 0, 1) ** 90
     # A drop is a lens: it shows the glass a little brighter, gathers light
     # into a crescent on the side away from the light, and its steep margin
     # reflects nothing, a thin dark line.
@@ -751,7 +753,7 @@ def glass_drops(w, h, rng):
                             np.clip(0.45 + 0.15 * glass - 0.25 * (v - 0.5) - 0.2 * (u - 0.5), 0, 1)))
     acc = base * (1.0 + 0.5 * inside[..., None]) * (1.0 - 0.6 * rim[..., None])
     acc += (caustic * 0.16)[..., None] * srgb_to_lin(hexc("#c8dcf0"))
-    acc += (spec * 1.3 * inside)[..., None] * srgb_to_lin(hexc("#ffffff"))
+    acc += (shine * 1.3 * inside)[..., None] * srgb_to_lin(hexc("#ffffff"))
     return tonemap(acc * 1.0)
 
 
@@ -881,7 +883,6 @@ def mask_torn(w, h, rng, depth, amp, fringe=0.0, fbeta=2.0):
         fib = fbm(h, w, rng, beta=0.8, fmax=s * 0.3, aniso=(1.0, 1.0))
         band = smoothstep(-fringe * (0.6 + 0.4 * np.clip(fib, -1, 1)), 0.0, f)
         m = np.maximum(m, 0.62 * band * (0.75 + 0.25 * np.clip(fib, -1, 1)))
-        m = np.where(f > 0, m, m)
     return m
 
 
@@ -1017,7 +1018,7 @@ def mask_stars(w, h, rng):
     def draw(d, k):
         for _ in range(170):
             cx, cy, dep = place_near_edge(rng, w, h, 0.055 * s)
-            r = (0.085 * s) * math.exp(-dep / (0.08 * s)) * rng.uniform(0.3, 1.0)
+            r = (0.11 * s) * math.exp(-dep / (0.08 * s)) * rng.uniform(0.3, 1.0)
             if r < 3:
                 continue
             d.polygon([(px * k, py * k) for px, py in
@@ -1040,12 +1041,6 @@ def mask_sparkle_round(w, h, rng):
         size = rng.uniform(1.0, 4.5) * (w / 500) * (1.5 if rr > 0.85 else 1.0)
         glint(acc, cx, cy, size, np.ones(3), rng.uniform(0.5, 1.6), spikes=4,
               angle=rng.uniform(-0.15, 0.15))
-    for _ in range(40):
-        a = rng.uniform(0, 2 * math.pi)
-        rr = rng.normal(1.02, 0.05)
-        cx, cy = w * (0.5 + 0.5 * rr * math.cos(a)), h * (0.5 + 0.5 * rr * math.sin(a))
-        def five(d, k, cx=cx, cy=cy):
-            pass
     spark = 1.0 - np.exp(-acc[..., 0] * 1.6)
     return 1.0 - np.clip(field + spark, 0, 1)
 
@@ -1056,11 +1051,11 @@ def mask_twinkle(w, h, rng):
     s = min(w, h)
     dv = np.minimum(v, 1 - v)
     n = fbm(h, w, rng, beta=2.4, fmin=2)
-    haze = 1.0 - smoothstep(0.0, 0.12, dv + 0.025 * n)
+    haze = 1.0 - smoothstep(0.0, 0.15, dv + 0.025 * n)
     acc = np.zeros((h, w, 3))
-    for _ in range(320):
+    for _ in range(420):
         cx = rng.random() * w
-        dep = rng.exponential(0.08) * h
+        dep = rng.exponential(0.09) * h
         cy = dep if rng.random() < 0.55 else h - dep
         size = rng.uniform(1.0, 7.0) * math.exp(-dep / (0.2 * h)) * (s / 800)
         glint(acc, cx, cy, max(0.8, size), np.ones(3), rng.uniform(0.8, 2.0),
@@ -1417,7 +1412,7 @@ def check_existing(path, w, h, ch):
             "the change is meant" % (path, have[0], have[1], have[2], w, h, ch))
 
 
-def write_sheet(path, pictures, cache, out):
+def write_sheet(path, pictures, cache):
     thumb, cols = 150, 8
     label_h = 16
     rows = (len(pictures) + cols - 1) // cols
@@ -1482,7 +1477,7 @@ def main(argv=None):
             Image.fromarray(px, "RGBA" if ch == 4 else "RGB").save(
                 file_name(d, name), optimize=True)
         if args.sheet:
-            write_sheet(args.sheet, chosen, cache, args.out)
+            write_sheet(args.sheet, chosen, cache)
     except GenError as e:
         print("gen_effect_textures: %s" % e, file=sys.stderr)
         return 1
