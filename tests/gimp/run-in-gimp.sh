@@ -36,6 +36,19 @@ export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" L
 # Tests read the messages that GIMP prints here.
 export PRETTLE_TEST_LOG="$log"
 unset DISPLAY
+# A private Xvfb display of the given size for GIMP and its plug-ins.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$profile/display" >"$profile/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$profile/display" ] && break; sleep 0.1; done
+  [ -s "$profile/display" ] || { echo "FAIL: Xvfb did not start"; cat "$profile/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -n1 "$profile/display")"
+}
+# RUN_IN_GIMP_XVFB=1: the GoogleTest cases get a display, for the dialogs.
+if [ $gui = 0 ] && [ "${RUN_IN_GIMP_XVFB:-}" = 1 ]; then
+  start_xvfb 1600x1000x24
+fi
 batch="
 import gi
 gi.require_version('Gimp', '3.0')
@@ -49,12 +62,7 @@ procedure.run(config)
 status=0
 if [ $gui = 1 ]; then
   export GUI_TEST_RESULT="$profile/result.txt"
-  exec 3>"$profile/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$profile/xvfb.log" 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do [ -s "$profile/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$profile/display")"
+  start_xvfb 1280x1024x24
   timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
     -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
 else
