@@ -126,10 +126,6 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
       return prettle_fail(procedure, GIMP_PDB_CALLING_ERROR,
                           g_strdup_printf(_("Procedure '%s' has no effect with id %d."), prettle_procedure_name,
                                           pvals.effect));
-    if (pvals.effect != 0 && !effects::has_recipe(pvals.effect))
-      return prettle_fail(procedure, GIMP_PDB_EXECUTION_ERROR,
-                          g_strdup_printf(_("Effect %d (%s) is not available in this build yet."), pvals.effect,
-                                          catalogue::label(pvals.effect)));
   }
 
   if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {

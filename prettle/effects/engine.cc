@@ -8,7 +8,8 @@ namespace {
 
 Recipe find_recipe(gint32 effect)
 {
-  for (auto page : {basic_recipes()})
+  for (auto page : {basic_recipes(), lomo_recipes(), studio_recipes(), fashion_recipes(), art_recipes(),
+                    gradient_recipes()})
     for (const RecipeEntry &entry : page)
       if (entry.effect == effect)
         return entry.recipe;

@@ -46,12 +46,32 @@ void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
   frame.layer = plugin::first_selected_layer(frame.image);
 }
 
+namespace {
+
+// GIMP makes layers from pixbufs only in RGB images.  For a grayscale image
+// the layer is made in a scratch RGB image and copied over, which converts
+// it; otherwise the texture would be silently missing from the effect.
+GimpLayer *layer_from_pixbuf(GimpImage *image, GdkPixbuf *pixbuf, const TextureBlend &blend)
+{
+  if (gimp_image_get_base_type(image) == GIMP_RGB)
+    return gimp_layer_new_from_pixbuf(image, blend.name, pixbuf, blend.opacity, blend.mode, 0.0, 0.0);
+  ScratchImage rgb{gimp_image_new(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), GIMP_RGB)};
+  GimpLayer *made = gimp_layer_new_from_pixbuf(rgb.get(), blend.name, pixbuf, blend.opacity, blend.mode, 0.0, 0.0);
+  gimp_image_insert_layer(rgb.get(), made, nullptr, -1);
+  GimpLayer *layer = gimp_layer_new_from_drawable(GIMP_DRAWABLE(made), image);
+  gimp_item_set_name(GIMP_ITEM(layer), blend.name);
+  gimp_layer_set_mode(layer, blend.mode);
+  gimp_layer_set_opacity(layer, blend.opacity);
+  return layer;
+}
+
+}  // namespace
+
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends)
 {
   ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(stream)};
   for (const TextureBlend &blend : blends) {
-    GimpLayer *layer =
-        gimp_layer_new_from_pixbuf(frame.image, blend.name, pixbuf.get(), blend.opacity, blend.mode, 0.0, 0.0);
+    GimpLayer *layer = layer_from_pixbuf(frame.image, pixbuf.get(), blend);
     gimp_image_insert_layer(frame.image, layer, nullptr, -1);
     gimp_layer_scale(layer, frame.width, frame.height, FALSE);
     merge_down(frame, layer, blend.merge);
@@ -170,13 +190,14 @@ std::optional<Decomposed> decompose(GimpImage *input, GimpDrawable **inputs, con
   return decomposed;
 }
 
-ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *type, const char *failure_text)
+ScratchImage compose(Decomposed decomposed, const char *type, const char *failure_text)
 {
   GimpLayer **layers = decomposed.layers.get();
+  const GimpDrawable *first[] = {GIMP_DRAWABLE(layers[0]), nullptr};
   ProcedureResult result =
       run_procedure("plug-in-drawable-compose", "run-mode", GIMP_RUN_NONINTERACTIVE, "image",
-                    decomposed.image.get(), "drawables", inputs, "drawable-2", layers[0], "drawable-3", layers[1],
-                    "drawable-4", layers[2], "compose-type", type);
+                    decomposed.image.get(), "drawables", first, "drawable-2", layers[1], "drawable-3", layers[2],
+                    "compose-type", type);
   decomposed.image.reset();
   if (!result.ok) {
     gimp_message(failure_text);
@@ -185,17 +206,74 @@ ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *t
   return ScratchImage{result.image};
 }
 
+namespace {
+
+// While it lives the image has no selection; then the user's is back.  A
+// paste centres itself on the selection and anchoring ends it, so a paste
+// over a user's selection would land off the layer and lose the selection.
+class SelectionAside {
+ public:
+  explicit SelectionAside(GimpImage *image)
+      : image_{image}, saved_{gimp_selection_is_empty(image) ? nullptr : gimp_selection_save(image)}
+  {
+    gimp_selection_none(image_);
+  }
+  ~SelectionAside()
+  {
+    if (!saved_)
+      return;
+    gimp_image_select_item(image_, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(saved_));
+    gimp_image_remove_channel(image_, saved_);
+  }
+  SelectionAside(const SelectionAside &) = delete;
+  SelectionAside &operator=(const SelectionAside &) = delete;
+
+ private:
+  GimpImage *image_;
+  GimpChannel *saved_;
+};
+
+// While it lives the layer's alpha waits in a layer mask and the layer is
+// opaque; then the mask becomes the alpha again.  The composed image has no
+// alpha, so anchoring it would otherwise fill the layer's transparent parts.
+// A layer that has a mask of its own is left as it is.
+class AlphaAside {
+ public:
+  explicit AlphaAside(GimpLayer *layer)
+      : layer_{gimp_drawable_has_alpha(GIMP_DRAWABLE(layer)) && !gimp_layer_get_mask(layer) ? layer : nullptr}
+  {
+    if (!layer_)
+      return;
+    gimp_layer_add_mask(layer_, gimp_layer_create_mask(layer_, GIMP_ADD_MASK_ALPHA_TRANSFER));
+    gimp_layer_set_edit_mask(layer_, FALSE);
+  }
+  ~AlphaAside()
+  {
+    if (layer_)
+      gimp_layer_remove_mask(layer_, GIMP_MASK_APPLY);
+  }
+  AlphaAside(const AlphaAside &) = delete;
+  AlphaAside &operator=(const AlphaAside &) = delete;
+
+ private:
+  GimpLayer *layer_;
+};
+
+}  // namespace
+
 void paste_back(Frame &frame, ScratchImage temporary)
 {
   const GimpDrawable *copied[] = {GIMP_DRAWABLE(plugin::first_selected_layer(temporary.get())), nullptr};
   if (copied[0] && gimp_edit_copy(copied)) {
+    SelectionAside aside{frame.image};
+    AlphaAside alpha{frame.layer};
     GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(frame.layer), FALSE)};
     if (pasted && pasted.get()[0])
       gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
   }
 }
 
-void edge_fill(Frame &frame, int r, int g, int b)
+void edge_fill(Frame &frame, double r, double g, double b)
 {
   // Under 3 pixels wide or high every pixel lies on the edge, and the inner
   // rectangle would have no area: GIMP refuses it, and inverting would select
@@ -208,7 +286,7 @@ void edge_fill(Frame &frame, int r, int g, int b)
                                 frame.height - 2.0);
     gimp_selection_invert(frame.image);
   }
-  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
+  ObjectPtr<GeglColor> color{plugin::color_from_rgb(r, g, b)};
   gimp_context_set_foreground(color.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(plugin::first_selected_layer(frame.image)), GIMP_FILL_FOREGROUND);
   gimp_selection_none(frame.image);

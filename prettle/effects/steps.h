@@ -40,6 +40,14 @@ void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<cons
 
 // Curves on the standard grid for red, green and blue, in that order.
 void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green, const GridRow &blue);
+// The three rows of one grade, as a recipe's table prints them.
+struct GridRows {
+  GridRow red, green, blue;
+};
+inline void rgb_curves(GimpDrawable *drawable, const GridRows &rows)
+{
+  rgb_curves(drawable, rows.red, rows.green, rows.blue);
+}
 void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row);
 
 // Merges `upper` down and makes the merged layer the frame's layer.
@@ -118,16 +126,19 @@ struct Decomposed {
   plugin::GFreePtr<GimpLayer *> layers;
 };
 std::optional<Decomposed> decompose(GimpImage *input, GimpDrawable **inputs, const char *type);
-// Deletes the decomposed image; the composed one belongs to the caller.
-plugin::ScratchImage compose(Decomposed decomposed, GimpDrawable **inputs, const char *type,
-                             const char *failure_text);
+// Composes the three split layers, in GIMP's order, as the first, second and
+// third channel of `type`: GIMP 3 takes the first channel from "drawables"
+// and the next ones from "drawable-2" and "drawable-3", so the layer that was
+// decomposed is not handed over.  Deletes the decomposed image; the composed
+// one belongs to the caller.
+plugin::ScratchImage compose(Decomposed decomposed, const char *type, const char *failure_text);
 
 // Copies the temporary image's first selected layer onto the frame's layer,
 // then deletes the temporary image.
 void paste_back(Frame &frame, plugin::ScratchImage temporary);
 
-// Fills a one-pixel frame along the image edge with (r, g, b)/255 and leaves
-// no selection.
-void edge_fill(Frame &frame, int r, int g, int b);
+// Fills a one-pixel frame along the image edge with (r, g, b), linear light,
+// and leaves no selection.
+void edge_fill(Frame &frame, double r, double g, double b);
 
 }  // namespace effects

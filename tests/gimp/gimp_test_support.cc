@@ -66,6 +66,15 @@ void fill(GimpDrawable *drawable, Pixel pixel)
   set_pixels(drawable, data);
 }
 
+void put(GimpDrawable *drawable, const std::vector<Pixel> &pixels)
+{
+  std::vector<guint8> data;
+  data.reserve(pixels.size() * 4);
+  for (const Pixel &p : pixels)
+    data.insert(data.end(), p.begin(), p.end());
+  set_pixels(drawable, data);
+}
+
 Image photo(int w, int h, GimpImageBaseType base, GimpPrecision precision, bool alpha)
 {
   GimpImage *image = gimp_image_new_with_precision(w, h, base, precision);
@@ -136,6 +145,17 @@ Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
       G_VALUE_HOLDS_STRING(gimp_value_array_index(values.get(), 1)))
     result.message = GIMP_VALUES_GET_STRING(values.get(), 1) ? GIMP_VALUES_GET_STRING(values.get(), 1) : "";
   return result;
+}
+
+std::string gimp_log()
+{
+  const char *path = g_getenv("PRETTLE_TEST_LOG");
+  gchar *text = nullptr;
+  if (!path || !g_file_get_contents(path, &text, nullptr, nullptr))
+    return {};
+  std::string log{text};
+  g_free(text);
+  return log;
 }
 
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)

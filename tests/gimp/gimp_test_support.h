@@ -32,6 +32,8 @@ GimpLayer *add_layer(GimpImage *image, int w, int h, int x, int y);
 
 void fill_pattern(GimpDrawable *drawable);
 void fill(GimpDrawable *drawable, Pixel pixel);
+// Writes one pixel list, row by row, over the whole drawable.
+void put(GimpDrawable *drawable, const std::vector<Pixel> &pixels);
 
 // All pixels of a drawable, row by row, as R'G'B'A u8.
 std::vector<Pixel> pixels(GimpDrawable *drawable);
@@ -49,6 +51,10 @@ struct Result {
 // (name, value) pairs of properties.
 Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
                            std::vector<GimpDrawable *> drawables, int effect = 0, double opacity = 100.0);
+
+// What GIMP has printed so far (the messages of plug-ins among it), from the
+// log that run-in-gimp.sh names in PRETTLE_TEST_LOG.
+std::string gimp_log();
 
 // Largest difference of any channel between two pixel lists.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);

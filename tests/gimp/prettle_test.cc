@@ -452,7 +452,7 @@ TEST(PrettleEngine, EdgeFillDrawsAOnePixelFrameAndLeavesNoSelection)
     fill(GIMP_DRAWABLE(image.layer), {0, 0, 0, 255});
     gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 0, 0, 1, 1);
     effects::Frame frame{image.image.get(), image.layer, c.w, c.h};
-    effects::edge_fill(frame, 255, 255, 255);
+    effects::edge_fill(frame, 1.0, 1.0, 1.0);
     gboolean non_empty = TRUE;
     gint x1, y1, x2, y2;
     gimp_selection_bounds(image.image.get(), &non_empty, &x1, &y1, &x2, &y2);

@@ -33,6 +33,8 @@ log="$profile/gimp.log"
 lang=${GIMP_TEST_LANG:-C}
 export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" LANGUAGE="${lang%%_*}"
 [ "$lang" != C ] || export LANGUAGE=C
+# Tests read the messages that GIMP prints here.
+export PRETTLE_TEST_LOG="$log"
 unset DISPLAY
 # A private Xvfb display of the given size for GIMP and its plug-ins.
 start_xvfb() {

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "effects/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,20 @@ TEST(Catalogue, PagesHoldFiftyFiveDistinctLabelledIdsInOrder)
       EXPECT_TRUE(seen.insert(id).second) << id << " is on two pages";
       ASSERT_NE(catalogue::label(id), nullptr) << id;
       EXPECT_GT(std::string{catalogue::label(id)}.size(), 0u);
+      EXPECT_TRUE(effects::has_recipe(id)) << id;
     }
   }
   EXPECT_EQ(seen.size(), 55u);
   EXPECT_EQ(*seen.rbegin(), 81);
 }
 
-TEST(Catalogue, UnassignedIdsHaveNoLabel)
+TEST(Catalogue, UnassignedIdsHaveNoLabelAndNoRecipe)
 {
   for (gint32 id : {0, 5, 8, 11, 18, 19, 20, 21, 23, 24, 29, 31, 32, 40, 44, 45, 55, 59, 61, 62, 63, 65, 71, 73,
-                    76, 77, 79, 82, -1})
+                    76, 77, 79, 82, -1}) {
     EXPECT_FALSE(catalogue::is_assigned(id)) << id;
+    EXPECT_FALSE(effects::has_recipe(id)) << id;
+  }
   int assigned = 0;
   for (gint32 id = 1; id <= 81; ++id)
     assigned += catalogue::is_assigned(id);
