@@ -40,13 +40,16 @@ GimpLayer *new_layer(GimpImage *image, const char *name, gint w, gint h)
   return layer;
 }
 
-// The fills tile GIMP's clipboard pattern, listed under a translated name.
+// The fills tile GIMP's clipboard pattern, listed under its name translated
+// in GIMP's own catalogue (not ours: hence no literal inside gettext()).
+constexpr char clipboard_pattern[] = "Clipboard Image";
+
 void use_clipboard_pattern()
 {
   bindtextdomain("gimp30", gimp_locale_directory());
   bind_textdomain_codeset("gimp30", "UTF-8");
   textdomain("gimp30");
-  if (GimpPattern *pattern = gimp_pattern_get_by_name(gettext("Clipboard Image")))
+  if (GimpPattern *pattern = gimp_pattern_get_by_name(gettext(clipboard_pattern)))
     gimp_context_set_pattern(pattern);
 }
 

@@ -222,13 +222,19 @@ gone()
 # Run 2: a pick, then Cancel.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
-time.sleep(3.0)
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 click(wx + ww - 135, wy + wh - 20)  # Cancel, left of OK
 gone()
 
-# Run 3: closed with Escape.
-wid, wx, wy, ww, wh = window()
-subprocess.run(["xdotool", "key", "--window", wid, "Escape"], check=True)
+# Run 3: closed with Escape (repeated while a window id is stale).
+window()
+deadline = time.time() + 60
+while time.time() < deadline:
+    ids = dialogs()
+    if ids and subprocess.run(["xdotool", "key", "--window", ids[0], "Escape"], capture_output=True).returncode == 0:
+        break
+    time.sleep(0.5)
+gone()
 
 try:
     gimp.wait(timeout=120)
