@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace gimp_test {
 
@@ -131,15 +132,16 @@ int image_count()
 }
 
 Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
-                           std::vector<GimpDrawable *> drawables, int effect, double opacity)
+                           std::vector<GimpDrawable *> drawables, const Arguments &arguments)
 {
   GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
   if (!procedure)
     return {GIMP_PDB_PASS_THROUGH, std::string{"no procedure "} + name};
   drawables.push_back(nullptr);
-  plugin::ValueArrayPtr values{gimp_procedure_run(procedure, "run-mode", mode, "image", image, "drawables",
-                                                  drawables.data(), "effect", effect, "opacity", opacity,
-                                                  nullptr)};
+  plugin::ObjectPtr<GimpProcedureConfig> config{gimp_procedure_create_config(procedure)};
+  g_object_set(config.get(), "run-mode", mode, "image", image, "drawables", drawables.data(), nullptr);
+  arguments(config.get());
+  plugin::ValueArrayPtr values{gimp_procedure_run_config(procedure, config.get())};
   Result result{GimpPDBStatusType(GIMP_VALUES_GET_ENUM(values.get(), 0)), ""};
   if (result.status != GIMP_PDB_SUCCESS && gimp_value_array_length(values.get()) > 1 &&
       G_VALUE_HOLDS_STRING(gimp_value_array_index(values.get(), 1)))
@@ -156,6 +158,53 @@ std::string gimp_log()
   std::string log{text};
   g_free(text);
   return log;
+}
+
+Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
+                           std::vector<GimpDrawable *> drawables, int effect, double opacity)
+{
+  return run_image_procedure(name, mode, image, std::move(drawables), [&](GimpProcedureConfig *config) {
+    g_object_set(config, "effect", effect, "opacity", opacity, nullptr);
+  });
+}
+
+const std::vector<UnworkableDrawable> &unworkable_drawables()
+{
+  static const std::vector<UnworkableDrawable> cases = {
+    {"indexed layer",
+     [](GimpImage *image, GimpLayer *layer) {
+       gimp_image_convert_indexed(image, GIMP_CONVERT_DITHER_NONE, GIMP_CONVERT_PALETTE_GENERATE, 16, FALSE,
+                                  FALSE, "");
+       return GIMP_DRAWABLE(layer);
+     },
+     "Image > Mode > RGB"},
+    {"channel",
+     [](GimpImage *image, GimpLayer *) {
+       GeglColor *black = gegl_color_new("black");
+       GimpChannel *channel = gimp_channel_new(image, "channel", 32, 24, 50.0, black);
+       g_object_unref(black);
+       gimp_image_insert_channel(image, channel, nullptr, 0);
+       return GIMP_DRAWABLE(channel);
+     },
+     "Select a layer"},
+    {"layer mask",
+     [](GimpImage *, GimpLayer *layer) {
+       GimpLayerMask *mask = gimp_layer_create_mask(layer, GIMP_ADD_MASK_WHITE);
+       gimp_layer_add_mask(layer, mask);
+       return GIMP_DRAWABLE(mask);
+     },
+     "Select the layer itself"},
+    {"layer group",
+     [](GimpImage *image, GimpLayer *) {
+       GimpGroupLayer *group = gimp_group_layer_new(image, "group");
+       gimp_image_insert_layer(image, GIMP_LAYER(group), nullptr, 0);
+       GimpLayer *inner = gimp_layer_new(image, "inner", 8, 8, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+       gimp_image_insert_layer(image, inner, GIMP_LAYER(group), 0);
+       return GIMP_DRAWABLE(group);
+     },
+     "Select one layer inside the group"},
+  };
+  return cases;
 }
 
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)

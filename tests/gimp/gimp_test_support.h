@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,27 @@ struct Result {
   std::string message;
 };
 
-// Runs a procedure of the image kind with the given drawables and further
-// (name, value) pairs of properties.
+// Runs a procedure of the image kind with the given drawables; `arguments`
+// sets the procedure's own arguments on its config.
+using Arguments = std::function<void(GimpProcedureConfig *)>;
+Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
+                           std::vector<GimpDrawable *> drawables, const Arguments &arguments);
+
+// The same for prettle's "effect" and "opacity".
 Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
                            std::vector<GimpDrawable *> drawables, int effect = 0, double opacity = 100.0);
 
 // What GIMP has printed so far (the messages of plug-ins among it), from the
 // log that run-in-gimp.sh names in PRETTLE_TEST_LOG.
 std::string gimp_log();
+// Drawables the plug-ins refuse with advice: made in an image from its first
+// layer; `advice` is part of the message.
+struct UnworkableDrawable {
+  const char *what;
+  std::function<GimpDrawable *(GimpImage *, GimpLayer *)> make;
+  const char *advice;
+};
+const std::vector<UnworkableDrawable> &unworkable_drawables();
 
 // Largest difference of any channel between two pixel lists.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);

@@ -75,46 +75,7 @@ TEST(PrettleGuard, AnythingButOneDrawableIsACallingError)
 
 TEST(PrettleGuard, DrawablesItCannotWorkOnFailAtOnceWithAdvice)
 {
-  struct Case {
-    const char *what;
-    std::function<GimpDrawable *(GimpImage *, GimpLayer *)> make;
-    const char *advice;
-  };
-  const Case cases[] = {
-      {"indexed layer",
-       [](GimpImage *image, GimpLayer *layer) {
-         gimp_image_convert_indexed(image, GIMP_CONVERT_DITHER_NONE, GIMP_CONVERT_PALETTE_GENERATE, 16, FALSE,
-                                    FALSE, "");
-         return GIMP_DRAWABLE(layer);
-       },
-       "Image > Mode > RGB"},
-      {"channel",
-       [](GimpImage *image, GimpLayer *) {
-         GeglColor *black = gegl_color_new("black");
-         GimpChannel *channel = gimp_channel_new(image, "channel", 32, 24, 50.0, black);
-         g_object_unref(black);
-         gimp_image_insert_channel(image, channel, nullptr, 0);
-         return GIMP_DRAWABLE(channel);
-       },
-       "Select a layer"},
-      {"layer mask",
-       [](GimpImage *, GimpLayer *layer) {
-         GimpLayerMask *mask = gimp_layer_create_mask(layer, GIMP_ADD_MASK_WHITE);
-         gimp_layer_add_mask(layer, mask);
-         return GIMP_DRAWABLE(mask);
-       },
-       "Select the layer itself"},
-      {"layer group",
-       [](GimpImage *image, GimpLayer *) {
-         GimpGroupLayer *group = gimp_group_layer_new(image, "group");
-         gimp_image_insert_layer(image, GIMP_LAYER(group), nullptr, 0);
-         GimpLayer *inner = gimp_layer_new(image, "inner", 8, 8, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
-         gimp_image_insert_layer(image, inner, GIMP_LAYER(group), 0);
-         return GIMP_DRAWABLE(group);
-       },
-       "Select one layer inside the group"},
-  };
-  for (const Case &c : cases)
+  for (const UnworkableDrawable &c : unworkable_drawables())
     for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE}) {
       SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
       Image image = photo(32, 24);

@@ -1,0 +1,109 @@
+// The rimline plug-in: registration and the run.
+#include "rimline.h"
+
+#include "border.h"
+#include "plugin_support.h"
+#include "textures.h"
+
+BorderValues pvals = {nullptr};
+GimpImage *image_ID = nullptr;
+gint width = 0;
+gint height = 0;
+
+struct Rimline {
+  GimpPlugIn parent_instance;
+};
+struct RimlineClass {
+  GimpPlugInClass parent_class;
+};
+
+#define RIMLINE_TYPE (rimline_get_type())
+GType rimline_get_type();
+
+static GList *rimline_query_procedures(GimpPlugIn *plug_in);
+static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar *name);
+static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                   GimpDrawable **drawables, GimpProcedureConfig *config, gpointer run_data);
+
+G_DEFINE_TYPE(Rimline, rimline, GIMP_TYPE_PLUG_IN)
+
+GIMP_MAIN(RIMLINE_TYPE)
+
+static void rimline_class_init(RimlineClass *klass)
+{
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = rimline_query_procedures;
+  plug_in_class->create_procedure = rimline_create_procedure;
+  plug_in_class->set_i18n = plugin::set_i18n;
+}
+
+static void rimline_init(Rimline *)
+{
+}
+
+static GList *rimline_query_procedures(GimpPlugIn *)
+{
+  return g_list_append(nullptr, g_strdup(rimline_procedure_name));
+}
+
+static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar *name)
+{
+  if (g_strcmp0(name, rimline_procedure_name) != 0)
+    return nullptr;
+
+  GimpProcedure *procedure =
+      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, rimline_run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "*");
+  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
+  gimp_procedure_set_menu_label(procedure, _("_Rimline..."));
+  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
+  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/Border/");
+  gimp_procedure_set_documentation(
+      procedure, _("Create an rimline effect"),
+      _("Create an rimline effect\n\n"
+        "Scripts can frame the photo without the dialog: run the procedure non-interactively with "
+        "\"texture\", the number the dialog shows under a frame (for example 200377); 0, the default, "
+        "changes nothing."),
+      name);
+  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
+
+  gimp_procedure_add_int_argument(procedure, "texture", _("Texture"),
+                                  _("Number of the frame to put around the photo in a non-interactive run; "
+                                    "0 for none"),
+                                  0, G_MAXINT, 0, G_PARAM_READWRITE);
+  return procedure;
+}
+
+static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                   GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
+{
+  image_ID = image;
+  GimpDrawable *drawable = nullptr;
+  if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
+    return refused;
+  width = gimp_image_get_width(image);
+  height = gimp_image_get_height(image);
+
+  if (run_mode == GIMP_RUN_INTERACTIVE) {
+    if (!border_dialog(image))
+      return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+  } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+    gint key = 0;
+    g_object_get(config, "texture", &key, nullptr);
+    if (key != 0 && !(pvals.texture = find_texture(key)))
+      return gimp_procedure_new_return_values(
+          procedure, GIMP_PDB_CALLING_ERROR,
+          g_error_new(gimp_plug_in_error_quark(), 0, _("Procedure '%s' has no texture %d."), rimline_procedure_name,
+                      key));
+  }
+
+  if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
+    {
+      plugin::UndoGroup undo{image};
+      border(image, pvals.texture);
+    }
+    if (run_mode != GIMP_RUN_NONINTERACTIVE)
+      gimp_displays_flush();
+  }
+  return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+}

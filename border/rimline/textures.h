@@ -1,0 +1,11 @@
+// rimline's 56 built-in frames in display order.
+#pragma once
+
+#include "texture_library.h"
+
+#include <array>
+
+extern const std::array<BorderTexture, 56> textures;
+
+// The frame whose key is `key` (200377 for "200377"), or nullptr.
+const BorderTexture *find_texture(gint key);

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""rimline's dialog end to end on an X display (tests/gimp/with-xvfb.sh):
+a headless GIMP runs plug-in-rimline interactively three times while this
+script looks at the screen and clicks like a user.
+
+    rimline_dialog.py PROFILE RIMLINE-EXECUTABLE [SCREENSHOT.png]
+
+Run 1: a click on a thumbnail shows the framed photo in the preview, the
+same click twice gives the same preview, a different frame and then the first
+again give the first preview back; OK frames the image exactly as a
+non-interactive run with the last frame picked.  Run 2: a pick, then Cancel.
+Run 3: closing the dialog with Escape.  Both leave the image untouched with
+status 4.
+"""
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
+
+profile, executable = sys.argv[1], sys.argv[2]
+screenshot_out = sys.argv[3] if len(sys.argv) > 3 else None
+top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+results = os.path.join(profile, "results.json")
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def screen():
+    xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+    png = subprocess.run(["convert", "xwd:-", "png:-"], input=xwd, check=True, capture_output=True).stdout
+    return np.asarray(Image.open(io.BytesIO(png)).convert("RGB")).astype(np.int16)
+
+
+def dialogs():
+    # A search can fail while other windows come and go; callers repeat it.
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Rimline$"], capture_output=True,
+                          text=True).stdout.split()
+
+
+def window():
+    """The dialog, once it has appeared and been laid out."""
+    deadline = time.time() + 120
+    found = []
+    while not found and time.time() < deadline:
+        found = dialogs()
+        time.sleep(0.2)
+    if not found:
+        raise SystemExit("the Rimline dialog did not appear")
+    wid = found[0]
+    time.sleep(1.5)
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True,
+                              capture_output=True, text=True).stdout
+    values = dict(line.split("=") for line in geometry.split())
+    return wid, int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def gone():
+    """Waits until the dialog has closed (a new one may reuse its window id)."""
+    deadline = time.time() + 60
+    while dialogs() and time.time() < deadline:
+        time.sleep(0.2)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def thumbnail(key):
+    """The 80 x 80 thumbnail as the dialog scales it, and its opaque pixels."""
+    pixbuf = GdkPixbuf.Pixbuf.new_from_file(os.path.join(top, "assets", "rimline", "texture_%s.png" % key))
+    small = pixbuf.scale_simple(80, 80, GdkPixbuf.InterpType.BILINEAR)
+    data = np.frombuffer(small.get_pixels(), np.uint8)
+    stride = small.get_rowstride()
+    rgba = np.stack([data[y * stride:y * stride + 320].reshape(80, 4) for y in range(80)]).astype(np.int16)
+    return rgba[..., :3], rgba[..., 3] == 255
+
+
+def find(shot, key):
+    """Screen position of a frame's thumbnail: its first opaque pixel seeds the
+    candidates, the whole opaque part confirms one."""
+    rgb, opaque = thumbnail(key)
+    ys, xs = np.nonzero(opaque)
+    y0, x0 = ys[0], xs[0]
+    seeds = np.argwhere(np.all(shot == rgb[y0, x0], axis=2))
+    for sy, sx in seeds:
+        top_y, left = sy - y0, sx - x0
+        if top_y < 0 or left < 0 or top_y + 80 > shot.shape[0] or left + 80 > shot.shape[1]:
+            continue
+        patch = shot[top_y:top_y + 80, left:left + 80]
+        if np.abs(patch - rgb)[opaque].max() <= 2:
+            return left + 40, top_y + 40
+    raise SystemExit("thumbnail %s not found on the screen" % key)
+
+
+def settle(region, previous=None, timeout=30.0):
+    """The preview region once it differs from `previous` (when given) and
+    has stopped changing."""
+    start = time.time()
+    last = None
+    while time.time() - start < timeout:
+        time.sleep(0.5)
+        now = region()
+        if last is not None and np.array_equal(now, last) and (previous is None or not np.array_equal(now, previous)):
+            return now
+        last = now
+    return last
+
+
+def bbox(picture, background):
+    differs = np.any(picture != background, axis=2)
+    ys, xs = np.nonzero(differs)
+    if len(ys) == 0:
+        return (0, 0)
+    return (xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+
+
+batch = r'''
+import json, os
+import gi
+gi.require_version("Gimp", "3.0")
+gi.require_version("Gegl", "0.4")
+from gi.repository import Gegl, Gimp
+pdb = Gimp.get_pdb()
+rimline = pdb.lookup_procedure("plug-in-rimline")
+
+def photo():
+    image = Gimp.Image.new(600, 400, Gimp.ImageBaseType.RGB)
+    layer = Gimp.Layer.new(image, "photo", 600, 400, Gimp.ImageType.RGB_IMAGE, 100, Gimp.LayerMode.NORMAL)
+    image.insert_layer(layer, None, 0)
+    Gimp.context_set_gradient_fg_bg_rgb()
+    layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, True, 0, 0, 600, 400)
+    return image
+
+def run(image, mode, texture=0):
+    config = rimline.create_config()
+    config.set_property("run-mode", mode)
+    config.set_property("image", image)
+    config.set_core_object_array("drawables", image.get_selected_drawables())
+    config.set_property("texture", texture)
+    return int(rimline.run(config).index(0))
+
+def pixels(image):
+    buffer = image.get_layers()[0].get_buffer()
+    return bytes(buffer.get(buffer.get_extent(), 1.0, "R'G'B'A u8", Gegl.AbyssPolicy.NONE))
+
+out = []
+for name in ("ok", "cancel", "close"):
+    image = photo()
+    reference = image.duplicate()
+    before = (image.get_width(), image.get_height(), len(image.get_layers()))
+    status = run(image, Gimp.RunMode.INTERACTIVE)
+    entry = {"run": name, "status": status, "before": before,
+             "after": (image.get_width(), image.get_height(), len(image.get_layers()))}
+    if name == "ok":
+        run(reference, Gimp.RunMode.NONINTERACTIVE, 15327)
+        entry["same_as_noninteractive"] = pixels(image) == pixels(reference)
+    reference.delete()
+    out.append(entry)
+    image.delete()
+with open(os.environ["RIMLINE_RESULTS"], "w") as f:
+    json.dump(out, f)
+'''
+
+shutil.rmtree(profile, ignore_errors=True)
+os.makedirs(os.path.join(profile, "plug-ins", "rimline"))
+shutil.copy(executable, os.path.join(profile, "plug-ins", "rimline", "rimline"))
+env = dict(os.environ, GIMP3_DIRECTORY=profile, LANG="C", LC_ALL="C", LANGUAGE="C", BABL_TOLERANCE="0",
+           RIMLINE_RESULTS=results)
+log = open(os.path.join(profile, "gimp.log"), "w")
+gimp = subprocess.Popen(["gimp-console-3.0", "-i", "--quit", "--batch-interpreter=python-fu-eval", "-b", batch],
+                        env=env, stdout=log, stderr=subprocess.STDOUT)
+
+# Run 1: picks and OK.
+wid, wx, wy, ww, wh = window()
+shot = screen()
+first = find(shot, "15327")
+other = find(shot, "201365")
+# The preview column between its label and the buttons.
+# (left of the first column of thumbnails, 150 pixels left of the second's centre).
+preview_region = lambda: screen()[wy + 50:wy + wh - 50, wx:first[0] - 150]  # noqa: E731
+background = shot[wy + 5, wx + 5]
+unframed = settle(preview_region)
+check(bbox(unframed, background) == (480, 320), "the preview shows the 600 x 400 photo in a 480 box: %s" %
+      (bbox(unframed, background),))
+
+click(*first)
+framed = settle(preview_region, unframed)
+# 15327 makes the canvas 670 x 461: fitted into 480 it is 480 x 330.
+size = bbox(framed, background)
+check(abs(size[0] - 480) <= 1 and abs(size[1] - 330) <= 1, "a pick shows the framed photo: %s" % (size,))
+if screenshot_out:
+    subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
+                    (ww, wh, wx, wy, screenshot_out)], check=True)
+
+click(*first)
+time.sleep(3.0)
+check(np.array_equal(settle(preview_region), framed), "the same pick twice gives the same preview")
+click(*other)
+second = settle(preview_region, framed)
+check(not np.array_equal(second, framed), "another frame changes the preview")
+click(*first)
+again = settle(preview_region, second)
+check(np.array_equal(again, framed), "picking the first frame again gives its preview back")
+click(wx + ww - 45, wy + wh - 20)  # OK, at the dialog's bottom right
+gone()
+
+# Run 2: a pick, then Cancel.
+wid, wx, wy, ww, wh = window()
+click(*find(screen(), "15327"))
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+click(wx + ww - 135, wy + wh - 20)  # Cancel, left of OK
+gone()
+
+# Run 3: closed with Escape (repeated while a window id is stale).
+window()
+deadline = time.time() + 60
+while time.time() < deadline:
+    ids = dialogs()
+    if ids and subprocess.run(["xdotool", "key", "--window", ids[0], "Escape"], capture_output=True).returncode == 0:
+        break
+    time.sleep(0.5)
+gone()
+
+try:
+    gimp.wait(timeout=120)
+except subprocess.TimeoutExpired:
+    gimp.kill()
+log.close()
+with open(os.path.join(profile, "gimp.log")) as f:
+    text = f.read()
+check("stray image" not in text, "no image left behind")
+runs = {r["run"]: r for r in json.load(open(results))} if os.path.exists(results) else {}
+ok = runs.get("ok", {})
+check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (670, 461, 1), "OK frames the image: %s" % ok)
+check(ok.get("same_as_noninteractive") is True, "OK gives the same pixels as a non-interactive run of 15327")
+for name in ("cancel", "close"):
+    r = runs.get(name, {})
+    check(r.get("status") == 4 and r.get("after") == r.get("before"), "%s leaves the image untouched: %s" % (name, r))
+check(text.count("gimp_edit_copy start ...") == 4 + 1 + 1 + 1,
+      "one compositing per pick, per OK and per reference run: %d" % text.count("gimp_edit_copy start ..."))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,371 @@
+// rimline inside a real GIMP: the frame compositing on the pixels and sizes
+// GIMP reports, and the run with its guards, statuses and "texture" argument.
+#include "gimp_test_support.h"
+
+#include "border.h"
+#include "textures.h"
+
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <regex>
+
+namespace {
+
+using namespace gimp_test;
+
+constexpr char rimline[] = "plug-in-rimline";
+
+TEST(RimlineRegistration, AsGimpSeesIt)
+{
+  GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), rimline);
+  ASSERT_NE(procedure, nullptr);
+  EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), "_Rimline...");
+  GList *paths = gimp_procedure_get_menu_paths(procedure);
+  ASSERT_EQ(g_list_length(paths), 1u);
+  EXPECT_STREQ(static_cast<const char *>(paths->data), "<Image>/Filters/Prettle/Border/");
+  EXPECT_STREQ(gimp_procedure_get_image_types(procedure), "*");
+  EXPECT_STREQ(gimp_procedure_get_help_id(procedure), rimline);
+  EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");
+  EXPECT_STREQ(gimp_procedure_get_blurb(procedure), "Create an rimline effect");
+  EXPECT_NE(std::string{gimp_procedure_get_help(procedure)}.find("\"texture\""), std::string::npos);
+  GParamSpec *texture = gimp_procedure_find_argument(procedure, "texture");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(G_PARAM_SPEC_INT(texture)->default_value, 0);
+}
+
+// What a function writes to standard output while it runs.
+std::string standard_output_of(const std::function<void()> &work)
+{
+  gchar *path = nullptr;
+  const int file = g_file_open_tmp("rimline-stdout-XXXXXX", &path, nullptr);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  work();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+  gchar *text = nullptr;
+  g_file_get_contents(path, &text, nullptr, nullptr);
+  std::string out = text ? text : "";
+  g_free(text);
+  g_unlink(path);
+  g_free(path);
+  return out;
+}
+
+// The frame picture's pixels as the plug-in embeds them.
+struct Picture {
+  int w, h;
+  std::vector<Pixel> pixels;
+  Pixel at(int x, int y) const { return pixels.at(std::size_t(y) * w + x); }
+};
+Picture picture_of(const BorderTexture &texture)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
+  Picture picture{gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get()), {}};
+  const guint8 *data = gdk_pixbuf_read_pixels(pixbuf.get());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  for (int y = 0; y < picture.h; ++y)
+    for (int x = 0; x < picture.w; ++x) {
+      const guint8 *p = data + y * stride + 4 * x;
+      picture.pixels.push_back({p[0], p[1], p[2], p[3]});
+    }
+  return picture;
+}
+
+// One piece of the frame as GIMP lays it: the canvas rectangle it covers and
+// the picture pixel each canvas pixel of it shows.  Selections take their
+// gdouble rectangles truncated to whole pixels.
+struct Piece {
+  int x, y, w, h;
+  std::function<std::pair<int, int>(int, int)> source;
+};
+
+// The pieces in the order they are painted, from the corner sizes.  Edge
+// bands are tiled from the layer's origin; the bottom and right bands start
+// with their first row (column) at the bottom (right) edge.
+std::vector<Piece> pieces(const Picture &t, int W, int H, double Lc, double Rc, double Tc, double Bc)
+{
+  const int lc = int(Lc), rc = int(Rc), tc = int(Tc), bc = int(Bc);
+  const int mt = int(t.w - Lc - Rc), mi = int(W - Lc - Rc), nt = int(t.h - Tc - Bc), ni = int(H - Tc - Bc);
+  const int right_src = int(t.w - Rc), right_dst = int(W - Rc), bottom_src = int(t.h - Bc), bottom_dst = int(H - Bc);
+  std::vector<Piece> out;
+  if (W > Lc + Rc) {
+    auto top = [=](int x, int y) { return std::pair{lc + x % mt, y}; };
+    out.push_back({lc, 0, 20, tc, top});
+    out.push_back({lc, 0, mi, tc, top});
+    out.push_back({lc, bottom_dst, mi, bc, [=](int x, int y) { return std::pair{lc + x % mt, bottom_src + y - bottom_dst}; }});
+  }
+  if (H > Tc + Bc) {
+    out.push_back({0, tc, lc, ni, [=](int x, int y) { return std::pair{x, tc + y % nt}; }});
+    out.push_back({right_dst, tc, rc, ni, [=](int x, int y) { return std::pair{right_src + x - right_dst, tc + y % nt}; }});
+  }
+  auto corner = [](int sx, int sy, int dx, int dy) {
+    return [=](int x, int y) { return std::pair{sx + x - dx, sy + y - dy}; };
+  };
+  out.push_back({0, 0, lc, tc, corner(0, 0, 0, 0)});
+  out.push_back({right_dst, 0, rc, tc, corner(right_src, 0, right_dst, 0)});
+  out.push_back({0, bottom_dst, lc, bc, corner(0, bottom_src, 0, bottom_dst)});
+  out.push_back({right_dst, bottom_dst, rc, bc, corner(right_src, bottom_src, right_dst, bottom_dst)});
+  return out;
+}
+
+// The canvas pixel rimline must leave at (x, y): the topmost frame piece that
+// is not transparent there, or the photo (or nothing) under a transparent
+// frame.  nullopt where the frame is partly transparent, so that the result
+// depends on GIMP's blending.
+std::optional<Pixel> expected_at(const std::vector<Piece> &frame, const Picture &t, int x, int y,
+                                 const std::function<Pixel(int, int)> &under)
+{
+  for (auto piece = frame.rbegin(); piece != frame.rend(); ++piece) {
+    if (x < piece->x || y < piece->y || x >= piece->x + piece->w || y >= piece->y + piece->h)
+      continue;
+    const auto [sx, sy] = piece->source(x, y);
+    const Pixel p = t.at(sx, sy);
+    if (p[3] == 255)
+      return p;
+    if (p[3] != 0)
+      return std::nullopt;
+  }
+  return under(x, y);
+}
+
+struct Framing {
+  const char *what;
+  const char *key;
+  int photo_w, photo_h;
+  int canvas_w, canvas_h;
+  double Lc, Rc, Tc, Bc;  // corner sizes
+};
+
+TEST(RimlineBorder, FramesOnThePixelsGimpReports)
+{
+  const Framing cases[] = {
+      {"no bands, edges of one band", "15356", 200, 200, 200, 200, 95, 95, 95, 95},
+      {"no bands, corners meet", "15356", 100, 100, 100, 100, 50, 50, 50, 50},
+      {"width exactly tw - S: no top and bottom edges", "15356", 190, 250, 190, 250, 95, 95, 95, 95},
+      {"instant frame, edges of one band", "200377", 200, 200, 240, 386, 115, 115, 115, 261},
+      {"instant frame, long edges", "200377", 1000, 800, 1040, 986, 115, 115, 115, 261},
+      {"half-pixel corners", "21926", 700, 600, 955, 696, 228.5, 397.5, 228.5, 238.5},
+  };
+  for (const Framing &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ": texture " << c.key << " on " << c.photo_w << " x " << c.photo_h);
+    const BorderTexture *texture = find_texture(std::atoi(c.key));
+    ASSERT_NE(texture, nullptr);
+    const Picture t = picture_of(*texture);
+    Image image = photo(c.photo_w, c.photo_h);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+
+    const std::string out = standard_output_of([&] { border(image.image.get(), texture); });
+
+    GimpImage *img = image.image.get();
+    ASSERT_EQ(gimp_image_get_width(img), c.canvas_w);
+    ASSERT_EQ(gimp_image_get_height(img), c.canvas_h);
+    ASSERT_EQ(layer_count(img), 1);
+    GimpLayer *layer = plugin::first_selected_layer(img);
+    ASSERT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(layer)), c.canvas_w);
+    ASSERT_EQ(gimp_drawable_get_height(GIMP_DRAWABLE(layer)), c.canvas_h);
+    gint ox = -1, oy = -1;
+    gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &ox, &oy);
+    EXPECT_EQ(ox, 0);
+    EXPECT_EQ(oy, 0);
+    EXPECT_TRUE(gimp_selection_is_empty(img));
+
+    // Every pixel: frame pieces where the frame is opaque, the photo moved by
+    // (left, top) where it is clear, nothing outside the photo.
+    const std::vector<Piece> frame = pieces(t, c.canvas_w, c.canvas_h, c.Lc, c.Rc, c.Tc, c.Bc);
+    const auto under = [&](int x, int y) {
+      const int px = x - texture->left, py = y - texture->top;
+      if (px < 0 || py < 0 || px >= c.photo_w || py >= c.photo_h)
+        return Pixel{0, 0, 0, 0};
+      return before[std::size_t(py) * c.photo_w + px];
+    };
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(layer));
+    int checked_frame = 0, wrong = 0;
+    for (int y = 0; y < c.canvas_h; ++y)
+      for (int x = 0; x < c.canvas_w; ++x) {
+        const std::optional<Pixel> want = expected_at(frame, t, x, y, under);
+        if (!want)
+          continue;
+        const Pixel got = after[std::size_t(y) * c.canvas_w + x];
+        const Pixel tidy = got[3] == 0 ? Pixel{0, 0, 0, 0} : got;
+        if (want != under(x, y))
+          ++checked_frame;
+        if (tidy != *want && wrong++ < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << got[0] << "," << got[1] << "," << got[2]
+                        << "," << got[3] << ", not " << (*want)[0] << "," << (*want)[1] << "," << (*want)[2]
+                        << "," << (*want)[3];
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(checked_frame, 2 * (c.canvas_w + c.canvas_h));
+
+    // GIMP's clipboard holds the bottom right corner of the picture.
+    plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
+    ASSERT_TRUE(pasted);
+    const int rc = int(c.Rc), bc = int(c.Bc);
+    ASSERT_EQ(gimp_image_get_width(pasted.get()), rc);
+    ASSERT_EQ(gimp_image_get_height(pasted.get()), bc);
+    const std::vector<Pixel> corner = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())));
+    for (int y : {0, bc / 2, bc - 1})
+      for (int x : {0, rc / 2, rc - 1}) {
+        const Pixel want = t.at(int(t.w - c.Rc) + x, int(t.h - c.Bc) + y);
+        if (want[3] == 255) {
+          EXPECT_EQ(corner[std::size_t(y) * rc + x], want) << "clipboard (" << x << ", " << y << ")";
+        }
+      }
+
+    const std::regex lines{"layer:[0-9a-f]+ w:" + std::to_string(c.canvas_w) + " h:" + std::to_string(c.canvas_h) +
+                           "\ngimp_edit_copy start \\.\\.\\.\ngimp_edit_copy 1\n"};
+    EXPECT_TRUE(std::regex_match(out, lines)) << out;
+  }
+}
+
+TEST(RimlineBorder, WithoutATextureNothingHappens)
+{
+  Image image = photo(40, 30);
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  const std::string out = standard_output_of([&] { border(image.image.get(), nullptr); });
+  EXPECT_EQ(gimp_image_get_width(image.image.get()), 40);
+  EXPECT_EQ(layer_count(image.image.get()), 1);
+  EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), before);
+  EXPECT_EQ(out, "");
+}
+
+// The image as a test can compare it before and after a run.
+struct Snapshot {
+  int w, h, layers;
+  std::vector<Pixel> pixels;
+  bool operator==(const Snapshot &) const = default;
+};
+Snapshot snapshot(GimpImage *image, GimpDrawable *drawable)
+{
+  return {gimp_image_get_width(image), gimp_image_get_height(image), layer_count(image), pixels(drawable)};
+}
+
+Arguments texture_argument(int key)
+{
+  return [key](GimpProcedureConfig *config) { g_object_set(config, "texture", key, nullptr); };
+}
+
+TEST(RimlineRun, RefusesAndLeavesTheImageAlone)
+{
+  Image image = photo(32, 24);
+  GimpLayer *second = add_layer(image.image.get(), 32, 24, 0, 0);
+  const Snapshot before = snapshot(image.image.get(), GIMP_DRAWABLE(image.layer));
+  const std::vector<std::vector<GimpDrawable *>> counts = {{}, {GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(second)}};
+  for (const auto &drawables : counts)
+    for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE}) {
+      SCOPED_TRACE(testing::Message() << drawables.size() << " drawables, mode " << mode);
+      const Result result = run_image_procedure(rimline, mode, image.image.get(), drawables, texture_argument(200377));
+      EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
+      EXPECT_EQ(result.message, "Procedure 'plug-in-rimline' only works with one drawable.");
+      EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
+    }
+
+  for (const UnworkableDrawable &c : unworkable_drawables())
+    for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_INTERACTIVE}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+      Image other = photo(32, 24);
+      GimpDrawable *drawable = c.make(other.image.get(), other.layer);
+      const Snapshot untouched = snapshot(other.image.get(), GIMP_DRAWABLE(other.layer));
+      const Result result = run_image_procedure(rimline, mode, other.image.get(), {drawable}, texture_argument(200377));
+      EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
+      EXPECT_NE(result.message.find(rimline), std::string::npos) << result.message;
+      EXPECT_NE(result.message.find(c.advice), std::string::npos) << result.message;
+      EXPECT_EQ(snapshot(other.image.get(), GIMP_DRAWABLE(other.layer)), untouched);
+    }
+
+  const Result unknown =
+      run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+                          texture_argument(12345));
+  EXPECT_EQ(unknown.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_NE(unknown.message.find("12345"), std::string::npos) << unknown.message;
+  EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
+}
+
+TEST(RimlineRun, WithoutATextureSucceedsAndChangesNothing)
+{
+  struct Case {
+    GimpRunMode mode;
+    int texture;
+  };
+  // A last-values run has nothing stored, and only a non-interactive run
+  // reads the argument.
+  for (const Case c : {Case{GIMP_RUN_NONINTERACTIVE, 0}, Case{GIMP_RUN_WITH_LAST_VALS, 200377}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", texture " << c.texture);
+    Image image = photo(48, 32);
+    const Snapshot before = snapshot(image.image.get(), GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, c.mode, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+                                              texture_argument(c.texture));
+    EXPECT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
+  }
+}
+
+TEST(RimlineRun, TheTextureArgumentFramesThePhoto)
+{
+  struct Case {
+    const char *what;
+    GimpImageBaseType base;
+  };
+  for (const Case c : {Case{"RGB", GIMP_RGB}, Case{"grayscale", GIMP_GRAY}}) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(200, 200, c.base);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                              {GIMP_DRAWABLE(image.layer)}, texture_argument(200377));
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    GimpImage *img = image.image.get();
+    EXPECT_EQ(gimp_image_get_width(img), 240);
+    EXPECT_EQ(gimp_image_get_height(img), 386);
+    EXPECT_EQ(gimp_image_get_base_type(img), c.base);
+    ASSERT_EQ(layer_count(img), 1);
+    GimpDrawable *framed = GIMP_DRAWABLE(plugin::first_selected_layer(img));
+    // The photo sits at (20, 20); the bottom left corner is opaque.
+    EXPECT_EQ(pixel(framed, 20 + 70, 20 + 90), before[90 * 200 + 70]);
+    const Pixel band = pixel(framed, 5, 300);
+    EXPECT_EQ(band[3], 255);
+    if (c.base == GIMP_GRAY) {
+      EXPECT_EQ(band[0], band[1]);
+      EXPECT_EQ(band[1], band[2]);
+    } else {
+      const Picture t = picture_of(*find_texture(200377));
+      EXPECT_EQ(band, t.at(5, 300));
+    }
+  }
+}
+
+TEST(RimlineRun, FramesTheSelectedLayerOfSeveral)
+{
+  Image image = photo(300, 200);
+  GimpImage *img = image.image.get();
+  GimpLayer *small = add_layer(img, 100, 80, 30, 40);
+  const std::vector<Pixel> small_before = pixels(GIMP_DRAWABLE(small));
+  const Result result =
+      run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, img, {GIMP_DRAWABLE(small)}, texture_argument(200377));
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  EXPECT_EQ(gimp_image_get_width(img), 340);
+  EXPECT_EQ(gimp_image_get_height(img), 386);
+  ASSERT_EQ(layer_count(img), 2);
+  // The photo layer below moved with the canvas and kept its size.
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(image.layer), &x, &y);
+  EXPECT_EQ(x, 20);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(image.layer)), 300);
+  // The frame went into the selected layer, which now covers the canvas.
+  GimpDrawable *framed = GIMP_DRAWABLE(plugin::first_selected_layer(img));
+  EXPECT_EQ(gimp_drawable_get_width(framed), 340);
+  EXPECT_EQ(gimp_drawable_get_height(framed), 386);
+  EXPECT_EQ(pixel(framed, 20 + 30 + 10, 20 + 40 + 10), small_before[10 * 100 + 10]);
+  EXPECT_EQ(pixel(framed, 5, 5)[3], 255);
+  EXPECT_EQ(pixel(framed, 200, 150)[3], 0);  // neither frame nor the small layer
+}
+
+}  // namespace
