@@ -33,3 +33,9 @@ function(add_gimp_plugin name)
                                         PkgConfig::PIXBUF)
   install_gimp_plugin(${name})
 endfunction()
+
+# `cmake --build build --target uninstall` removes what the last install put in place.
+add_custom_target(uninstall
+  COMMAND "${CMAKE_COMMAND}" -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Uninstalling the plug-ins")

@@ -93,6 +93,41 @@ class Picture:
         seed = SEED ^ zlib.crc32(f.key.encode())
         self.rng = np.random.default_rng(seed)
 
+    def inset_far(self, n):
+        """Moves the design's right and bottom outer edges in by n pixels,
+        leaving room for a shadow cast down and to the right."""
+        self.x1 -= n
+        self.y1 -= n
+        t, b, l, r = self.bands
+        self.bands = (t, b - n, l, r - n)
+        self.db = (self.y1 - self.ys)[:, None]
+        self.dr = (self.x1 - self.xs)[None, :]
+
+    def cast_shadow(self, offset, blur, strength):
+        """A soft shadow of the design's outer outline (its opening counts as
+        filled), placed under what is drawn; it only shows beyond the right
+        and bottom edges, so the top band keeps alpha 0 or 1."""
+        X, Y = self.xs[None, :], self.ys[:, None]
+        sil = ((X < self.x1) & (Y < self.y1)).astype(np.float32)
+        sil = np.broadcast_to(sil, self.rgba.shape[:2]).copy()
+        k = int(round(offset * SS))
+        sil = np.roll(np.roll(sil, k, axis=0), k, axis=1)
+        sil[:k, :] = 0
+        sil[:, :k] = 0
+        r = max(1, int(blur * SS))
+        kern = np.exp(-0.5 * (np.arange(-2 * r, 2 * r + 1) / r) ** 2)
+        kern /= kern.sum()
+        for axis in (0, 1):
+            sil = np.apply_along_axis(lambda v: np.convolve(v, kern, "same"), axis, sil)
+        card = np.broadcast_to((X < self.x1) & (Y < self.y1), sil.shape)
+        under = np.zeros_like(self.rgba)
+        # inside the outline only the rounded-off corners take shadow
+        under[..., 3] = np.clip(sil * strength, 0, 1) * ~(card & ~self._rounded_off())
+        under[..., :3] = 0.08
+        drawn = self.rgba.copy()
+        self.rgba = under
+        self.paint(drawn[..., 3], drawn[..., :3])
+
     # --- geometry -------------------------------------------------------
     def depths(self):
         return [self.dt, self.db, self.dl, self.dr]
@@ -190,10 +225,14 @@ class Picture:
         self.paint(mask, np.clip(col, 0, 1))
         return mask
 
+    def _rounded_off(self):
+        return getattr(self, "_corner_cut", np.zeros(self.rgba.shape[:2], bool))
+
     def round_outer(self, radius):
         """Rounds the four outer corners of the design."""
         if radius <= 0:
             return
+        self._corner_cut = np.zeros(self.rgba.shape[:2], bool)
         X = self.xs[None, :]
         Y = self.ys[:, None]
         for cx, cy in ((radius, radius), (self.x1 - radius, radius),
@@ -202,6 +241,7 @@ class Picture:
             qy = (Y < cy) if cy == radius else (Y > cy)
             far = (X - cx) ** 2 + (Y - cy) ** 2 > radius ** 2
             self.cut(qx & qy & far)
+            self._corner_cut |= np.broadcast_to(qx & qy & far, self._corner_cut.shape)
 
     def perforate(self, period, radius, inset=0.0):
         """Stamp perforation: round bites centred on the outer edge."""
@@ -302,11 +342,19 @@ def _profile(kind, t):
 
 # --- designs -------------------------------------------------------------
 
-def rings(p, spec, start=0):
+def rings(p, spec, start=0, stretch=None):
     """Lays mitred rings from the outer edge in; spec items are
     (width, color, profile, options) with width in pixels or None (to the
-    band)."""
+    band).  With stretch = i and no None, ring i takes up what the bands
+    have beyond the sum of the widths, side by side, so that unequal bands
+    keep the other rings equal all round."""
     o = _four(start)
+    if stretch is not None:
+        total = sum(sp[0] for sp in spec)
+        spec = list(spec)
+        w, c, pr, op = spec[stretch]
+        spec[stretch] = (tuple(max(1, w + (b - o[i] - total)) if b > 0 else w
+                               for i, b in enumerate(p.bands)), c, pr, op)
     for width, color, profile, opts in spec:
         p.moulding(o, width, color, profile, **opts)
         if width is None:
@@ -371,12 +419,13 @@ def keyline(p, depth, width, color, alpha=1.0):
 def d_wood(p, c_out, c_main, c_lip, grain=0.06, bead=None, lip_frac=0.12):
     m = narrowest(p)
     w = split(m, [0.14, 0.56, 0.12])
+    lip = max(1, m - sum(w) if bead else m - w[0] - w[1])
     spec = [(w[0], c_out, "convex", dict(light=0.3, grain=grain * 0.5)),
             (w[1], c_main, "concave", dict(light=0.18, grain=grain, grain_scale=0.45))]
     if bead:
         spec.append((w[2], bead, "convex", dict(light=0.35, shine=0.18)))
-    spec.append((None, c_lip, "in", dict(light=0.2, grain=grain * 0.5)))
-    rings(p, spec)
+    spec.append((lip, c_lip, "in", dict(light=0.2, grain=grain * 0.5)))
+    rings(p, spec, stretch=1)
     return 0.01
 
 
@@ -385,7 +434,7 @@ def d_flat(p, c_face, c_edge, c_inner, bevel=0.1, radius=0):
     w = split(m, [bevel, 1 - 2 * bevel])
     rings(p, [(w[0], c_edge, "out", dict(light=0.3)),
               (w[1], c_face, "flat", dict()),
-              (None, c_inner, "in", dict(light=0.35))])
+              (max(1, m - w[0] - w[1]), c_inner, "in", dict(light=0.35))], stretch=1)
     p.round_outer(radius)
     return 0.008
 
@@ -398,7 +447,7 @@ def d_gilt(p, gold, lip, blocks=False, boss=None):
               (w[2], _scale(gold, 0.62), "concave", dict(light=0.3)),
               (w[3], gold, "convex", dict(light=0.4, shine=0.22)),
               (w[4], _scale(gold, 0.8), "in", dict(light=0.3)),
-              (None, lip, "in", dict(light=0.25))])
+              (max(1, m - sum(w)), lip, "in", dict(light=0.25))], stretch=1)
     if blocks:
         corner_blocks(p, _hex(_scale(gold, 0.9)), boss or _hex(gold))
     return 0.01
@@ -409,7 +458,7 @@ def d_metal(p, metal, inner, brushed=0.04):
     w = split(m, [0.22, 0.62])
     rings(p, [(w[0], metal, "convex", dict(light=0.35, grain=brushed, grain_scale=1.5, shine=0.2)),
               (w[1], _scale(metal, 0.93), "out", dict(light=0.22, grain=brushed, grain_scale=1.5)),
-              (None, inner, "in", dict(light=0.3))])
+              (max(1, m - w[0] - w[1]), inner, "in", dict(light=0.3))], stretch=1)
     return 0.006
 
 
@@ -438,17 +487,21 @@ def d_double_mat(p, frame_col, mat1, mat2, core):
     return 0.01
 
 
-def d_instant(p, paper, edge, radius=3):
+def d_instant(p, paper, edge, radius=3, shadow=3):
+    if shadow:
+        p.inset_far(shadow)
     mask, _, _ = p.ring(0, None)
     p.paint(mask, rgb(paper))
     # a faint groove where the print sits in the card
     p.moulding([max(b - 1, 0) for b in p.bands], None, edge, "in", light=0.1)
     p.round_outer(radius)
+    if shadow:
+        p.cast_shadow(shadow * 0.5, shadow * 0.45, 0.45)
     return 0.012
 
 
-def d_caption_card(p, paper, edge, line, radius=2):
-    d_instant(p, paper, edge, radius)
+def d_caption_card(p, paper, edge, line, radius=2, shadow=3):
+    d_instant(p, paper, edge, radius, shadow)
     # a pencil line for a caption, across the bottom band
     t, b, l, r = p.bands
     y = p.y1 - int(round(b * 0.45))
@@ -499,6 +552,7 @@ def d_letterbox(p, base, text_col):
 def d_panel(p, paper, edge, line, margin, period, title, ink, footer=True):
     """A paper card with the photo on the left and a ruled notes panel on
     the wide right band."""
+    p.inset_far(4)
     mask, _, _ = p.ring(0, None)
     p.paint(mask, rgb(paper))
     p.moulding([max(b - 1, 0) for b in p.bands], None, edge, "in", light=0.1)
@@ -524,6 +578,8 @@ def d_panel(p, paper, edge, line, margin, period, title, ink, footer=True):
         p.text("date", "DejaVuSans.ttf", 11, (mx + 8, p.y1 - b - 10), ink, anchor="ls")
         fl = (Y >= p.y1 - b - 10) & (Y < p.y1 - b - 9) & (X >= mx + 40) & (X < x1)
         p.paint(np.broadcast_to(fl, p.rgba.shape[:2]), rgb(line), 0.9)
+    p.round_outer(3)
+    p.cast_shadow(2, 2, 0.45)
     return 0.012
 
 
@@ -746,14 +802,14 @@ DESIGNS = {
     "15356": (o_rounded, dict(bg="#ffffff", radius=24, line=2, line_depth=8), (12,) * 4),
     "15327": (d_mat, dict(frame_col="#5a3a22", mat="#f1ece1", core="#fffdf8", frame_frac=0.6), None),
     "201544": (d_stamp, dict(paper="#fbf9f3", ink="#b23a3a", value="50"), None),
-    "15352": (d_caption_card, dict(paper="#fbfaf7", edge="#d8d4cc", line="#9a968e"), None),
+    "15352": (d_caption_card, dict(paper="#fbfaf7", edge="#d8d4cc", line="#9a968e", shadow=2), None),
     "201365": (d_wood, dict(WALNUT, bead=GOLD), None),
     "15349": (d_double_mat, dict(frame_col="#1d1b1a", mat1="#f3f0e9", mat2="#3a3532", core="#fbfaf6"), None),
     "24252": (d_gilt, dict(gold=GOLD, lip="#5b3a1e", blocks=True, boss="#d9b35c"), None),
     "114844": (d_stamp, dict(paper="#f8f6ef", ink="#2f5a9a", value="1.20"), None),
     "200832": (d_metal, dict(metal=SILVER, inner="#2b2c2e"), None),
     "200878": (d_flat, dict(c_face="#1b1b1c", c_edge="#0e0e0f", c_inner="#bfc3c8"), None),
-    "201017": (o_photo_corners, dict(paper="#191919", size=34), (12,) * 4),
+    "201017": (o_photo_corners, dict(paper="#191919", size=46), (12,) * 4),
     "114568": (o_viewfinder, dict(col="#ffffff", arm=22, thick=3, inset=12), (12,) * 4),
     "111026": (o_border, dict(col="#fbfaf6", width=10, radius=10), (12,) * 4),
     "200377": (d_instant, dict(paper="#f6f4ef", edge="#d6d1c6"), None),

@@ -5,13 +5,17 @@
 
 Needs numpy and Pillow (run it through tools/gimp3-env).  The pieces are cut
 and repeated by the pixel model of rimline's compositing in
-tools/frame_geometry.py; the last group regenerates every picture, so it
-takes as long as one run of tools/gen_frames.py.
+tools/frame_geometry.py; one group checks that model against GIMP itself
+(where gimp-console-3.0 is installed), and one regenerates every picture, so
+the whole takes about as long as two runs of tools/gen_frames.py.
 """
 
 import contextlib
 import io
+import json
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -269,13 +273,139 @@ class Generator(unittest.TestCase):
                     self.assertEqual((im.mode, im.size), (bad.mode, bad.size))
 
     def test_committed_pictures_are_what_the_generator_makes(self):
+        # numpy picks its vectorised exp and cos by CPU, and their last bits
+        # may differ; that can move a rare sample by one level, nothing more.
         for f in fg.FRAMES:
             with self.subTest(key=f.key):
-                made = gen_frames.render(f)
-                committed = picture(f)
-                diff = np.argwhere(np.any(made != committed, axis=-1))
-                self.assertEqual(len(diff), 0, "differs first at (x, y) = %s; run tools/gen_frames.py"
-                                 % (tuple(diff[0][::-1]) if len(diff) else None,))
+                made = gen_frames.render(f).astype(int)
+                committed = picture(f).astype(int)
+                d = np.abs(made - committed)
+                where = np.argwhere(np.any(d > 1, axis=-1))
+                self.assertEqual(len(where), 0, "differs first at (x, y) = %s; run tools/gen_frames.py"
+                                 % (tuple(where[0][::-1]) if len(where) else None,))
+                self.assertLess(np.count_nonzero(d), d.size // 1000)
+
+
+# rimline's compositing as GIMP requests, run in gimp-console to check the
+# pixel model against GIMP itself.
+GIMP_REPLAY = r'''
+import gi
+gi.require_version('Gimp', '3.0')
+from gi.repository import Gimp, Gio, GdkPixbuf
+import itertools
+def run(texname, photoname, T, B, L, R, S, out):
+    pix = GdkPixbuf.Pixbuf.new_from_file(texname)
+    tw, th = pix.get_width(), pix.get_height()
+    timg = Gimp.Image.new(tw, th, Gimp.ImageBaseType.RGB)
+    tl = Gimp.Layer.new_from_pixbuf(timg, "texture", pix, 100.0, Gimp.LayerMode.NORMAL, 0.0, 0.0)
+    timg.insert_layer(tl, None, -1)
+    img = Gimp.file_load(Gimp.RunMode.NONINTERACTIVE, Gio.File.new_for_path(photoname))
+    W, H = img.get_width(), img.get_height()
+    if T or B or L or R:
+        W += L + R; H += T + B
+        img.resize(W, H, L, T)
+    border = Gimp.Layer.new(img, "border", W, H, Gimp.ImageType.RGBA_IMAGE, 100.0, Gimp.LayerMode.NORMAL)
+    img.insert_layer(border, None, -1)
+    if W > tw - S:
+        Lc = Rc = (tw - L - R - S) / 2.0
+    else:
+        Lc = Rc = (W - L - R) / 2.0
+    Lc += L; Rc += R
+    if H > th - S:
+        Tc = Bc = (th - T - B - S) / 2.0
+    else:
+        Tc = Bc = (H - T - B) / 2.0
+    Tc += T; Bc += B
+    pat = Gimp.Pattern.get_by_name("Clipboard Image")
+    Gimp.context_set_pattern(pat)
+    temp = Gimp.Layer.new(img, "temp", W, H, Gimp.ImageType.RGBA_IMAGE, 100.0, Gimp.LayerMode.NORMAL)
+    img.insert_layer(temp, None, -1)
+    def paste(d):
+        fl = Gimp.edit_paste(d, False)
+        if fl:
+            Gimp.floating_sel_anchor(fl[0])
+    if W > Lc + Rc:
+        Mt = tw - Lc - Rc; Mi = W - Lc - Rc
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, 0, Mt, Tc); Gimp.edit_copy_visible(timg)
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, 0, 20.0, Tc); border.edit_fill(Gimp.FillType.PATTERN)
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, 0, Mt, Tc); Gimp.edit_copy_visible(timg)
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, 0, Mi, Tc); border.edit_fill(Gimp.FillType.PATTERN)
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, th - Bc, Mt, Bc); Gimp.edit_copy_visible(timg)
+        Gimp.Selection.none(img); temp.edit_fill(Gimp.FillType.PATTERN)
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, 0, Mi, Bc); ok = Gimp.edit_copy([temp])
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, Lc, H - Bc, Mi, Bc)
+        if ok: paste(border)
+        temp.edit_clear()
+    if H > Tc + Bc:
+        Nt = th - Tc - Bc; Ni = H - Tc - Bc
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, 0, Tc, Lc, Nt); Gimp.edit_copy_visible(timg)
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, 0, Tc, Lc, Ni); border.edit_fill(Gimp.FillType.PATTERN)
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, tw - Rc, Tc, Rc, Nt); Gimp.edit_copy_visible(timg)
+        Gimp.Selection.none(img); temp.edit_fill(Gimp.FillType.PATTERN)
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, 0, Tc, Rc, Ni); ok = Gimp.edit_copy([temp])
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, W - Rc, Tc, Rc, Ni)
+        if ok: paste(border)
+        temp.edit_clear()
+    img.remove_layer(temp)
+    for (sx, sy, sw, sh), (dx, dy, dw, dh) in [
+        ((0, 0, Lc, Tc), (0, 0, Lc, Tc)),
+        ((tw - Rc, 0, Rc, Tc), (W - Rc, 0, Rc, Tc)),
+        ((0, th - Bc, Lc, Bc), (0, H - Bc, Lc, Bc)),
+        ((tw - Rc, th - Bc, Rc, Bc), (W - Rc, H - Bc, Rc, Bc))]:
+        timg.select_rectangle(Gimp.ChannelOps.REPLACE, sx, sy, sw, sh)
+        ok = Gimp.edit_copy([tl])
+        img.select_rectangle(Gimp.ChannelOps.REPLACE, dx, dy, dw, dh)
+        if ok: paste(border)
+    img.merge_down(border, Gimp.MergeType.CLIP_TO_IMAGE)
+    Gimp.Selection.none(img)
+    Gimp.file_save(Gimp.RunMode.NONINTERACTIVE, img, Gio.File.new_for_path(out), None)
+    timg.delete(); img.delete()
+
+import json
+import os
+for job in json.load(open(os.environ['FRAME_REPLAY_JOBS'])):
+    run(*job)
+'''
+
+
+@unittest.skipUnless(shutil.which("gimp-console-3.0"), "needs gimp-console-3.0 (tools/gimp3-env)")
+class AgainstGimp(unittest.TestCase):
+    def test_model_matches_gimp(self):
+        # Half-pixel cuts, both branches, a perforated top edge shorter than
+        # 20 pixels, a wide right band and a frame that lies over the photo.
+        cases = [("21926", 337, 341), ("21926", 1523, 1527), ("201544", 83, 83),
+                 ("201544", 196, 196), ("20130", 383, 387), ("200377", 201, 199),
+                 ("114568", 383, 377), ("15870", 300, 1203)]
+        with tempfile.TemporaryDirectory() as tmp:
+            jobs, want = [], {}
+            for i, (key, w, h) in enumerate(cases):
+                f = fg.BY_KEY[key]
+                rng = np.random.default_rng(i)
+                photo = rng.integers(0, 256, (h, w, 3)).astype(np.uint8)
+                pp, out = os.path.join(tmp, "p%d.png" % i), os.path.join(tmp, "o%d.png" % i)
+                Image.fromarray(photo, "RGB").save(pp)
+                jobs.append([os.path.join(ASSETS, f.file_name), pp, f.top, f.bottom, f.left,
+                             f.right, f.repeat, out])
+                want[out] = fg.composite(f, picture(f), photo)
+            with open(os.path.join(tmp, "jobs.json"), "w") as fh:
+                json.dump(jobs, fh)
+            script = os.path.join(tmp, "replay.py")
+            with open(script, "w") as fh:
+                fh.write(GIMP_REPLAY)
+            env = dict(os.environ, FRAME_REPLAY_JOBS=os.path.join(tmp, "jobs.json"), HOME=tmp)
+            subprocess.run(["gimp-console-3.0", "-i", "-d", "-f", "--batch-interpreter", "python-fu-eval",
+                            "-b", "exec(open(%r).read())" % script, "--quit"],
+                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+            for (key, w, h), out in zip(cases, want):
+                with self.subTest(key=key, photo=(w, h)):
+                    self.assertTrue(os.path.exists(out), "GIMP wrote no result")
+                    got = np.asarray(Image.open(out).convert("RGBA")).astype(int)
+                    model = want[out].astype(int)
+                    self.assertEqual(got.shape, model.shape)
+                    both_clear = (got[..., 3] == 0) & (model[..., 3] == 0)
+                    d = np.abs(got - model)
+                    d[both_clear] = 0
+                    self.assertLessEqual(d.max(), 2)
 
 
 if __name__ == "__main__":

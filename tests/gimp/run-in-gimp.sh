@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # run-in-gimp.sh PROFILE FILTER PLUGIN...
+# run-in-gimp.sh --gui PROFILE SCRIPT.py PLUGIN...
 #
 # Starts a headless GIMP 3 with a fresh private profile whose plug-ins are the
 # given executables (the last one is the test plug-in), runs the GoogleTest
 # cases matching FILTER inside it, and fails when a test fails or GIMP reports
-# an image left behind by a plug-in.
+# an image left behind by a plug-in.  With --gui it starts GIMP with its user
+# interface on a private Xvfb display instead and runs the Python script
+# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.
 set -euo pipefail
+gui=0
+if [ "$1" = --gui ]; then gui=1; shift; fi
 profile=$1 filter=$2; shift 2
 rm -rf "$profile"
 mkdir -p "$profile/plug-ins"
@@ -14,13 +19,20 @@ for executable in "$@"; do
   name=$(basename "$executable")
   mkdir -p "$profile/plug-ins/$name"
   cp "$executable" "$profile/plug-ins/$name/$name"
+  # The message catalogues GIMP will find beside the installed executable.
+  if [ -n "${LOCALE_STAGE:-}" ] && [ -d "$LOCALE_STAGE/$name/locale" ]; then
+    cp -r "$LOCALE_STAGE/$name/locale" "$profile/plug-ins/$name/"
+  fi
   test_plugin=$name
 done
 result="$profile/result.xml"
 log="$profile/gimp.log"
 
 # Exact pixels: babl otherwise picks conversion paths by timing.
-export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG=C LC_ALL=C LANGUAGE=C
+# GIMP_TEST_LANG starts GIMP in another language (a locale such as de_DE.UTF-8).
+lang=${GIMP_TEST_LANG:-C}
+export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" LANGUAGE="${lang%%_*}"
+[ "$lang" != C ] || export LANGUAGE=C
 unset DISPLAY
 batch="
 import gi
@@ -33,11 +45,28 @@ config.set_property('output', '$result')
 procedure.run(config)
 "
 status=0
-timeout 1200 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?
+if [ $gui = 1 ]; then
+  export GUI_TEST_RESULT="$profile/result.txt"
+  exec 3>"$profile/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$profile/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -s "$profile/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$profile/display")"
+  timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
+    -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+else
+  timeout 1200 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?
+fi
 grep -v -E 'gimp_wire_read|Welcome to GIMP|^$' "$log" || true
 
 if grep -q "stray image" "$log"; then
   echo "FAIL: GIMP reports an image left behind by a plug-in"
+  exit 1
+fi
+if [ $gui = 1 ]; then
+  grep -q -E '^[1-9][0-9]* passed, 0 failed$' "$GUI_TEST_RESULT" 2>/dev/null && exit 0
+  echo "FAIL: the tests failed or did not run (GIMP exit status $status)"
   exit 1
 fi
 if [ ! -s "$result" ]; then

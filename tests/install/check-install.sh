@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # check-install.sh BUILD_DIR: a packager's install (prefix /usr, staged with
-# DESTDIR) puts each plug-in where GIMP 3 looks for it.
+# DESTDIR, stripped) puts each plug-in and its catalogues where GIMP 3 looks
+# for them, and the uninstall target takes all of it away again.
 set -euo pipefail
 build=$1
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >/dev/null
 plugins="$stage$(pkg-config --variable=gimplibdir gimp-3.0)/plug-ins"
 status=0
+fail() { echo "FAIL: $*"; status=1; }
 for name in prettle; do
-  if [ -x "$plugins/$name/$name" ]; then
-    echo "ok: $name installed as ${plugins#"$stage"}/$name/$name"
+  executable="$plugins/$name/$name"
+  if [ -x "$executable" ]; then
+    echo "ok: $name installed as ${executable#"$stage"}"
+    [ -f "$plugins/$name/locale/de/LC_MESSAGES/$name.mo" ] || fail "$name has no German catalogue"
+    ! readelf -S "$executable" | grep -q -E '\.(symtab|debug_info)' || fail "$name is not stripped"
   else
-    echo "FAIL: $plugins/$name/$name is missing"; status=1
+    fail "$executable is missing"
   fi
 done
-left=$(find "$stage" -type f | grep -v -E "/plug-ins/[a-z]+/[a-z]+$" || true)
-[ -z "$left" ] || { echo "FAIL: unexpected files installed:"; echo "$left"; status=1; }
+[ -f "$stage/usr/share/metainfo/org.gimp.GIMP.Plugin.Prettle.metainfo.xml" ] || fail "no AppStream metainfo"
+left=$(find "$stage" -type f | grep -v -E "/plug-ins/([a-z]+)/(\1|locale/[a-zA-Z_]+/LC_MESSAGES/\1\.mo)$" |
+       grep -v -E "/share/metainfo/[^/]+\.metainfo\.xml$" || true)
+[ -z "$left" ] || fail "unexpected files installed: $left"
+
+DESTDIR="$stage" cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$stage" -type f)
+[ -z "$left" ] || fail "uninstall left: $left"
+[ ! -e "$plugins/prettle" ] || fail "uninstall left the folder $plugins/prettle"
 exit $status
