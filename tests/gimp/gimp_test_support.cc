@@ -187,6 +187,26 @@ const std::vector<UnworkableDrawable> &unworkable_drawables()
   return cases;
 }
 
+Result run_with_config(const char *name, GimpRunMode mode, GimpImage *image, std::vector<GimpDrawable *> drawables,
+                       const std::function<void(GimpProcedureConfig *)> &set)
+{
+  GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
+  if (!procedure)
+    return {GIMP_PDB_PASS_THROUGH, std::string{"no procedure "} + name};
+  drawables.push_back(nullptr);
+  plugin::ObjectPtr<GimpProcedureConfig> config{gimp_procedure_create_config(procedure)};
+  g_object_set(config.get(), "run-mode", mode, "image", image, nullptr);
+  gimp_procedure_config_set_core_object_array(config.get(), "drawables",
+                                              reinterpret_cast<GObject **>(drawables.data()), drawables.size() - 1);
+  set(config.get());
+  plugin::ValueArrayPtr values{gimp_procedure_run_config(procedure, config.get())};
+  Result result{GimpPDBStatusType(GIMP_VALUES_GET_ENUM(values.get(), 0)), ""};
+  if (result.status != GIMP_PDB_SUCCESS && gimp_value_array_length(values.get()) > 1 &&
+      G_VALUE_HOLDS_STRING(gimp_value_array_index(values.get(), 1)))
+    result.message = GIMP_VALUES_GET_STRING(values.get(), 1) ? GIMP_VALUES_GET_STRING(values.get(), 1) : "";
+  return result;
+}
+
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
 {
   if (a.size() != b.size())

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct UnworkableDrawable {
   const char *advice;
 };
 const std::vector<UnworkableDrawable> &unworkable_drawables();
+
+// Runs a procedure of the image kind; `set` fills in further arguments of
+// its config (g_object_set with exact types).
+Result run_with_config(const char *name, GimpRunMode mode, GimpImage *image, std::vector<GimpDrawable *> drawables,
+                       const std::function<void(GimpProcedureConfig *)> &set);
 
 // Largest difference of any channel between two pixel lists.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);
