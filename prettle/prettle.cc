@@ -1,14 +1,11 @@
-// The prettle plug-in: registration, the run, and the non-interactive apply.
+// The prettle plug-in: registration, the run, the interactive write-back and
+// the non-interactive apply.
 #include "prettle.h"
 
 #include "catalogue.h"
+#include "dialog.h"
 #include "effects/engine.h"
 #include "plugin_support.h"
-
-PrettleValues pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
-GimpImage *image_ID = nullptr;
-gint width = 0;
-gint height = 0;
 
 struct Prettle {
   GimpPlugIn parent_instance;
@@ -86,6 +83,22 @@ static void prettle_effect(GimpDrawable *)
   gimp_image_merge_down(image_ID, effect_layer, GIMP_CLIP_TO_IMAGE);
 }
 
+// Pastes the dialog's result, the preview image's first selected drawable
+// with the current effect committed, into the run's drawable.
+static void prettle(GimpDrawable *drawable)
+{
+  apply_effect();
+  plugin::GFreePtr<GimpDrawable *> selected{gimp_image_get_selected_drawables(preview_image)};
+  if (!selected || !selected.get()[0])
+    return;
+  const GimpDrawable *result[] = {selected.get()[0], nullptr};
+  if (!gimp_edit_copy(result))
+    return;
+  plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(drawable, FALSE)};
+  if (pasted && pasted.get()[0])
+    gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
+}
+
 static GimpValueArray *prettle_fail(GimpProcedure *procedure, GimpPDBStatusType status, gchar *message)
 {
   GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
@@ -103,11 +116,9 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   width = gimp_image_get_width(image);
   height = gimp_image_get_height(image);
 
-  if (run_mode == GIMP_RUN_INTERACTIVE)
-    return prettle_fail(procedure, GIMP_PDB_EXECUTION_ERROR,
-                        g_strdup(_("The Prettle dialog is not part of this build yet. Scripts can apply an "
-                                   "effect by running plug-in-prettle non-interactively with its \"effect\" "
-                                   "argument.")));
+  DialogImages dialog_images;
+  if (run_mode == GIMP_RUN_INTERACTIVE && !prettle_dialog(image, drawable))
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
 
   if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
@@ -124,7 +135,10 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
     {
       plugin::UndoGroup undo{image};
-      prettle_effect(drawable);
+      if (run_mode == GIMP_RUN_INTERACTIVE)
+        prettle(drawable);
+      else
+        prettle_effect(drawable);
     }
     if (run_mode != GIMP_RUN_NONINTERACTIVE)
       gimp_displays_flush();

@@ -13,9 +13,11 @@ the pieces rimline cuts from it fit together at every photo size:
 * Periodic details (perforations, sprocket holes, ruled lines) have a period
   that divides S.  rimline tiles the band from the canvas origin, so the band
   columns are drawn in that phase (column c of the band shows the pattern at
-  c - Lc) while the corners show it at their own position; the near corners
-  then join the band exactly.  The far corners move with the photo size, so
-  there the details meet in the phase that photo size gives.
+  c - Lc) while the near corners show it at their own position and join the
+  band exactly.  The far corners move with the photo size; they are drawn in
+  the phase of photos whose side is a multiple of the period (most camera
+  sizes for periods of 8 and 16, every multiple of 10 for 10); other sizes
+  meet there one detail off.
 * The top band is filled twice over its first 20 columns, so its alpha is kept
   to 0 and 1: its horizontal edges lie on whole pixels.
 * Where a cut ends in a half, rimline drops the picture's last column (row):
@@ -76,10 +78,16 @@ class Picture:
         xs = (np.arange(f.width * SS, dtype=np.float32) + 0.5) / SS
         ys = (np.arange(f.height * SS, dtype=np.float32) + 0.5) / SS
         self.xs, self.ys = xs, ys
-        # Phase coordinates for periodic details: the band is drawn in the
-        # phase the canvas gives it.
-        self.px = np.where((xs >= ax.lo) & (xs < ax.lo + S), xs - ax.lo, xs)
-        self.py = np.where((ys >= ay.lo) & (ys < ay.lo + S), ys - ay.lo, ys)
+        # Phase coordinates for periodic details.  The band is drawn in the
+        # phase the canvas gives it; the far corners in the phase they take
+        # when the photo's side is a multiple of the period (canvas x shows
+        # picture column x - (W - tw), and W - tw = photo - opening).
+        hole_w = f.width - f.left - f.right
+        hole_h = f.height - f.top - f.bottom
+        self.px = np.where((xs >= ax.lo) & (xs < ax.lo + S), xs - ax.lo,
+                           np.where(xs >= ax.far_src, xs - hole_w, xs))
+        self.py = np.where((ys >= ay.lo) & (ys < ay.lo + S), ys - ay.lo,
+                           np.where(ys >= ay.far_src, ys - hole_h, ys))
         if bands is None:
             bands = (f.top, f.bottom, f.left, f.right)
         t, b, l, r = bands

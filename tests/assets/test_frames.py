@@ -178,17 +178,19 @@ class Pictures(unittest.TestCase):
 
     def test_bands_join_their_corners(self):
         # The columns (rows) on either side of every join equal the band's
-        # own repetition one period away.  Designs that do not change along
-        # the edge are tried at a photo size in another phase as well.
+        # own repetition one period away.  Periodic details join the far
+        # corners when the photo's side is a multiple of their period;
+        # designs that do not change along the edge join at any size.
         for f in fg.FRAMES:
             S = f.repeat
             px, py = gen_frames.periods(f)
-            sizes = [(3 * S, 4 * S)]
+            hw, hh = f.width - f.left - f.right, f.height - f.top - f.bottom
+            sizes = [(px * (-(-(hw + 3 * S) // px)), py * (-(-(hh + 4 * S) // py)))]
             if px == 1 and py == 1:
-                sizes.append((3 * S + S // 2 + 1, 4 * S + S // 3 + 1))
-            for extra in sizes:
-                with self.subTest(key=f.key, extra=extra):
-                    W, H = canvas_for(f, *extra)
+                sizes.append((hw + 3 * S + S // 2 + 1, hh + 4 * S + S // 3 + 1))
+            for photo in sizes:
+                with self.subTest(key=f.key, photo=photo):
+                    W, H = fg.canvas_size(f, *photo)
                     layer = premultiplied(fg.border_layer(f, picture(f), W, H))
                     self.assert_joins(f, layer, W, H)
 

@@ -102,17 +102,6 @@ TEST(PrettleGuard, EffectIdsOutsideTheCatalogueAreCallingErrors)
   EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
 }
 
-TEST(PrettleGuard, InteractiveRunSaysTheDialogIsMissingAndChangesNothing)
-{
-  Image image = photo(16, 16);
-  const Snapshot before = snapshot(image.image.get(), GIMP_DRAWABLE(image.layer));
-  const Result result =
-      run_image_procedure(prettle, GIMP_RUN_INTERACTIVE, image.image.get(), {GIMP_DRAWABLE(image.layer)});
-  EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
-  EXPECT_NE(result.message.find("dialog is not part of this build"), std::string::npos) << result.message;
-  EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
-}
-
 TEST(PrettleApply, DefaultRunKeepsPixelsAndLayers)
 {
   for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {

@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # run-in-gimp.sh PROFILE FILTER PLUGIN...
 # run-in-gimp.sh --gui PROFILE SCRIPT.py PLUGIN...
-# run-in-gimp.sh --display PROFILE FILTER PLUGIN...
 #
 # Starts a headless GIMP 3 with a fresh private profile whose plug-ins are the
 # given executables (the last one is the test plug-in), runs the GoogleTest
 # cases matching FILTER inside it, and fails when a test fails or GIMP reports
 # an image left behind by a plug-in.  With --gui it starts GIMP with its user
 # interface on a private Xvfb display instead and runs the Python script
-# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.  With
-# --display the headless GIMP gets a private Xvfb display, so that the tests
-# can build dialog widgets.
+# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.
 set -euo pipefail
-gui=0 display=0
-if [ "$1" = --gui ]; then gui=1 display=1; shift; fi
-if [ "$1" = --display ]; then display=1; shift; fi
+gui=0
+if [ "$1" = --gui ]; then gui=1; shift; fi
 profile=$1 filter=$2; shift 2
 rm -rf "$profile"
 mkdir -p "$profile/plug-ins"
@@ -38,6 +34,19 @@ lang=${GIMP_TEST_LANG:-C}
 export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" LANGUAGE="${lang%%_*}"
 [ "$lang" != C ] || export LANGUAGE=C
 unset DISPLAY
+# A private Xvfb display of the given size for GIMP and its plug-ins.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$profile/display" >"$profile/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$profile/display" ] && break; sleep 0.1; done
+  [ -s "$profile/display" ] || { echo "FAIL: Xvfb did not start"; cat "$profile/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -n1 "$profile/display")"
+}
+# RUN_IN_GIMP_XVFB=1: the GoogleTest cases get a display, for the dialogs.
+if [ $gui = 0 ] && [ "${RUN_IN_GIMP_XVFB:-}" = 1 ]; then
+  start_xvfb 1600x1000x24
+fi
 batch="
 import gi
 gi.require_version('Gimp', '3.0')
@@ -49,16 +58,9 @@ config.set_property('output', '$result')
 procedure.run(config)
 "
 status=0
-if [ $display = 1 ]; then
-  exec 3>"$profile/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$profile/xvfb.log" 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do [ -s "$profile/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$profile/display")"
-fi
 if [ $gui = 1 ]; then
   export GUI_TEST_RESULT="$profile/result.txt"
+  start_xvfb 1280x1024x24
   timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
     -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
 else

@@ -1,0 +1,68 @@
+// The eight adjustment sliders of the prettle dialog ("Basic" and "Color"
+// pages), the adjustment pass that maps their values onto the preview image,
+// and the Reset button.
+#pragma once
+
+#include <libgimp/gimp.h>
+#include <gtk/gtk.h>
+
+// Levels of the Brightness and Contrast sliders, in 0..255 before GIMP's
+// 0..1 scale: positive brightness lowers the input white point, negative
+// brightness the output white point; contrast k = contrast / 50 * 62
+// narrows the input range (k > 0) or the output range (k < 0) by k at both
+// ends.
+struct Levels {
+  gint low_input = 0;
+  gint high_input = 255;
+  gint low_output = 0;
+  gint high_output = 255;
+  bool operator==(const Levels &) const = default;
+};
+
+constexpr Levels levels_for(gint32 brightness, gint32 contrast)
+{
+  Levels levels;
+  if (brightness > 0)
+    levels.high_input = 255 - brightness;
+  else if (brightness < 0)
+    levels.high_output = 255 + brightness;
+  const gint k = gint(contrast / 50.0 * 62.0);  // truncated towards zero
+  if (k > 0) {
+    levels.low_input += k;
+    levels.high_input -= k;
+  } else if (k < 0) {
+    levels.low_output -= k;
+    levels.high_output += k;
+  }
+  return levels;
+}
+
+struct AdjustmentSliders {
+  GtkWidget *brightness;
+  GtkWidget *contrast;
+  GtkWidget *saturation;
+  GtkWidget *definition;
+  GtkWidget *hue;
+  GtkWidget *cyan_red;
+  GtkWidget *magenta_green;
+  GtkWidget *yellow_blue;
+};
+extern AdjustmentSliders sliders;
+
+// The preview image before the adjustments now set; every pass restarts
+// from a copy of it.  nullptr while there is none.
+extern GimpImage *saved_image;
+
+void create_base_page(GtkWidget *notebook);
+void create_color_page(GtkWidget *notebook);
+
+// Rebuilds `image` (always the preview image) from the saved image and
+// applies the eight values as they stand.
+void adjustment(GimpImage *image);
+void adjustment_update();
+
+// Sets the eight values and their sliders back to zero without running a
+// pass: what the preview shows stays as it is.
+void reset_adjustment();
+void drop_saved_image();
+void reset_pressed(GtkButton *button, gpointer data);

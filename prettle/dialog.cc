@@ -1,0 +1,222 @@
+#include "dialog.h"
+
+#include <libgimp/gimpui.h>
+
+#include <algorithm>
+
+#include "adjustments.h"
+#include "effects/engine.h"
+#include "plugin_support.h"
+#include "prettle.h"
+#include "ui_support.h"
+
+GtkWidget *preview = nullptr;
+GimpImage *preview_image = nullptr;
+gint32 current_effect = 0;
+GtkWidget *effect_option = nullptr;
+GtkWidget *effect_opacity = nullptr;
+GtkWidget *effect_notebook = nullptr;
+gint64 effects_timestamp[catalogue::page_count] = {};
+
+namespace {
+
+GtkWidget *column_box_new()
+{
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+  return box;
+}
+
+void pack(GtkWidget *box, GtkWidget *child, gboolean expand)
+{
+  gtk_box_pack_start(GTK_BOX(box), child, expand, expand, 0);
+  gtk_widget_show(child);
+}
+
+GtkWidget *effect_option_new()
+{
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  pack(box, gtk_label_new("Effect Opacity:"), FALSE);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  effect_opacity = gtk_hscale_new_with_range(0, 100, 1);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_range_set_value(GTK_RANGE(effect_opacity), 100);
+  gtk_scale_set_value_pos(GTK_SCALE(effect_opacity), GTK_POS_RIGHT);
+  pack(box, effect_opacity, TRUE);
+  g_signal_connect(effect_opacity, "value-changed", G_CALLBACK(effect_opacity_update), nullptr);
+  return box;
+}
+
+void create_effect_page(GtkWidget *notebook, const char *tab_label)
+{
+  GtkWidget *box = column_box_new();
+  gtk_widget_show(box);
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new(tab_label));
+}
+
+void create_effect_pages(GtkWidget *notebook)
+{
+  for (int n = 0; n < catalogue::page_count; ++n)
+    create_effect_page(notebook, catalogue::page(n).tab_label);
+  g_signal_connect(notebook, "switch-page", G_CALLBACK(effects_switch_page), nullptr);
+  effects_switch_page(GTK_NOTEBOOK(notebook), nullptr, 0, nullptr);
+}
+
+// A thumbnail of the preview as it stands with the effect applied on a
+// full-size copy, over the effect's label.
+GtkWidget *effect_icon_new(gint32 effect)
+{
+  const char *label = catalogue::label(effect);
+  plugin::ScratchImage copy{gimp_image_duplicate(preview_image)};
+  effects::run_effect(copy.get(), effect);
+
+  GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  plugin::ObjectPtr<GdkPixbuf> thumbnail{
+      gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
+  GtkWidget *event_box = gtk_event_box_new();
+  GtkWidget *image = gtk_image_new_from_pixbuf(thumbnail.get());
+  gtk_container_add(GTK_CONTAINER(event_box), image);
+  gtk_widget_show(image);
+  pack(icon, event_box, FALSE);
+  GtkWidget *text = gtk_label_new(label);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  pack(icon, text, FALSE);
+  g_signal_connect(event_box, "button_press_event", G_CALLBACK(select_effect), GINT_TO_POINTER(effect));
+  return icon;
+}
+
+GimpLayer *effect_layer()
+{
+  return plugin::first_selected_layer(preview_image);
+}
+
+}  // namespace
+
+void preview_update(GtkWidget *widget)
+{
+  ui::preview_update(widget, preview_image, width, height);
+}
+
+void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
+{
+  if (page_num >= guint(catalogue::page_count) || effects_timestamp[page_num] > 0)
+    return;
+  GtkWidget *box = gtk_notebook_get_nth_page(notebook, gint(page_num));
+  GtkWidget *table = ui::scrolled_thumbnail_page(box);
+  ui::GridCursor cursor;
+  for (gint32 effect : catalogue::page(int(page_num)).effects) {
+    GtkWidget *icon = effect_icon_new(effect);
+    ui::grid_attach(table, icon, cursor);
+    gtk_widget_show(icon);
+  }
+  // At least 1, so that a clock at the epoch still marks the page built.
+  effects_timestamp[page_num] = std::max<gint64>(1, g_get_real_time() / G_USEC_PER_SEC);
+}
+
+gboolean select_effect(GtkWidget *, GdkEventButton *, gpointer effect)
+{
+  // The preview stays as the user sees it: the adjustments are part of the
+  // picture the new effect works on, and later passes start from the
+  // picture that holds the new effect layer.
+  reset_adjustment();
+  drop_saved_image();
+  apply_effect();
+  effects::run_effect(preview_image, GPOINTER_TO_INT(effect));
+  current_effect = GPOINTER_TO_INT(effect);
+  // The copy keeps the opacity of the layer it was made from; the slider
+  // says 100.
+  gimp_layer_set_opacity(effect_layer(), 100.0);
+  g_signal_handlers_block_by_func(effect_opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
+  gtk_range_set_value(GTK_RANGE(effect_opacity), 100);
+  g_signal_handlers_unblock_by_func(effect_opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
+  preview_update(preview);
+  gtk_widget_show(effect_option);
+  return TRUE;
+}
+
+void effect_opacity_update(GtkRange *range, gpointer)
+{
+  if (current_effect == 0)
+    return;
+  gimp_layer_set_opacity(effect_layer(), gtk_range_get_value(range));
+  preview_update(preview);
+}
+
+void apply_effect()
+{
+  if (current_effect == 0)
+    return;
+  GimpLayer *merged = gimp_image_merge_down(preview_image, effect_layer(), GIMP_EXPAND_AS_NECESSARY);
+  if (merged) {
+    GimpLayer *selection[] = {merged, nullptr};
+    gimp_image_set_selected_layers(preview_image, const_cast<const GimpLayer **>(selection));
+  }
+  current_effect = 0;
+  drop_saved_image();
+}
+
+void cancel_effect()
+{
+  if (current_effect == 0)
+    return;
+  gimp_image_remove_layer(preview_image, effect_layer());
+  current_effect = 0;
+  drop_saved_image();
+}
+
+GtkWidget *prettle_dialog_new(GimpImage *image)
+{
+  gimp_ui_init("prettle");
+  GtkWidget *dialog =
+      gimp_dialog_new("Prettle", "gimp-prettle", nullptr, GtkDialogFlags(0), gimp_standard_help_func,
+                      prettle_procedure_name, "gtk-cancel", GTK_RESPONSE_CANCEL, "gtk-ok", GTK_RESPONSE_OK, nullptr);
+  gimp_window_set_transient(GTK_WINDOW(dialog));
+  gtk_widget_show(dialog);
+
+  GtkWidget *main_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(main_box), 12);
+  pack(gtk_dialog_get_content_area(GTK_DIALOG(dialog)), main_box, TRUE);
+  GtkWidget *adjustment_column = column_box_new();
+  GtkWidget *preview_column = column_box_new();
+  GtkWidget *effect_column = column_box_new();
+  for (GtkWidget *column : {adjustment_column, preview_column, effect_column})
+    pack(main_box, column, TRUE);
+
+  GtkWidget *adjustment_notebook = gtk_notebook_new();
+  pack(adjustment_column, adjustment_notebook, FALSE);
+  create_base_page(adjustment_notebook);
+  create_color_page(adjustment_notebook);
+
+  GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  pack(preview_column, reset_box, FALSE);
+  GtkWidget *reset = gtk_button_new_with_label("Reset");
+  pack(reset_box, reset, FALSE);
+  g_signal_connect(reset, "pressed", G_CALLBACK(reset_pressed), nullptr);
+  preview_image = gimp_image_duplicate(image);
+  preview = gtk_image_new();
+  preview_update(preview);
+  pack(preview_column, preview, FALSE);
+  effect_option = effect_option_new();
+  gtk_box_pack_start(GTK_BOX(preview_column), effect_option, FALSE, FALSE, 0);
+
+  effect_notebook = gtk_notebook_new();
+  pack(effect_column, effect_notebook, FALSE);
+  create_effect_pages(effect_notebook);
+  return dialog;
+}
+
+gboolean prettle_dialog(GimpImage *image, GimpDrawable *)
+{
+  GtkWidget *dialog = prettle_dialog_new(image);
+  const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_OK;
+}
+
+DialogImages::~DialogImages()
+{
+  drop_saved_image();
+  if (preview_image)
+    gimp_image_delete(preview_image);
+  preview_image = nullptr;
+}

@@ -1,0 +1,83 @@
+// Benchmark, not a test: what a user waits for in the Prettle dialog on
+// photos of 1, 12 and 24 megapixels (BENCH_SIZES), measured through the
+// dialog's own handlers inside GIMP.  tools/bench-dialog runs it.
+#include "gimp_test_support.h"
+
+#include "adjustments.h"
+#include "dialog.h"
+#include "prettle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+using namespace gimp_test;
+
+double seconds(const std::function<void()> &work)
+{
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  // The next request waits for GIMP to finish what the last one started.
+  gimp_image_get_width(preview_image);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void drain_events()
+{
+  while (gtk_events_pending())
+    gtk_main_iteration();
+}
+
+TEST(PrettleDialogBench, WhatTheUserWaitsFor)
+{
+  std::vector<double> sizes;
+  std::istringstream list{g_getenv("BENCH_SIZES") ? g_getenv("BENCH_SIZES") : "1 12 24"};
+  for (double mp; list >> mp;)
+    sizes.push_back(mp);
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    image_ID = image.image.get();
+    width = w;
+    height = h;
+    GtkWidget *dialog = nullptr;
+    const double start = seconds([&] {
+      dialog = prettle_dialog_new(image.image.get());
+      drain_events();
+    });
+    std::printf("%.0f MP (%d x %d): dialog with the Basic page drawn %.2f s\n", mp, w, h, start);
+    for (int page = 1; page < catalogue::page_count; ++page)
+      std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
+                    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), page);
+                  }));
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), 0);
+    std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
+    std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
+    std::printf("  Effect Opacity    %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(effect_opacity), 50); }));
+    std::vector<double> passes;
+    const int steps = mp <= 1 ? 254 : 10;
+    for (int v = 1; v <= steps; ++v)
+      passes.push_back(seconds([v] { gtk_range_set_value(GTK_RANGE(sliders.brightness), -127 + v); }));
+    std::sort(passes.begin(), passes.end());
+    double total = 0;
+    for (double p : passes)
+      total += p;
+    std::printf("  Brightness pass   %.2f s (median of %d)\n", passes[passes.size() / 2], steps);
+    std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
+                total / steps * 254);
+    std::printf("  Definition pass   %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(sliders.definition), 20); }));
+    std::fflush(stdout);
+    gtk_widget_destroy(dialog);
+    { DialogImages images; }
+    pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
+    current_effect = 0;
+    std::fill(std::begin(effects_timestamp), std::end(effects_timestamp), 0);
+    sliders = {};
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// A user at the Prettle dialog: a real interactive run of plug-in-prettle,
+// driven by xdotool on GIMP's display, and what GIMP's image holds after it.
+#include "gimp_test_support.h"
+
+#include <sys/wait.h>
+
+#include <numeric>
+#include <string>
+
+namespace {
+
+using namespace gimp_test;
+
+// Runs plug-in-prettle interactively on the image while drive-dialog.sh
+// plays the actions; returns the run's result once the driver is done too.
+Result run_as_user(GimpImage *image, GimpDrawable *drawable, std::vector<std::string> actions, bool &driven)
+{
+  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
+  std::vector<std::string> args{DRIVE_DIALOG, shots.get()};
+  args.insert(args.end(), actions.begin(), actions.end());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GPid driver = 0;
+  GError *error = nullptr;
+  driven = false;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &driver,
+                     &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {GIMP_PDB_PASS_THROUGH, "no driver"};
+  }
+  const Result result = run_image_procedure("plug-in-prettle", GIMP_RUN_INTERACTIVE, image, {drawable});
+  int status = 0;
+  waitpid(driver, &status, 0);
+  g_spawn_close_pid(driver);
+  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+double mean(const std::vector<Pixel> &p)
+{
+  double sum = 0;
+  for (const Pixel &q : p)
+    sum += q[0] + q[1] + q[2];
+  return sum / (3.0 * p.size());
+}
+
+TEST(PrettleDialogAsAUser, RunsEndAsTheUserChose)
+{
+  enum class Outcome { unchanged, inverted_and_brighter, pasted_back_as_it_was };
+  struct Case {
+    const char *what;
+    std::vector<std::string> actions;
+    GimpPDBStatusType status;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"Invert, Brightness up, OK",
+       {"shot:basic-page", "lomo-tab", "shot:lomo-page", "basic-tab", "invert", "brightness", "color-tab",
+        "shot:color-page", "ok"},
+       GIMP_PDB_SUCCESS, Outcome::inverted_and_brighter},
+      {"two effects stacked, then Cancel",
+       {"warm", "invert", "opacity", "shot:stacked", "cancel"}, GIMP_PDB_CANCEL, Outcome::unchanged},
+      {"Brightness up, window closed", {"brightness", "close"}, GIMP_PDB_CANCEL, Outcome::unchanged},
+      {"OK at once", {"ok"}, GIMP_PDB_SUCCESS, Outcome::pasted_back_as_it_was},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(600, 400);
+    gimp_image_clean_all(image.image.get());
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const int images_before = image_count();
+    bool driven = false;
+    const Result result = run_as_user(image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_EQ(image_count(), images_before) << "the run left a scratch image";
+    ASSERT_EQ(layer_count(image.image.get()), 1);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    switch (c.outcome) {
+      case Outcome::unchanged:
+        EXPECT_EQ(max_difference(after, before), 0);
+        EXPECT_FALSE(gimp_image_is_dirty(image.image.get())) << "no undo step";
+        break;
+      case Outcome::pasted_back_as_it_was:
+        EXPECT_EQ(max_difference(after, before), 0);
+        EXPECT_TRUE(gimp_image_is_dirty(image.image.get())) << "the paste is one undo step";
+        break;
+      case Outcome::inverted_and_brighter: {
+        std::vector<Pixel> inverted = before;
+        for (Pixel &p : inverted)
+          for (int ch = 0; ch < 3; ++ch)
+            p[ch] = 255 - p[ch];
+        int darker = 0;
+        for (std::size_t i = 0; i < after.size(); ++i)
+          for (int ch = 0; ch < 3; ++ch)
+            darker += after[i][ch] < inverted[i][ch] - 1;
+        EXPECT_EQ(darker, 0) << "brightening an inverted photo darkens nothing";
+        EXPECT_GT(mean(after), mean(inverted) + 10);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace

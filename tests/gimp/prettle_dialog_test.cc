@@ -1,0 +1,358 @@
+// The prettle dialog inside a real GIMP on an X display: built through
+// prettle_dialog_new and driven through its own handlers, the way GTK calls
+// them; the pixels of the preview image show what OK would write.
+#include "gimp_test_support.h"
+
+#include "adjustments.h"
+#include "catalogue.h"
+#include "dialog.h"
+#include "prettle.h"
+#include "ui_support.h"
+
+#include <libgimp/gimpui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace gimp_test;
+
+constexpr gint32 invert = 10;
+constexpr gint32 black_and_white = 9;
+
+// The dialog of one run on `image`; everything it made is gone afterwards
+// and the run state is as a new process starts it.
+class Dialog {
+ public:
+  explicit Dialog(GimpImage *image)
+  {
+    image_ID = image;
+    width = gimp_image_get_width(image);
+    height = gimp_image_get_height(image);
+    widget_ = prettle_dialog_new(image);
+  }
+  ~Dialog()
+  {
+    gtk_widget_destroy(widget_);
+    { DialogImages images; }
+    pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
+    current_effect = 0;
+    std::fill(std::begin(effects_timestamp), std::end(effects_timestamp), 0);
+    sliders = {};
+  }
+  Dialog(const Dialog &) = delete;
+  Dialog &operator=(const Dialog &) = delete;
+
+ private:
+  GtkWidget *widget_;
+};
+
+// What the preview image shows, all layers composited.
+std::vector<Pixel> picture(GimpImage *image)
+{
+  plugin::ScratchImage copy{gimp_image_duplicate(image)};
+  GimpLayer *merged = gimp_image_merge_visible_layers(copy.get(), GIMP_CLIP_TO_IMAGE);
+  return pixels(GIMP_DRAWABLE(merged));
+}
+
+std::vector<Pixel> selected_layer_pixels()
+{
+  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(preview_image)));
+}
+
+std::vector<Pixel> inverted(std::vector<Pixel> p)
+{
+  for (Pixel &q : p)
+    for (int c = 0; c < 3; ++c)
+      q[c] = 255 - q[c];
+  return p;
+}
+
+void click(gint32 effect)
+{
+  select_effect(nullptr, nullptr, GINT_TO_POINTER(effect));
+}
+
+void move(GtkWidget *slider, double value)
+{
+  gtk_range_set_value(GTK_RANGE(slider), value);
+}
+
+double to_linear(int v)
+{
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+int to_srgb(double l)
+{
+  l = std::clamp(l, 0.0, 1.0);
+  return int(std::lround(255 * (l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055)));
+}
+
+double mean_value(const std::vector<Pixel> &p)
+{
+  double sum = 0;
+  for (const Pixel &q : p)
+    sum += q[0] + q[1] + q[2];
+  return sum / (3.0 * p.size());
+}
+
+GtkWidget *page_table(int page)
+{
+  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(effect_notebook), page);
+  GList *children = gtk_container_get_children(GTK_CONTAINER(box));
+  GtkWidget *table = nullptr;
+  if (children) {
+    GtkWidget *viewport = gtk_bin_get_child(GTK_BIN(children->data));
+    table = gtk_bin_get_child(GTK_BIN(viewport));
+  }
+  g_list_free(children);
+  return table;
+}
+
+int icon_count(int page)
+{
+  GtkWidget *table = page_table(page);
+  if (!table)
+    return 0;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(table));
+  const int count = int(g_list_length(children));
+  g_list_free(children);
+  return count;
+}
+
+TEST(PrettleDialog, PreviewFitsTheSmallerOf480AndTheLongerSide)
+{
+  gimp_ui_init("prettle");
+  struct Case {
+    int w, h, preview_w, preview_h;
+  };
+  for (const Case c : {Case{300, 200, 300, 200}, Case{4000, 3000, 480, 360}, Case{200, 900, 107, 480}}) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    plugin::ScratchImage image{gimp_image_new(c.w, c.h, GIMP_RGB)};
+    GimpLayer *layer = gimp_layer_new(image.get(), "photo", c.w, c.h, GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+    gimp_image_insert_layer(image.get(), layer, nullptr, 0);
+    width = c.w;
+    height = c.h;
+    preview_image = image.get();
+    GtkWidget *widget = g_object_ref_sink(gtk_image_new());
+    preview_update(widget);
+    GdkPixbuf *shown = gtk_image_get_pixbuf(GTK_IMAGE(widget));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(gdk_pixbuf_get_width(shown), c.preview_w, 1);
+    EXPECT_NEAR(gdk_pixbuf_get_height(shown), c.preview_h, 1);
+    g_object_unref(widget);
+    preview_image = nullptr;
+  }
+}
+
+TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
+{
+  Image image = photo(60, 40);
+  const int images_before = image_count();
+  Dialog dialog{image.image.get()};
+  EXPECT_EQ(icon_count(0), 8);
+  for (int page = 1; page < catalogue::page_count; ++page) {
+    EXPECT_EQ(effects_timestamp[page], 0) << page;
+    EXPECT_EQ(icon_count(page), 0) << page;
+  }
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), 1);
+  EXPECT_EQ(icon_count(1), 12);
+  const gint64 built = effects_timestamp[1];
+  EXPECT_GT(built, 0);
+  for (int page : {0, 1, 0, 1})
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), page);
+  EXPECT_EQ(icon_count(0), 8);
+  EXPECT_EQ(icon_count(1), 12);
+  EXPECT_EQ(effects_timestamp[1], built);
+  EXPECT_EQ(icon_count(2), 0);
+  EXPECT_EQ(image_count(), images_before + 1) << "only the preview image outlives the thumbnails";
+}
+
+// Sequences of clicks and Effect Opacity moves, then the commit that OK
+// does: what the picture holds afterwards.
+TEST(PrettleDialog, EffectsStackAtTheOpacityTheyHad)
+{
+  struct Step {
+    gint32 click;    // 0: move Effect Opacity instead
+    double opacity;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    bool result_inverted;
+  };
+  const Case cases[] = {
+      {"Effect Opacity at 0 commits nothing visible", {{invert, 0}, {0, 0.0}}, false},
+      {"same thumbnail twice: the first merged at 0, the second from that", {{invert, 0}, {0, 0.0}, {invert, 0}},
+       true},
+      {"same thumbnail twice at 100 inverts twice", {{invert, 0}, {invert, 0}}, false},
+      {"opacity moved before the first click does nothing", {{0, 30.0}, {invert, 0}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    Dialog dialog{image.image.get()};
+    for (const Step &step : c.steps) {
+      if (step.click) {
+        click(step.click);
+        EXPECT_EQ(current_effect, step.click);
+        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity)), 100.0);
+        EXPECT_TRUE(gtk_widget_get_visible(effect_option));
+        EXPECT_EQ(layer_count(preview_image), 2) << "the photo with everything committed, and the effect layer";
+      } else {
+        move(effect_opacity, step.opacity);
+      }
+    }
+    apply_effect();
+    EXPECT_EQ(current_effect, 0);
+    EXPECT_EQ(layer_count(preview_image), 1);
+    EXPECT_LE(max_difference(selected_layer_pixels(), c.result_inverted ? inverted(before) : before), 1);
+    EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0) << "the run's image is untouched";
+  }
+}
+
+TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
+{
+  Image image = photo(40, 30);
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  Dialog dialog{image.image.get()};
+  click(invert);
+  move(sliders.brightness, 40);
+  click(black_and_white);
+  move(sliders.contrast, -20);
+  move(sliders.hue, 90);
+  move(effect_opacity, 60);
+  ASSERT_GT(max_difference(picture(preview_image), before), 10);
+
+  reset_pressed(nullptr, nullptr);
+  EXPECT_EQ(current_effect, 0);
+  EXPECT_EQ(saved_image, nullptr);
+  EXPECT_EQ(layer_count(preview_image), 1);
+  EXPECT_EQ(max_difference(picture(preview_image), before), 0);
+  for (GtkWidget *slider : {sliders.brightness, sliders.contrast, sliders.saturation, sliders.definition, sliders.hue,
+                            sliders.cyan_red, sliders.magenta_green, sliders.yellow_blue})
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider)), 0.0);
+  EXPECT_EQ(pvals.brightness, 0);
+  EXPECT_EQ(pvals.contrast, 0);
+  EXPECT_EQ(pvals.hue, 0.0);
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
+
+  // The opacity box stays; with no effect chosen it changes nothing.
+  EXPECT_TRUE(gtk_widget_get_visible(effect_option));
+  move(effect_opacity, 20);
+  EXPECT_EQ(max_difference(picture(preview_image), before), 0);
+  click(invert);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity)), 100.0);
+  EXPECT_LE(max_difference(picture(preview_image), inverted(before)), 1);
+}
+
+// Every slider back at 0 shows the picture without adjustments, with and
+// without an effect chosen.
+TEST(PrettleDialog, SlidersBackAtZeroUndoTheirAdjustment)
+{
+  for (bool with_effect : {false, true}) {
+    SCOPED_TRACE(with_effect ? "effect chosen" : "no effect");
+    Image image = photo(40, 30);
+    Dialog dialog{image.image.get()};
+    if (with_effect)
+      click(invert);
+    const std::vector<Pixel> unadjusted = picture(preview_image);
+    move(sliders.saturation, 40);
+    move(sliders.brightness, 60);
+    ASSERT_GT(max_difference(picture(preview_image), unadjusted), 10);
+    move(sliders.saturation, 0);
+    move(sliders.brightness, 0);
+    EXPECT_EQ(max_difference(picture(preview_image), unadjusted), 0);
+    EXPECT_EQ(layer_count(preview_image), with_effect ? 2 : 1);
+  }
+}
+
+// A click keeps the preview as it was seen, adjustments included, and sets
+// the sliders to 0; later passes, Effect Opacity and the commit work on
+// the new effect layer.
+TEST(PrettleDialog, ChoosingAnEffectKeepsTheAdjustedPicture)
+{
+  Image image = photo(40, 30);
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  Dialog dialog{image.image.get()};
+  move(sliders.brightness, 40);
+  move(sliders.contrast, 20);
+  move(sliders.yellow_blue, 30);
+  const std::vector<Pixel> adjusted = picture(preview_image);
+  ASSERT_GT(max_difference(adjusted, before), 10);
+
+  click(invert);
+  EXPECT_EQ(saved_image, nullptr);
+  EXPECT_EQ(pvals.brightness, 0);
+  EXPECT_EQ(pvals.yellow_blue, 0.0);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(sliders.contrast)), 0.0);
+  EXPECT_LE(max_difference(picture(preview_image), inverted(adjusted)), 1);
+
+  move(effect_opacity, 40);
+  const double effect_mean = mean_value(selected_layer_pixels());
+  move(sliders.brightness, 60);
+  ASSERT_EQ(layer_count(preview_image), 2) << "the pass keeps the effect layer";
+  GimpLayer *layer = plugin::first_selected_layer(preview_image);
+  EXPECT_EQ(gimp_image_get_item_position(preview_image, GIMP_ITEM(layer)), 0) << "the effect layer is on top";
+  EXPECT_DOUBLE_EQ(gimp_layer_get_opacity(layer), 40.0) << "the slider still says 40";
+  EXPECT_GT(mean_value(selected_layer_pixels()), effect_mean + 5) << "the effect layer is adjusted";
+
+  move(effect_opacity, 0);
+  apply_effect();
+  EXPECT_EQ(layer_count(preview_image), 1);
+  EXPECT_LE(max_difference(selected_layer_pixels(), adjusted), 1) << "the effect at 0 over the adjusted photo";
+}
+
+// Passes on a grey ramp 0..255: the levels reach GIMP as the sliders say,
+// and a negative Definition adds no filter.
+TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
+{
+  Image image = photo(256, 1);
+  {
+    std::vector<guint8> ramp;
+    GeglBuffer *buffer = gimp_drawable_get_buffer(GIMP_DRAWABLE(image.layer));
+    for (int x = 0; x < 256; ++x)
+      ramp.insert(ramp.end(), {guint8(x), guint8(x), guint8(x), 255});
+    const GeglRectangle rect{0, 0, 256, 1};
+    gegl_buffer_set(buffer, &rect, 0, babl_format("R'G'B'A u8"), ramp.data(), GEGL_AUTO_ROWSTRIDE);
+    g_object_unref(buffer);
+  }
+  Dialog dialog{image.image.get()};
+  // Levels in 0..255 as the sliders should set them; GIMP applies them in
+  // linear light and clamps the output.
+  struct Case {
+    gint32 brightness, contrast;
+    int low_input, high_input, low_output, high_output;
+  };
+  const Case cases[] = {
+      {127, 0, 0, 128, 0, 255},
+      {-127, 0, 0, 255, 0, 128},
+      {0, -50, 0, 255, 62, 193},
+      {0, 1, 1, 254, 0, 255},
+      {20, 25, 31, 204, 0, 255},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "brightness " << c.brightness << ", contrast " << c.contrast);
+    move(sliders.brightness, c.brightness);
+    move(sliders.contrast, c.contrast);
+    const std::vector<Pixel> p = selected_layer_pixels();
+    for (int v = 0; v < 256; ++v) {
+      const double in = (to_linear(v) - c.low_input / 255.0) / ((c.high_input - c.low_input) / 255.0);
+      const double out = c.low_output / 255.0 + in * (c.high_output - c.low_output) / 255.0;
+      ASSERT_NEAR(p[v][0], to_srgb(out), 1) << "grey " << v;
+    }
+    reset_pressed(nullptr, nullptr);
+  }
+
+  // Definition below zero: the same pixels as without it.
+  move(sliders.brightness, 30);
+  const std::vector<Pixel> brightened = selected_layer_pixels();
+  move(sliders.definition, -30);
+  EXPECT_EQ(max_difference(selected_layer_pixels(), brightened), 0);
+}
+
+}  // namespace
