@@ -31,7 +31,8 @@ std::string write_mask(const std::string &name, int w, int h, const std::functio
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c)
         pixels[y * stride + 3 * x + c] = guint8(grey(x, y));
-  plugin::GFreePtr<gchar> dir{g_build_filename(g_get_tmp_dir(), "frayedge-masks", nullptr)};
+  // In this GIMP's own profile: test groups run side by side.
+  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "masks", nullptr)};
   g_mkdir_with_parents(dir.get(), 0755);
   plugin::GFreePtr<gchar> path{g_build_filename(dir.get(), name.c_str(), nullptr)};
   EXPECT_TRUE(gdk_pixbuf_save(pixbuf.get(), path.get(), "png", nullptr, nullptr));
