@@ -9,6 +9,7 @@
 
 #include <glib/gstdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -205,6 +206,76 @@ TEST(FrayedgeRun, GuardsAndRegistration)
   EXPECT_STREQ(gimp_procedure_get_blurb(procedure), "Create an frayedge effect.");
   EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");
   EXPECT_STREQ(gimp_procedure_get_help_id(procedure), frayedge_name);
+}
+
+// --- a user at the dialog -------------------------------------------------------
+
+// Runs plug-in-frayedge interactively while drive-frayedge.sh plays the
+// actions; `driven` tells whether the driver played them all.
+Result run_as_user(GimpImage *image, GimpDrawable *drawable, std::vector<std::string> actions, bool &driven)
+{
+  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
+  std::vector<std::string> args{DRIVE_FRAYEDGE, shots.get()};
+  args.insert(args.end(), actions.begin(), actions.end());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GPid driver = 0;
+  driven = false;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &driver, nullptr))
+    return {GIMP_PDB_PASS_THROUGH, "no driver"};
+  const Result result = run_with_config(frayedge_name, GIMP_RUN_INTERACTIVE, image, {drawable},
+                                        [](GimpProcedureConfig *) {});
+  int status = 0;
+  waitpid(driver, &status, 0);
+  g_spawn_close_pid(driver);
+  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+// What OK applies is what a script gets with the same mask, colour and
+// opacity; without a pick nothing changes, and Cancel leaves the image alone.
+TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::string> actions;
+    GimpPDBStatusType status;
+    int same_as_mask;  // 0: the image stays as it was
+    double opacity;
+  };
+  const Case cases[] = {
+      {"opacity moved before any pick, OK", {"opacity-half", "ok"}, GIMP_PDB_SUCCESS, 0, 0},
+      {"mask 1, OK", {"pick:1", "shot:picked", "ok"}, GIMP_PDB_SUCCESS, 1, 100.0},
+      {"mask 4 after mask 2, OK", {"pick:2", "pick:4", "shot:second-pick", "ok"}, GIMP_PDB_SUCCESS, 4, 100.0},
+      {"mask 7, Cancel", {"pick:7", "cancel"}, GIMP_PDB_CANCEL, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(600, 400);
+    gimp_image_clean_all(image.image.get());
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const int images_before = image_count();
+    bool driven = false;
+    const Result result = run_as_user(image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_EQ(image_count(), images_before) << "the dialog left its preview image";
+    ASSERT_EQ(layer_count(image.image.get()), 1);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    if (c.same_as_mask == 0) {
+      EXPECT_EQ(max_difference(after, before), 0);
+      continue;
+    }
+    Image expected = photo(600, 400);
+    ASSERT_EQ(run_frayedge(expected.image.get(), GIMP_DRAWABLE(expected.layer), "", c.same_as_mask, "white",
+                           c.opacity)
+                  .status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_EQ(max_difference(after, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(expected.image.get())))), 0);
+    EXPECT_GT(max_difference(after, before), 100);
+  }
 }
 
 // --- the user's texture folder ------------------------------------------------
