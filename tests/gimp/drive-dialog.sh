@@ -17,50 +17,8 @@
 set -euo pipefail
 shots=$1; shift
 
-window=$(timeout 60 xdotool search --sync --name '^Prettle$' | head -1)
-# The window grows to its full size once the first page is built.
-for _ in $(seq 600); do
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ "$WIDTH" -gt 800 ] && break
-  sleep 0.1
-done
-[ "$WIDTH" -gt 800 ] || { echo "drive-dialog: the dialog never finished building" >&2; exit 1; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
-
-# A user waits for the preview before the next click; a click that comes
-# while a thumbnail's effect is still running can be lost.
-click() { xdotool mousemove --sync "$1" "$2" click 1; sleep "${3:-0.6}"; }
-
-# Sends WM_DELETE_WINDOW, the request a window manager makes for the title
-# bar's close button.
-close_window() {
-  python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-d = x.XOpenDisplay(None)
-w = int(sys.argv[1])
-e = Event()
-e.xclient.type = 33  # ClientMessage
-e.xclient.window = w
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.format = 32
-e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
-x.XFlush(d)
-PY
-}
+. "$(dirname "${BASH_SOURCE[0]}")/dialog-driver.sh"
+wait_for_dialog Prettle 800
 
 for action in "$@"; do
   case $action in
@@ -71,10 +29,10 @@ for action in "$@"; do
     lomo-tab) click $((right - 372)) $((Y + 44)); sleep 2 ;;
     basic-tab) click $((right - 441)) $((Y + 44)) ;;
     color-tab) click $((X + 130)) $((Y + 44)) ;;
-    ok) click $((right - 47)) $((bottom - 20)) ;;
-    cancel) click $((right - 136)) $((bottom - 20)) ;;
+    ok) press_to_close 47 20 ;;
+    cancel) press_to_close 136 20 ;;
     close) close_window "$window" ;;
-    shot:*) mkdir -p "$shots"; xwd -root -silent | convert xwd:- "$shots/${action#shot:}.png" ;;
+    shot:*) shot "$shots/${action#shot:}.png" ;;
     *) echo "drive-dialog: unknown action $action" >&2; exit 2 ;;
   esac
 done

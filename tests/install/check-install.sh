@@ -10,7 +10,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >/dev/null
 plugins="$stage$(pkg-config --variable=gimplibdir gimp-3.0)/plug-ins"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-for name in prettle rimline; do
+for name in prettle rimline frayedge; do
   executable="$plugins/$name/$name"
   if [ -x "$executable" ]; then
     echo "ok: $name installed as ${executable#"$stage"}"

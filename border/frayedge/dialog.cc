@@ -1,0 +1,175 @@
+// frayedge's dialog: border colour and opacity, the preview with its masked
+// colour layer, and the mask browser with the user's own texture folders.
+#include <libgimp/gimpui.h>
+
+#include "frayedge.h"
+#include "masks.h"
+#include "plugin_support.h"
+#include "ripped_edge.h"
+#include "ui_support.h"
+#include "user_textures.h"
+
+static GtkWidget *preview = nullptr;
+static GimpImage *preview_image = nullptr;
+static GimpLayer *color_layer = nullptr;
+static GimpLayerMask *texture_mask = nullptr;
+static GArray *textures_timestamps = nullptr;
+
+static void preview_update(GtkWidget *widget)
+{
+  ui::preview_update(widget, preview_image, width, height);
+}
+
+// A pick replaces the whole mask of the preview's colour layer.
+static void do_texture_press()
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(fvals, width, height)};
+  if (!pixbuf)
+    return;
+  mask_transfer(preview_image, texture_mask, pixbuf.get(), fvals.opacity, width, height);
+  preview_update(preview);
+}
+
+static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer stream)
+{
+  fvals.texture = static_cast<const guint8 *>(stream);
+  g_clear_pointer(&fvals.custom_texture, g_free);
+  do_texture_press();
+  return TRUE;
+}
+
+// The cell owns its path; the pick keeps a copy of its own, alive after the
+// dialog's cells are gone.
+static gboolean custom_texture_press(GtkWidget *, GdkEventButton *, gpointer path)
+{
+  fvals.texture = nullptr;
+  g_free(fvals.custom_texture);
+  fvals.custom_texture = g_strdup(static_cast<const gchar *>(path));
+  do_texture_press();
+  return TRUE;
+}
+
+static void color_update(GimpColorButton *button, gpointer)
+{
+  g_clear_object(&fvals.color);
+  fvals.color = gimp_color_button_get_color(button);
+  gimp_context_set_foreground(fvals.color);
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(color_layer), GIMP_FILL_FOREGROUND);
+  preview_update(preview);
+}
+
+static void opacity_update(GtkRange *range, gpointer)
+{
+  fvals.opacity = gtk_range_get_value(range);
+  gimp_layer_set_opacity(color_layer, fvals.opacity);
+  preview_update(preview);
+}
+
+static GtkWidget *column_new(GtkWidget *parent)
+{
+  GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+  gtk_box_pack_start(GTK_BOX(parent), column, TRUE, TRUE, 0);
+  gtk_widget_show(column);
+  return column;
+}
+
+static void pack_label(GtkWidget *column, const char *text)
+{
+  GtkWidget *label = gtk_label_new(text);
+  gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
+  gtk_widget_show(label);
+}
+
+static GtkWidget *control_column_new(GtkWidget *parent)
+{
+  GtkWidget *column = column_new(parent);
+  pack_label(column, "Border color");
+  GtkWidget *button = gimp_color_button_new("Border color", 40, 20, fvals.color, GIMP_COLOR_AREA_FLAT);
+  gimp_color_button_set_update(GIMP_COLOR_BUTTON(button), TRUE);
+  gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
+  gtk_widget_show(button);
+  pack_label(column, "Border opacity");
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget *scale = gtk_hscale_new_with_range(0, 100, 1);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_range_set_value(GTK_RANGE(scale), fvals.opacity);
+  gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
+  g_signal_connect(scale, "value-changed", G_CALLBACK(opacity_update), nullptr);
+  gtk_box_pack_start(GTK_BOX(column), scale, FALSE, FALSE, 0);
+  gtk_widget_show(scale);
+  return button;
+}
+
+// The photo with a colour layer whose mask starts black: nothing shows until
+// a pick.
+static void preview_column_new(GtkWidget *parent, GtkWidget *color_button)
+{
+  GtkWidget *column = column_new(parent);
+  pack_label(column, "Preview");
+  preview_image = gimp_image_duplicate(image_ID);
+  color_layer = gimp_layer_new(preview_image, "color", width, height, GIMP_RGBA_IMAGE, fvals.opacity,
+                               GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(preview_image, color_layer, nullptr, -1);
+  gimp_context_set_foreground(fvals.color);
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(color_layer), GIMP_FILL_FOREGROUND);
+  texture_mask = gimp_layer_create_mask(color_layer, GIMP_ADD_MASK_BLACK);
+  gimp_layer_add_mask(color_layer, texture_mask);
+  preview = gtk_image_new();
+  preview_update(preview);
+  gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
+  gtk_widget_show(preview);
+  g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), nullptr);
+}
+
+static void texture_column_new(GtkWidget *parent)
+{
+  GtkWidget *column = column_new(parent);
+  gtk_widget_set_size_request(column, 320, -1);
+  pack_label(column, "Textures");
+  GtkWidget *notebook = gtk_notebook_new();
+  gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
+  gtk_box_pack_start(GTK_BOX(column), notebook, FALSE, FALSE, 0);
+  gtk_widget_show(notebook);
+  browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", {top_textures.data(), top_texture_count},
+                               texture_press);
+  if (browser::create_custom_texture_pages(GTK_NOTEBOOK(notebook), custom_texture_press)) {
+    textures_timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+    g_array_set_size(textures_timestamps, guint(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook))));
+    g_signal_connect(notebook, "switch-page", G_CALLBACK(browser::textures_switch_page), textures_timestamps);
+  } else {
+    GtkWidget *note = gtk_label_new("You can download more textures at " PRETTLE_TEXTURE_URL);
+    gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
+    gtk_box_pack_start(GTK_BOX(column), note, FALSE, FALSE, 0);
+    gtk_widget_show(note);
+  }
+}
+
+gboolean frayedge_dialog()
+{
+  gimp_ui_init("frayedge");
+  fvals.color = gegl_color_new("white");
+  GtkWidget *dialog = gimp_dialog_new("Frayedge", "gimp-frayedge", nullptr, GtkDialogFlags(0),
+                                      gimp_standard_help_func, frayedge_procedure_name, "gtk-cancel",
+                                      GTK_RESPONSE_CANCEL, "gtk-ok", GTK_RESPONSE_OK, nullptr);
+  gimp_window_set_transient(GTK_WINDOW(dialog));
+  gtk_widget_show(dialog);
+
+  GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(hbox), 12);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), hbox, TRUE, TRUE, 0);
+  gtk_widget_show(hbox);
+
+  GtkWidget *color_button = control_column_new(hbox);
+  preview_column_new(hbox, color_button);
+  texture_column_new(hbox);
+
+  const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  gimp_image_delete(preview_image);
+  preview_image = nullptr;
+  if (textures_timestamps)
+    g_array_free(textures_timestamps, TRUE);
+  textures_timestamps = nullptr;
+  return response == GTK_RESPONSE_OK;
+}

@@ -1,0 +1,156 @@
+// The frayedge plug-in: registration and the run.
+#include "frayedge.h"
+
+#include "masks.h"
+#include "plugin_support.h"
+#include "ripped_edge.h"
+#include "user_textures.h"
+
+FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr};
+GimpImage *image_ID = nullptr;
+gint width = 0;
+gint height = 0;
+
+struct Frayedge {
+  GimpPlugIn parent_instance;
+};
+struct FrayedgeClass {
+  GimpPlugInClass parent_class;
+};
+
+#define FRAYEDGE_TYPE (frayedge_get_type())
+GType frayedge_get_type();
+
+static GList *frayedge_query_procedures(GimpPlugIn *plug_in);
+static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar *name);
+static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer run_data);
+
+G_DEFINE_TYPE(Frayedge, frayedge, GIMP_TYPE_PLUG_IN)
+
+GIMP_MAIN(FRAYEDGE_TYPE)
+
+static void frayedge_class_init(FrayedgeClass *klass)
+{
+  GimpPlugInClass *plug_in_class = GIMP_PLUG_IN_CLASS(klass);
+  plug_in_class->query_procedures = frayedge_query_procedures;
+  plug_in_class->create_procedure = frayedge_create_procedure;
+  plug_in_class->set_i18n = plugin::set_i18n;
+}
+
+static void frayedge_init(Frayedge *)
+{
+}
+
+static GList *frayedge_query_procedures(GimpPlugIn *)
+{
+  return g_list_append(nullptr, g_strdup(frayedge_procedure_name));
+}
+
+static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar *name)
+{
+  if (g_strcmp0(name, frayedge_procedure_name) != 0)
+    return nullptr;
+
+  GimpProcedure *procedure =
+      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, frayedge_run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "*");
+  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
+  gimp_procedure_set_menu_label(procedure, _("_Frayedge..."));
+  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
+  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/Border/");
+  gimp_procedure_set_documentation(
+      procedure, _("Create an frayedge effect."),
+      _("Frayedge is one of the prettle serial plugin.\n\n"
+        "Scripts can give the photo its edge without the dialog: run the procedure non-interactively "
+        "with \"texture\", the position of a mask on the dialog's \"Top\" page (1 to 15), or with "
+        "\"texture-file\", a picture file to use as the mask (white keeps the photo, dark shows the "
+        "colour), together with \"color\" (default white) and \"opacity\" in percent (default 100). "
+        "Without a mask the run changes nothing."),
+      name);
+  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
+
+  gimp_procedure_add_int_argument(procedure, "texture", _("Texture"),
+                                  _("Position of the mask on the \"Top\" page, 1 to 15, for a non-interactive "
+                                    "run; 0 for none"),
+                                  0, top_texture_count, 0, G_PARAM_READWRITE);
+  gimp_procedure_add_string_argument(procedure, "texture-file", _("Texture file"),
+                                     _("A picture file to use as the mask in a non-interactive run"), "",
+                                     G_PARAM_READWRITE);
+  // GIMP queries the procedure before GEGL is up; a colour needs it.
+  gegl_init(nullptr, nullptr);
+  plugin::ObjectPtr<GeglColor> white{gegl_color_new("white")};
+  gimp_procedure_add_color_argument(procedure, "color", _("Color"),
+                                    _("Border colour for a non-interactive run"), FALSE, white.get(),
+                                    G_PARAM_READWRITE);
+  gimp_procedure_add_double_argument(procedure, "opacity", _("Opacity"),
+                                     _("Border opacity in percent, for a non-interactive run"), 0.0, 100.0, 100.0,
+                                     G_PARAM_READWRITE);
+  return procedure;
+}
+
+static GimpValueArray *frayedge_fail(GimpProcedure *procedure, gchar *message)
+{
+  GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
+  g_free(message);
+  return gimp_procedure_new_return_values(procedure, GIMP_PDB_CALLING_ERROR, error);
+}
+
+// Reads the arguments of a non-interactive run into `fvals`; returns the
+// calling error when they cannot be used.
+static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpProcedureConfig *config)
+{
+  gint position = 0;
+  gchar *file = nullptr;
+  g_object_get(config, "texture", &position, "texture-file", &file, "color", &fvals.color, "opacity",
+               &fvals.opacity, nullptr);
+  plugin::GFreePtr<gchar> path{file};
+  const bool has_file = path && path.get()[0];
+  if (position != 0 && has_file)
+    return frayedge_fail(procedure, g_strdup_printf(_("Procedure '%s' takes either \"texture\" or "
+                                                      "\"texture-file\", not both."),
+                                                    frayedge_procedure_name));
+  if (has_file) {
+    plugin::ObjectPtr<GdkPixbuf> probe{browser::load_user_picture(path.get(), 16, 16)};
+    if (!probe) {
+      plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
+      return frayedge_fail(procedure, g_strdup_printf(_("Procedure '%s' cannot read \"%s\" as a picture."),
+                                                      frayedge_procedure_name, shown.get()));
+    }
+    fvals.custom_texture = path.release();
+  } else if (position != 0) {
+    fvals.texture = top_textures[position - 1];
+  }
+  return nullptr;
+}
+
+static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
+                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
+{
+  image_ID = image;
+  GimpDrawable *drawable = nullptr;
+  if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
+    return refused;
+  width = gimp_image_get_width(image);
+  height = gimp_image_get_height(image);
+
+  GimpValueArray *result = nullptr;
+  if (run_mode == GIMP_RUN_INTERACTIVE) {
+    if (!frayedge_dialog())
+      result = gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+  } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+    result = frayedge_read_arguments(procedure, config);
+  }
+
+  if (!result && (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable))) {
+    {
+      plugin::UndoGroup undo{image};
+      frayedge(image, fvals, width, height);
+    }
+    if (run_mode != GIMP_RUN_NONINTERACTIVE)
+      gimp_displays_flush();
+  }
+  g_clear_object(&fvals.color);
+  g_clear_pointer(&fvals.custom_texture, g_free);
+  return result ? result : gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+}

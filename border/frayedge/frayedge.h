@@ -1,0 +1,18 @@
+// The state of one frayedge run, shared by the run and the dialog.  Every
+// run is a new process, so all of it starts at these values.
+#pragma once
+
+#include "texture_library.h"
+
+inline constexpr char frayedge_procedure_name[] = "plug-in-frayedge";
+
+extern FrayedgeValues fvals;
+
+// The run's image and its size when the run began.
+extern GimpImage *image_ID;
+extern gint width;
+extern gint height;
+
+// Shows the dialog; TRUE when the user pressed OK.  `fvals` then holds the
+// last pick, colour and opacity.
+gboolean frayedge_dialog();

@@ -1,0 +1,70 @@
+#include "ripped_edge.h"
+
+#include "plugin_support.h"
+#include "user_textures.h"
+
+GdkPixbuf *texture_pixbuf(const FrayedgeValues &values, gint width, gint height)
+{
+  if (values.texture)
+    return plugin::pixbuf_from_stream(values.texture);
+  if (values.custom_texture)
+    return browser::load_user_picture(values.custom_texture, width, height);
+  return nullptr;
+}
+
+namespace {
+
+// The texture layer, inverted and stretched, with the floating selection of
+// its pixels pasted into `mask` (none when the copy failed).
+GimpLayer *paste_texture(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
+                         gint height, GimpLayer **floating)
+{
+  GimpLayer *texture =
+      gimp_layer_new_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
+  gimp_image_insert_layer(image, texture, nullptr, -1);
+  gimp_layer_scale(texture, width, height, FALSE);
+  gimp_drawable_invert(GIMP_DRAWABLE(texture), TRUE);
+  *floating = nullptr;
+  const GimpDrawable *copied[] = {GIMP_DRAWABLE(texture), nullptr};
+  if (gimp_edit_copy(copied)) {
+    plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(mask), TRUE)};
+    if (pasted && pasted.get()[0])
+      *floating = GIMP_LAYER(pasted.get()[0]);
+  }
+  return texture;
+}
+
+}  // namespace
+
+void mask_transfer(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
+                   gint height)
+{
+  GimpLayer *floating = nullptr;
+  GimpLayer *texture = paste_texture(image, mask, pixbuf, opacity, width, height, &floating);
+  if (floating)
+    gimp_floating_sel_anchor(floating);
+  gimp_image_remove_layer(image, texture);
+}
+
+void frayedge(GimpImage *image, const FrayedgeValues &values, gint width, gint height)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values, width, height)};
+  if (!pixbuf)
+    return;
+  GimpLayer *color =
+      gimp_layer_new(image, "color", width, height, GIMP_RGBA_IMAGE, values.opacity, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, color, nullptr, -1);
+  plugin::ObjectPtr<GeglColor> white{values.color ? nullptr : gegl_color_new("white")};
+  gimp_context_set_foreground(values.color ? values.color : white.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND);
+  GimpLayerMask *mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_WHITE);
+  gimp_layer_add_mask(color, mask);
+
+  GimpLayer *floating = nullptr;
+  GimpLayer *texture = paste_texture(image, mask, pixbuf.get(), values.opacity, width, height, &floating);
+  gimp_image_remove_layer(image, texture);
+  if (floating)
+    gimp_floating_sel_anchor(floating);
+
+  gimp_image_merge_down(image, color, GIMP_CLIP_TO_BOTTOM_LAYER);
+}

@@ -1,0 +1,76 @@
+# What the dialog drivers share: waiting for a plug-in's dialog on $DISPLAY,
+# clicking, closing it as a window manager does, and screenshots.  Source it,
+# then call wait_for_dialog TITLE MIN_WIDTH; it sets window, X, Y, WIDTH,
+# HEIGHT, right and bottom.
+
+wait_for_dialog() {
+  window=$(timeout 60 xdotool search --sync --name "^$1\$" | head -1)
+  # The window grows to its full size once its content is built.
+  for _ in $(seq 600); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH" -gt "$2" ] && break
+    sleep 0.1
+  done
+  [ "$WIDTH" -gt "$2" ] || { echo "$1: the dialog never finished building" >&2; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
+}
+
+shot() {
+  mkdir -p "$(dirname "$1")"
+  xwd -root -silent | convert xwd:- "$1"
+}
+
+# A user waits for the preview before the next click; a click that comes
+# while a thumbnail's effect is still running can be lost.
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep "${3:-0.6}"; }
+
+# Sends WM_DELETE_WINDOW, the request a window manager makes for the title
+# bar's close button.
+close_window() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+w = int(sys.argv[1])
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = w
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}
+
+
+# Presses the button DX, DY from the window's bottom right corner, which
+# ends the dialog, and waits for the window to go.  The corner is read anew,
+# since the window may have grown meanwhile.  A click that GIMP was too busy
+# to take is repeated; a dialog that stays open is closed so that the run
+# under test ends, and the driver fails.
+press_to_close() {
+  for _ in 1 2 3; do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --sync $((X + WIDTH - $1)) $((Y + HEIGHT - $2)) click 1
+    for _ in $(seq 40); do
+      xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
+      sleep 0.25
+    done
+  done
+  echo "the dialog did not close" >&2
+  close_window "$window"
+  exit 1
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# drive-frayedge.sh SHOT_DIR ACTION...
+#
+# Plays a user at the Frayedge dialog on $DISPLAY.  Places are taken from the
+# window's corners, for a photo whose preview is 480 x 320 (a 600 x 400
+# photo) in the C locale with the DejaVu fonts, without user texture pages.
+#   pick:N        click the N-th mask (1 to 15) of the "Top" page
+#   opacity-half  click the Border opacity slider half way
+#   shot:NAME     screenshot of the screen into SHOT_DIR/NAME.png
+#   ok | cancel   press the dialog's button
+# Ends with status 0 when every action ran.
+set -euo pipefail
+shots=$1; shift
+. "$(dirname "${BASH_SOURCE[0]}")/dialog-driver.sh"
+wait_for_dialog Frayedge 700
+
+for action in "$@"; do
+  case $action in
+    pick:*)
+      n=$((${action#pick:} - 1))
+      click $((right - 266 + (n % 3) * 91)) $((Y + 144 + (n / 3) * 86)) 1.5 ;;
+    opacity-half) click $((X + 73)) $((Y + 144)) 1.0 ;;
+    ok) press_to_close 47 20 ;;
+    cancel) press_to_close 136 20 ;;
+    shot:*) shot "$shots/${action#shot:}.png" ;;
+    *) echo "drive-frayedge: unknown action $action" >&2; exit 2 ;;
+  esac
+done

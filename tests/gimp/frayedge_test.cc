@@ -1,0 +1,519 @@
+// frayedge inside a real GIMP: the ripped edge on real pixels, the user's
+// texture folder as the dialog reads it, and the run with its arguments.
+#include "gimp_test_support.h"
+
+#include "frayedge.h"
+#include "masks.h"
+#include "ripped_edge.h"
+#include "user_textures.h"
+
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace gimp_test;
+
+constexpr char frayedge_name[] = "plug-in-frayedge";
+
+// A grey mask picture written to a file: `grey(x, y)` in 0..255.
+std::string write_mask(const std::string &name, int w, int h, const std::function<int(int, int)> &grey)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h)};
+  guint8 *pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        pixels[y * stride + 3 * x + c] = guint8(grey(x, y));
+  // In this GIMP's own profile: test groups run side by side.
+  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "masks", nullptr)};
+  g_mkdir_with_parents(dir.get(), 0755);
+  plugin::GFreePtr<gchar> path{g_build_filename(dir.get(), name.c_str(), nullptr)};
+  EXPECT_TRUE(gdk_pixbuf_save(pixbuf.get(), path.get(), "png", nullptr, nullptr));
+  return path.get();
+}
+
+// Black along a quarter of each side, white inside.
+std::string framed_mask(int w, int h)
+{
+  return write_mask("framed.png", w, h, [w, h](int x, int y) {
+    return x < w / 4 || y < h / 4 || x >= w - w / 4 || y >= h - h / 4 ? 0 : 255;
+  });
+}
+
+Result run_frayedge(GimpImage *image, GimpDrawable *drawable, const std::string &file, int position,
+                    const char *colour, double opacity)
+{
+  return run_image_procedure(frayedge_name, GIMP_RUN_NONINTERACTIVE, image, {drawable}, [&](GimpProcedureConfig *c) {
+    plugin::ObjectPtr<GeglColor> color{gegl_color_new(colour)};
+    g_object_set(c, "texture", position, "texture-file", file.c_str(), "color", color.get(), "opacity", opacity,
+                 nullptr);
+  });
+}
+
+TEST(FrayedgeEdge, OpacityZeroKeepsThePhotoFullOpacityPaintsTheBorderOnly)
+{
+  const std::string mask = framed_mask(40, 40);  // square mask on a 3:2 photo: stretched
+  for (double opacity : {0.0, 100.0}) {
+    SCOPED_TRACE(opacity);
+    Image image = photo(90, 60);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), mask, 0, "#ff0000", opacity);
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    ASSERT_EQ(layer_count(image.image.get()), 1);
+    GimpDrawable *after = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
+    const std::vector<Pixel> now = pixels(after);
+    if (opacity == 0.0) {
+      EXPECT_EQ(max_difference(now, before), 0);
+      continue;
+    }
+    // The mask's quarter bands, stretched to 90 x 60, cover x < 22.5 and
+    // x >= 67.5, y < 15 and y >= 45; their edges are blended by the stretch.
+    for (auto [x, y] : {std::pair{2, 30}, {15, 30}, {45, 2}, {45, 9}, {88, 58}, {76, 30}, {45, 52}}) {
+      const Pixel p = now[y * 90 + x];
+      EXPECT_EQ(p[0], 255) << x << "," << y;
+      EXPECT_EQ(p[1], 0) << x << "," << y;
+      EXPECT_EQ(p[2], 0) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{30, 22}, {45, 30}, {60, 38}})
+      EXPECT_EQ(now[y * 90 + x], before[y * 90 + x]) << x << "," << y;
+  }
+}
+
+TEST(FrayedgeEdge, GreysAreInvertedInLinearLight)
+{
+  // sRGB 128 is 0.216 in linear light; inverted, 0.784 of the colour shows.
+  const std::string mask = write_mask("grey.png", 8, 8, [](int, int) { return 128; });
+  Image image = photo(20, 20);
+  fill(GIMP_DRAWABLE(image.layer), {0, 0, 0, 255});
+  ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), mask, 0, "white", 100.0).status,
+            GIMP_PDB_SUCCESS);
+  const Pixel p = pixel(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())), 10, 10);
+  // A perceptual inversion would give about 127.
+  EXPECT_GT(p[0], 200);
+  EXPECT_EQ(p[0], p[1]);
+}
+
+TEST(FrayedgeEdge, ASmallerOffsetLayerClipsTheColour)
+{
+  const std::string mask = write_mask("black.png", 8, 8, [](int, int) { return 0; });
+  Image image = photo(60, 40);
+  GimpLayer *small = add_layer(image.image.get(), 20, 10, 30, 25);
+  ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(small), mask, 0, "#00ff00", 100.0).status,
+            GIMP_PDB_SUCCESS);
+  EXPECT_EQ(layer_count(image.image.get()), 2);
+  GimpDrawable *after = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(after, &x, &y);
+  EXPECT_EQ(gimp_drawable_get_width(after), 20);
+  EXPECT_EQ(gimp_drawable_get_height(after), 10);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 25);
+  EXPECT_EQ(pixel(after, 5, 5)[1], 255);
+}
+
+// Each built-in mask keeps the centre of the photo and colours its edges.
+TEST(FrayedgeEdge, EveryBuiltInMaskFramesThePhoto)
+{
+  for (int position = 1; position <= top_texture_count; ++position) {
+    SCOPED_TRACE(position);
+    Image image = photo(120, 90);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), "", position, "#ff00ff", 100.0).status,
+              GIMP_PDB_SUCCESS);
+    const std::vector<Pixel> now = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    int centre_changed = 0, edge_changed = 0, edge = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const bool changed = now[y * 120 + x] != before[y * 120 + x];
+        if (x >= 42 && x < 78 && y >= 32 && y < 58)
+          centre_changed += changed;
+        if (x < 12 || x >= 108 || y < 9 || y >= 81) {
+          ++edge;
+          edge_changed += changed;
+        }
+      }
+    EXPECT_EQ(centre_changed, 0) << "the centre stays";
+    EXPECT_GT(edge_changed, edge / 50) << "the edge shows the colour";
+  }
+}
+
+TEST(FrayedgeRun, ArgumentsAndTheirErrors)
+{
+  const std::string mask = framed_mask(16, 16);
+  struct Case {
+    const char *what;
+    std::string file;
+    int position;
+    GimpPDBStatusType status;
+    const char *message;
+    bool changes;
+  };
+  const std::string text = write_mask("text.png", 2, 2, [](int, int) { return 0; });
+  g_file_set_contents(text.c_str(), "not a picture", -1, nullptr);
+  const Case cases[] = {
+      {"defaults", "", 0, GIMP_PDB_SUCCESS, "", false},
+      {"a built-in mask", "", 3, GIMP_PDB_SUCCESS, "", true},
+      {"a picture file", mask, 0, GIMP_PDB_SUCCESS, "", true},
+      {"both", mask, 2, GIMP_PDB_CALLING_ERROR, "either \"texture\" or \"texture-file\"", false},
+      {"a text file named .png", text, 0, GIMP_PDB_CALLING_ERROR, "cannot read", false},
+      {"a missing file", "/nonexistent/mask.png", 0, GIMP_PDB_CALLING_ERROR, "cannot read", false},
+      {"a folder", g_get_tmp_dir(), 0, GIMP_PDB_CALLING_ERROR, "cannot read", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), c.file, c.position, "black", 100.0);
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+    const std::vector<Pixel> now = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    EXPECT_EQ(max_difference(now, before) > 0, c.changes);
+    EXPECT_EQ(layer_count(image.image.get()), 1);
+  }
+}
+
+TEST(FrayedgeRun, GuardsAndRegistration)
+{
+  Image image = photo(20, 20);
+  GimpLayer *second = add_layer(image.image.get(), 20, 20, 0, 0);
+  Result result = run_frayedge(image.image.get(), nullptr, "", 1, "black", 100.0);
+  EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
+  result = run_image_procedure(frayedge_name, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                           {GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(second)}, [](GimpProcedureConfig *) {});
+  EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_EQ(result.message, "Procedure 'plug-in-frayedge' only works with one drawable.");
+
+  GimpGroupLayer *group = gimp_group_layer_new(image.image.get(), "group");
+  gimp_image_insert_layer(image.image.get(), GIMP_LAYER(group), nullptr, 0);
+  result = run_frayedge(image.image.get(), GIMP_DRAWABLE(group), "", 1, "black", 100.0);
+  EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
+  EXPECT_NE(result.message.find("layer groups"), std::string::npos) << result.message;
+
+  GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), frayedge_name);
+  ASSERT_NE(procedure, nullptr);
+  EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), "_Frayedge...");
+  GList *paths = gimp_procedure_get_menu_paths(procedure);
+  ASSERT_EQ(g_list_length(paths), 1u);
+  EXPECT_STREQ(static_cast<const char *>(paths->data), "<Image>/Filters/Prettle/Border/");
+  EXPECT_STREQ(gimp_procedure_get_blurb(procedure), "Create an frayedge effect.");
+  EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");
+  EXPECT_STREQ(gimp_procedure_get_help_id(procedure), frayedge_name);
+}
+
+// --- a user at the dialog -------------------------------------------------------
+
+// Runs plug-in-frayedge interactively while drive-frayedge.sh plays the
+// actions; `driven` tells whether the driver played them all.
+Result run_as_user(GimpImage *image, GimpDrawable *drawable, std::vector<std::string> actions, bool &driven)
+{
+  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
+  std::vector<std::string> args{DRIVE_FRAYEDGE, shots.get()};
+  args.insert(args.end(), actions.begin(), actions.end());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GPid driver = 0;
+  driven = false;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &driver, nullptr))
+    return {GIMP_PDB_PASS_THROUGH, "no driver"};
+  const Result result = run_image_procedure(frayedge_name, GIMP_RUN_INTERACTIVE, image, {drawable},
+                                        [](GimpProcedureConfig *) {});
+  int status = 0;
+  waitpid(driver, &status, 0);
+  g_spawn_close_pid(driver);
+  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+// What OK applies is what a script gets with the same mask, colour and
+// opacity; without a pick nothing changes, and Cancel leaves the image alone.
+TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::string> actions;
+    GimpPDBStatusType status;
+    int same_as_mask;  // 0: the image stays as it was
+    double opacity;
+  };
+  const Case cases[] = {
+      {"opacity moved before any pick, OK", {"opacity-half", "ok"}, GIMP_PDB_SUCCESS, 0, 0},
+      {"mask 1, OK", {"pick:1", "shot:picked", "ok"}, GIMP_PDB_SUCCESS, 1, 100.0},
+      {"mask 4 after mask 2, OK", {"pick:2", "pick:4", "shot:second-pick", "ok"}, GIMP_PDB_SUCCESS, 4, 100.0},
+      {"mask 7, Cancel", {"pick:7", "cancel"}, GIMP_PDB_CANCEL, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(600, 400);
+    gimp_image_clean_all(image.image.get());
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const int images_before = image_count();
+    bool driven = false;
+    const Result result = run_as_user(image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_EQ(image_count(), images_before) << "the dialog left its preview image";
+    ASSERT_EQ(layer_count(image.image.get()), 1);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    if (c.same_as_mask == 0) {
+      EXPECT_EQ(max_difference(after, before), 0);
+      continue;
+    }
+    Image expected = photo(600, 400);
+    ASSERT_EQ(run_frayedge(expected.image.get(), GIMP_DRAWABLE(expected.layer), "", c.same_as_mask, "white",
+                           c.opacity)
+                  .status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_EQ(max_difference(after, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(expected.image.get())))), 0);
+    EXPECT_GT(max_difference(after, before), 100);
+  }
+}
+
+// --- the user's texture folder ------------------------------------------------
+
+std::string user_folder()
+{
+  plugin::GFreePtr<gchar> folder{browser::user_texture_folder()};
+  return folder.get();
+}
+
+void clear_user_folder()
+{
+  const std::string command = "rm -rf '" + user_folder() + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+}
+
+void make_folder(const std::string &relative)
+{
+  g_mkdir_with_parents((user_folder() + "/" + relative).c_str(), 0755);
+}
+
+void copy_picture(const std::string &from, const std::string &relative)
+{
+  gchar *data = nullptr;
+  gsize length = 0;
+  ASSERT_TRUE(g_file_get_contents(from.c_str(), &data, &length, nullptr));
+  g_file_set_contents((user_folder() + "/" + relative).c_str(), data, gssize(length), nullptr);
+  g_free(data);
+}
+
+gboolean ignore_press(GtkWidget *, GdkEventButton *, gpointer)
+{
+  return TRUE;
+}
+
+struct Notebook {
+  GtkWidget *widget;
+  gboolean user_pages;
+  ~Notebook() { gtk_widget_destroy(widget); }
+};
+
+// The notebook as frayedge's dialog builds it.
+Notebook build_notebook()
+{
+  GtkWidget *notebook = gtk_notebook_new();
+  g_object_ref_sink(notebook);
+  browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", {top_textures.data(), top_texture_count},
+                               ignore_press);
+  const gboolean user_pages = browser::create_custom_texture_pages(GTK_NOTEBOOK(notebook), ignore_press);
+  return {notebook, user_pages};
+}
+
+std::vector<std::string> tabs(GtkWidget *notebook)
+{
+  std::vector<std::string> out;
+  for (int i = 0; i < gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)); ++i)
+    out.push_back(gtk_notebook_get_tab_label_text(GTK_NOTEBOOK(notebook),
+                                                  gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), i)));
+  return out;
+}
+
+// The thumbnail cells of a page and how many of them show a picture.
+struct Cells {
+  int cells = 0;
+  int pictures = 0;
+};
+void count_cells(GtkWidget *widget, Cells &cells)
+{
+  if (GTK_IS_EVENT_BOX(widget)) {
+    ++cells.cells;
+    GtkWidget *image = gtk_bin_get_child(GTK_BIN(widget));
+    cells.pictures += GTK_IS_IMAGE(image) && gtk_image_get_pixbuf(GTK_IMAGE(image)) != nullptr;
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *c = children; c; c = c->next)
+      count_cells(GTK_WIDGET(c->data), cells);
+    g_list_free(children);
+  }
+}
+Cells cells_of_page(GtkWidget *notebook, int page)
+{
+  Cells cells;
+  count_cells(gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), page), cells);
+  return cells;
+}
+
+class FrayedgeFolder : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
+  void SetUp() override { clear_user_folder(); }
+  void TearDown() override { clear_user_folder(); }
+};
+
+TEST_F(FrayedgeFolder, TopPageHoldsFifteenMasksInFiveRows)
+{
+  Notebook notebook = build_notebook();
+  const Cells cells = cells_of_page(notebook.widget, 0);
+  EXPECT_EQ(cells.cells, 15);
+  EXPECT_EQ(cells.pictures, 15);
+  GList *children = nullptr;
+  std::function<GtkWidget *(GtkWidget *)> find_table = [&](GtkWidget *w) -> GtkWidget * {
+    if (GTK_IS_TABLE(w))
+      return w;
+    if (!GTK_IS_CONTAINER(w))
+      return nullptr;
+    children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList *c = children; c; c = c->next)
+      if (GtkWidget *t = find_table(GTK_WIDGET(c->data)))
+        return t;
+    return nullptr;
+  };
+  GtkWidget *table = find_table(gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook.widget), 0));
+  ASSERT_NE(table, nullptr);
+  guint rows = 0, columns = 0;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_table_get_size(GTK_TABLE(table), &rows, &columns);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  EXPECT_EQ(rows, 5u);
+  EXPECT_EQ(columns, 3u);
+}
+
+TEST_F(FrayedgeFolder, NoSubFoldersMeansOnlyTheTopPage)
+{
+  const std::string mask = framed_mask(10, 10);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    clear_user_folder();
+    if (state >= 1)
+      make_folder("");
+    if (state == 2) {
+      copy_picture(mask, "plain.png");
+      make_folder(".hidden");
+    }
+    Notebook notebook = build_notebook();
+    EXPECT_FALSE(notebook.user_pages);
+    EXPECT_EQ(tabs(notebook.widget), std::vector<std::string>{"Top"});
+  }
+}
+
+TEST_F(FrayedgeFolder, SubFoldersBecomePagesInListingOrderFilledOnce)
+{
+  const std::string mask = framed_mask(10, 10);
+  for (const char *folder : {"paper", "snow", ".secret"})
+    make_folder(folder);
+  copy_picture(mask, "paper/a.png");
+  copy_picture(mask, "paper/b.png");
+  copy_picture(mask, "paper/.hidden.png");
+  copy_picture(mask, "snow/c.png");
+
+  std::vector<std::string> listed{"Top"};
+  GDir *dir = g_dir_open(user_folder().c_str(), 0, nullptr);
+  while (const gchar *name = g_dir_read_name(dir))
+    if (name[0] != '.')
+      listed.push_back(name);
+  g_dir_close(dir);
+
+  Notebook notebook = build_notebook();
+  ASSERT_TRUE(notebook.user_pages);
+  EXPECT_EQ(tabs(notebook.widget), listed);
+  GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+  g_array_set_size(timestamps, 3);
+  const int paper = listed[1] == "paper" ? 1 : 2;
+  EXPECT_EQ(cells_of_page(notebook.widget, paper).cells, 0) << "pages are filled when first shown";
+  for (int round = 0; round < 2; ++round)
+    browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, guint(paper), timestamps);
+  const Cells cells = cells_of_page(notebook.widget, paper);
+  EXPECT_EQ(cells.cells, 2) << "hidden files never appear, and a second visit adds nothing";
+  EXPECT_EQ(cells.pictures, 2);
+  EXPECT_GT(g_array_index(timestamps, gint64, paper), 0);
+  g_array_free(timestamps, TRUE);
+}
+
+// Whatever lies in the folder, the page fills without hanging, every entry
+// gets its cell, and only real pictures of sane size show.
+TEST_F(FrayedgeFolder, HostileEntriesGetEmptyCells)
+{
+  const std::string mask = framed_mask(10, 10);
+  make_folder("odd");
+  const std::string odd = user_folder() + "/odd/";
+  copy_picture(mask, "odd/good.png");
+  ASSERT_EQ(mkfifo((odd + "fifo.png").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (odd + "device.png").c_str()), 0);
+  ASSERT_EQ(symlink("loop.png", (odd + "loop.png").c_str()), 0);
+  g_file_set_contents((odd + "text.png").c_str(), "hello", -1, nullptr);
+  // A PNG signature and a header that claims 100000 x 100000 pixels.
+  const guint8 huge[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                         0, 0x01, 0x86, 0xa0, 0, 0x01, 0x86, 0xa0, 8, 2, 0, 0, 0, 0x3b, 0x7c, 0x5e, 0x9d};
+  g_file_set_contents((odd + "huge.png").c_str(), reinterpret_cast<const char *>(huge), sizeof huge, nullptr);
+  gchar *whole = nullptr;
+  gsize length = 0;
+  g_file_get_contents(mask.c_str(), &whole, &length, nullptr);
+  g_file_set_contents((odd + "truncated.png").c_str(), whole, gssize(length / 2), nullptr);
+  g_free(whole);
+  make_folder("odd/nested");
+  // A folder name that is not UTF-8.
+  make_folder("caf\xe9");
+  copy_picture(mask, "caf\xe9/x.png");
+
+  Notebook notebook = build_notebook();
+  const std::vector<std::string> names = tabs(notebook.widget);
+  ASSERT_EQ(names.size(), 3u);
+  GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+  g_array_set_size(timestamps, 3);
+  for (guint page = 1; page < 3; ++page) {
+    browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, page, timestamps);
+    EXPECT_TRUE(g_utf8_validate(names[page].c_str(), -1, nullptr));
+    const Cells cells = cells_of_page(notebook.widget, int(page));
+    if (names[page] == "odd") {
+      EXPECT_EQ(cells.cells, 8);
+      EXPECT_EQ(cells.pictures, 1) << "only good.png is a picture";
+    } else {
+      EXPECT_EQ(cells.cells, 1) << "the folder with an odd name opens by its real name";
+      EXPECT_EQ(cells.pictures, 1);
+    }
+  }
+  g_array_free(timestamps, TRUE);
+  for (const char *bad : {"fifo.png", "device.png", "loop.png", "text.png", "huge.png", "truncated.png", "nested"}) {
+    plugin::ObjectPtr<GdkPixbuf> pixbuf{browser::load_user_picture((odd + bad).c_str(), 100, 100)};
+    EXPECT_EQ(pixbuf, nullptr) << bad;
+  }
+}
+
+TEST_F(FrayedgeFolder, FiveHundredPictures)
+{
+  const std::string mask = framed_mask(64, 64);
+  make_folder("many");
+  for (int i = 0; i < 500; ++i)
+    copy_picture(mask, "many/" + std::to_string(i) + ".png");
+  Notebook notebook = build_notebook();
+  GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+  g_array_set_size(timestamps, 2);
+  browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, 1, timestamps);
+  const Cells cells = cells_of_page(notebook.widget, 1);
+  EXPECT_EQ(cells.cells, 500);
+  EXPECT_EQ(cells.pictures, 500);
+  g_array_free(timestamps, TRUE);
+}
+
+}  // namespace
