@@ -73,16 +73,18 @@ const char *unworkable_reason(GimpDrawable *drawable)
     return N_("Procedure '%s' does not work on layer groups. Select one layer inside the group, or merge the group first.");
   if (gimp_drawable_is_indexed(drawable))
     return N_("Procedure '%s' does not work on indexed images. Convert the image with Image > Mode > RGB or Grayscale first.");
+  // These refusals are not in the message catalogue yet (shown in English
+  // until the translations take them).
   if (gimp_image_get_floating_sel(gimp_item_get_image(GIMP_ITEM(drawable))))
-    return N_("Procedure '%s' cannot work while the image has a floating selection. Anchor it, or make it a new layer, first.");
+    return "Procedure '%s' cannot work while the image has a floating selection. Anchor it, or make it a new layer, first.";
   if (gimp_item_get_lock_content(GIMP_ITEM(drawable)))
-    return N_("Procedure '%s' cannot change the layer: its pixels are locked. Unlock them in the Layers dialog first.");
+    return "Procedure '%s' cannot change the layer: its pixels are locked. Unlock them in the Layers dialog first.";
   if (gimp_layer_get_lock_alpha(GIMP_LAYER(drawable)))
-    return N_("Procedure '%s' cannot change the layer: its alpha channel is locked. Unlock it in the Layers dialog first.");
+    return "Procedure '%s' cannot change the layer: its alpha channel is locked. Unlock it in the Layers dialog first.";
   if (!gimp_item_get_visible(GIMP_ITEM(drawable)))
-    return N_("Procedure '%s' works on visible layers. Show the layer in the Layers dialog first.");
+    return "Procedure '%s' works on visible layers. Show the layer in the Layers dialog first.";
   if (gimp_layer_get_mask(GIMP_LAYER(drawable)))
-    return N_("Procedure '%s' does not work on layers with a mask. Apply or delete the mask with Layer > Mask first.");
+    return "Procedure '%s' does not work on layers with a mask. Apply or delete the mask with Layer > Mask first.";
   return nullptr;
 }
 
