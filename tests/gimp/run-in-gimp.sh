@@ -18,7 +18,12 @@ test_plugin=""
 for executable in "$@"; do
   name=$(basename "$executable")
   mkdir -p "$profile/plug-ins/$name"
-  cp "$executable" "$profile/plug-ins/$name/$name"
+  if [ -n "${PRETTLE_VALGRIND:-}" ] && [ "$executable" != "${@: -1}" ]; then
+    # tools/leak-check: GIMP starts the plug-in under valgrind.
+    "$(dirname "$0")/../../tools/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
+  else
+    cp "$executable" "$profile/plug-ins/$name/$name"
+  fi
   # The message catalogues GIMP will find beside the installed executable.
   if [ -n "${LOCALE_STAGE:-}" ] && [ -d "$LOCALE_STAGE/$name/locale" ]; then
     cp -r "$LOCALE_STAGE/$name/locale" "$profile/plug-ins/$name/"
