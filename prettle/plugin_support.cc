@@ -69,6 +69,18 @@ GimpValueArray *check_one_workable_drawable(GimpProcedure *procedure, GimpDrawab
   return nullptr;
 }
 
+GimpValueArray *refuse(GimpProcedure *procedure, GimpPDBStatusType status, gchar *message)
+{
+  GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
+  g_free(message);
+  return gimp_procedure_new_return_values(procedure, status, error);
+}
+
+GList *one_procedure(const char *name)
+{
+  return g_list_append(nullptr, g_strdup(name));
+}
+
 gboolean set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain, gchar **catalog_dir)
 {
   GFreePtr<gchar> folder{g_path_get_dirname(gimp_get_progname())};

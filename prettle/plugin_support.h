@@ -81,6 +81,13 @@ GeglColor *color_from_rgb(double r, double g, double b);
 GimpValueArray *check_one_workable_drawable(GimpProcedure *procedure, GimpDrawable **drawables,
                                             GimpDrawable **drawable);
 
+// The return values of a run that ends with `status` and `message` (which it
+// takes over), as GIMP shows and scripts receive them.
+GimpValueArray *refuse(GimpProcedure *procedure, GimpPDBStatusType status, gchar *message);
+
+// query_procedures of a plug-in that offers the one procedure `name`.
+GList *one_procedure(const char *name);
+
 // set_i18n for the plug-ins' own catalogues: the "locale" folder beside the
 // executable when it was installed, no translation otherwise (instead of
 // GIMP warning about a missing folder on every start).

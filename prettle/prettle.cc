@@ -40,7 +40,7 @@ static void prettle_init(Prettle *)
 
 static GList *prettle_query_procedures(GimpPlugIn *)
 {
-  return g_list_append(nullptr, g_strdup(prettle_procedure_name));
+  return plugin::one_procedure(prettle_procedure_name);
 }
 
 static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar *name)
@@ -99,13 +99,6 @@ static void prettle(GimpDrawable *drawable)
     gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
 }
 
-static GimpValueArray *prettle_fail(GimpProcedure *procedure, GimpPDBStatusType status, gchar *message)
-{
-  GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
-  g_free(message);
-  return gimp_procedure_new_return_values(procedure, status, error);
-}
-
 static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
 {
@@ -123,7 +116,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
     if (pvals.effect != 0 && !catalogue::is_assigned(pvals.effect))
-      return prettle_fail(procedure, GIMP_PDB_CALLING_ERROR,
+      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
                           g_strdup_printf(_("Procedure '%s' has no effect with id %d."), prettle_procedure_name,
                                           pvals.effect));
   }

@@ -44,7 +44,7 @@ static void frayedge_init(Frayedge *)
 
 static GList *frayedge_query_procedures(GimpPlugIn *)
 {
-  return g_list_append(nullptr, g_strdup(frayedge_procedure_name));
+  return plugin::one_procedure(frayedge_procedure_name);
 }
 
 static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar *name)
@@ -89,13 +89,6 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
   return procedure;
 }
 
-static GimpValueArray *frayedge_fail(GimpProcedure *procedure, gchar *message)
-{
-  GError *error = g_error_new_literal(gimp_plug_in_error_quark(), 0, message);
-  g_free(message);
-  return gimp_procedure_new_return_values(procedure, GIMP_PDB_CALLING_ERROR, error);
-}
-
 // Reads the arguments of a non-interactive run into `fvals`; returns the
 // calling error when they cannot be used.
 static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpProcedureConfig *config)
@@ -107,15 +100,16 @@ static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpPro
   plugin::GFreePtr<gchar> path{file};
   const bool has_file = path && path.get()[0];
   if (position != 0 && has_file)
-    return frayedge_fail(procedure, g_strdup_printf(_("Procedure '%s' takes either \"texture\" or "
-                                                      "\"texture-file\", not both."),
-                                                    frayedge_procedure_name));
+    return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
+                          g_strdup_printf(_("Procedure '%s' takes either \"texture\" or \"texture-file\", not both."),
+                                          frayedge_procedure_name));
   if (has_file) {
     plugin::ObjectPtr<GdkPixbuf> probe{browser::load_user_picture(path.get(), 16, 16)};
     if (!probe) {
       plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
-      return frayedge_fail(procedure, g_strdup_printf(_("Procedure '%s' cannot read \"%s\" as a picture."),
-                                                      frayedge_procedure_name, shown.get()));
+      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
+                            g_strdup_printf(_("Procedure '%s' cannot read \"%s\" as a picture."),
+                                            frayedge_procedure_name, shown.get()));
     }
     fvals.custom_texture = path.release();
   } else if (position != 0) {

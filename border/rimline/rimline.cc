@@ -43,7 +43,7 @@ static void rimline_init(Rimline *)
 
 static GList *rimline_query_procedures(GimpPlugIn *)
 {
-  return g_list_append(nullptr, g_strdup(rimline_procedure_name));
+  return plugin::one_procedure(rimline_procedure_name);
 }
 
 static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar *name)
@@ -91,10 +91,8 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
     gint key = 0;
     g_object_get(config, "texture", &key, nullptr);
     if (key != 0 && !(pvals.texture = find_texture(key)))
-      return gimp_procedure_new_return_values(
-          procedure, GIMP_PDB_CALLING_ERROR,
-          g_error_new(gimp_plug_in_error_quark(), 0, _("Procedure '%s' has no texture %d."), rimline_procedure_name,
-                      key));
+      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
+                            g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
   if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {

@@ -13,6 +13,8 @@ TEST(Translations, GermanMenuLabelsAndBlurbs)
   };
   const Expected expected[] = {
       {"plug-in-prettle", "_Prettle …", "Das Foto schnell und einfach verschönern."},
+      {"plug-in-rimline", "_Rimline …", "Das Foto mit einem Zierrahmen einfassen"},
+      {"plug-in-frayedge", "_Frayedge …", "Dem Foto einen ausgefransten oder verzierten Rand geben."},
   };
   for (const Expected &e : expected) {
     GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), e.procedure);

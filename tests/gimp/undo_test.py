@@ -15,6 +15,10 @@ CASES = [
     ("plug-in-prettle", {}, False),
     ("plug-in-prettle", {"effect": 10}, True),
     ("plug-in-prettle", {"effect": 1, "opacity": 60.0}, True),
+    ("plug-in-prettle", {"effect": 38}, True),
+    ("plug-in-rimline", {"texture": 200377}, True),
+    ("plug-in-rimline", {"texture": 15356}, True),
+    ("plug-in-frayedge", {"texture": 3, "opacity": 80.0}, True),
 ]
 
 passed = failed = 0
@@ -31,7 +35,7 @@ def check(ok, what):
 
 def snapshot(image):
     layers = image.get_layers()
-    return [layer.get_name() for layer in layers], [
+    return (image.get_width(), image.get_height()), [layer.get_name() for layer in layers], [
         layers[0].get_pixel(x, y).get_rgba() for x, y in ((1, 1), (30, 20), (60, 40))]
 
 
