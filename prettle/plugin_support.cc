@@ -22,6 +22,36 @@ GdkPixbuf *pixbuf_from_stream(const guint8 *stream)
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+GimpLayer *layer_from_pixbuf(GimpImage *image, const char *name, GdkPixbuf *pixbuf, gdouble opacity,
+                             GimpLayerMode mode)
+{
+  if (gimp_image_get_base_type(image) == GIMP_RGB)
+    return gimp_layer_new_from_pixbuf(image, name, pixbuf, opacity, mode, 0.0, 0.0);
+  ScratchImage rgb{gimp_image_new(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), GIMP_RGB)};
+  GimpLayer *made = gimp_layer_new_from_pixbuf(rgb.get(), name, pixbuf, opacity, mode, 0.0, 0.0);
+  gimp_image_insert_layer(rgb.get(), made, nullptr, -1);
+  GimpLayer *layer = gimp_layer_new_from_drawable(GIMP_DRAWABLE(made), image);
+  gimp_item_set_name(GIMP_ITEM(layer), name);
+  gimp_layer_set_mode(layer, mode);
+  gimp_layer_set_opacity(layer, opacity);
+  return layer;
+}
+
+LockKeeper::LockKeeper(GimpImage *image, GimpDrawable *drawable)
+    : image_{image},
+      position_{gimp_item_get_lock_position(GIMP_ITEM(drawable))},
+      visibility_{gimp_item_get_lock_visibility(GIMP_ITEM(drawable))}
+{
+}
+
+LockKeeper::~LockKeeper()
+{
+  if (GimpLayer *layer = first_selected_layer(image_)) {
+    gimp_item_set_lock_position(GIMP_ITEM(layer), position_);
+    gimp_item_set_lock_visibility(GIMP_ITEM(layer), visibility_);
+  }
+}
+
 GeglColor *color_from_rgb(double r, double g, double b)
 {
   GeglColor *color = gegl_color_new("White");
@@ -43,6 +73,16 @@ const char *unworkable_reason(GimpDrawable *drawable)
     return N_("Procedure '%s' does not work on layer groups. Select one layer inside the group, or merge the group first.");
   if (gimp_drawable_is_indexed(drawable))
     return N_("Procedure '%s' does not work on indexed images. Convert the image with Image > Mode > RGB or Grayscale first.");
+  if (gimp_image_get_floating_sel(gimp_item_get_image(GIMP_ITEM(drawable))))
+    return N_("Procedure '%s' cannot work while the image has a floating selection. Anchor it, or make it a new layer, first.");
+  if (gimp_item_get_lock_content(GIMP_ITEM(drawable)))
+    return N_("Procedure '%s' cannot change the layer: its pixels are locked. Unlock them in the Layers dialog first.");
+  if (gimp_layer_get_lock_alpha(GIMP_LAYER(drawable)))
+    return N_("Procedure '%s' cannot change the layer: its alpha channel is locked. Unlock it in the Layers dialog first.");
+  if (!gimp_item_get_visible(GIMP_ITEM(drawable)))
+    return N_("Procedure '%s' works on visible layers. Show the layer in the Layers dialog first.");
+  if (gimp_layer_get_mask(GIMP_LAYER(drawable)))
+    return N_("Procedure '%s' does not work on layers with a mask. Apply or delete the mask with Layer > Mask first.");
   return nullptr;
 }
 

@@ -70,12 +70,20 @@ GimpLayer *first_selected_layer(GimpImage *image);
 // executable's read-only data.
 GdkPixbuf *pixbuf_from_stream(const guint8 *stream);
 
+// A layer of `image` from a pixbuf, not yet inserted.  GIMP makes such layers
+// only in RGB images; for a grayscale image the layer is made in a scratch
+// RGB image and copied over, which converts it.
+GimpLayer *layer_from_pixbuf(GimpImage *image, const char *name, GdkPixbuf *pixbuf, gdouble opacity,
+                             GimpLayerMode mode);
+
 // A pixel-filled colour made as GIMP's "White" and then set, in linear light,
 // to (r, g, b); the caller unrefs it.
 GeglColor *color_from_rgb(double r, double g, double b);
 
 // The run guard: exactly one drawable, and one the plug-ins can work on
-// (a layer that is not a group, in an RGB or grayscale image).  On failure
+// (a visible layer that is not a group, has no mask and no locked pixels or
+// alpha, in an RGB or grayscale image without a floating selection): what
+// GIMP would refuse half-way through the work is refused before it starts.  On failure
 // returns the return values to hand back to GIMP; on success returns nullptr
 // and stores the drawable.
 GimpValueArray *check_one_workable_drawable(GimpProcedure *procedure, GimpDrawable **drawables,
@@ -87,6 +95,20 @@ GimpValueArray *refuse(GimpProcedure *procedure, GimpPDBStatusType status, gchar
 
 // query_procedures of a plug-in that offers the one procedure `name`.
 GList *one_procedure(const char *name);
+
+// Merging into a layer makes a new layer without the user's position and
+// visibility locks; this puts them back on the image's selected layer.
+class LockKeeper {
+ public:
+  LockKeeper(GimpImage *image, GimpDrawable *drawable);
+  ~LockKeeper();
+  LockKeeper(const LockKeeper &) = delete;
+  LockKeeper &operator=(const LockKeeper &) = delete;
+
+ private:
+  GimpImage *image_;
+  gboolean position_, visibility_;
+};
 
 // set_i18n for the plug-ins' own catalogues: the "locale" folder beside the
 // executable when it was installed, no translation otherwise (instead of

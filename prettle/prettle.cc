@@ -124,6 +124,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
     {
       plugin::UndoGroup undo{image};
+      plugin::LockKeeper locks{image, drawable};
       if (run_mode == GIMP_RUN_INTERACTIVE)
         prettle(drawable);
       else

@@ -39,40 +39,52 @@ def font(size):
     return ImageFont.load_default()
 
 
-def fitted(path):
+def fitted(path, tile=TILE):
     picture = Image.open(path).convert("RGB")
-    picture.thumbnail((TILE, TILE), Image.LANCZOS)
+    picture.thumbnail((tile, tile), Image.LANCZOS)
     return picture
 
 
-def sheet(tab, effects, labels, renders):
-    original = Image.open(os.path.join(renders, "original.png")).convert("RGB")
-    cell = min(TILE, round(TILE * original.height / original.width))
-    rows = (len(effects) + COLUMNS - 1) // COLUMNS
+def contact_sheet(title, original_path, tiles, columns=COLUMNS, tile=TILE):
+    """A dark page headed by the original photo and TITLE, then the pictures
+    of TILES ((path, label) pairs) in rows of COLUMNS, each fitted into a
+    TILE-wide cell with its label below; a missing picture shows as a red
+    "failed" box."""
+    original = Image.open(original_path).convert("RGB")
+    cell = min(tile, round(tile * original.height / original.width))
+    for path, _ in tiles:
+        if os.path.exists(path):
+            with Image.open(path) as picture:
+                cell = max(cell, min(tile, round(tile * picture.height / picture.width)))
+    rows = (len(tiles) + columns - 1) // columns
     head = TILE // 2 + GAP
-    width = COLUMNS * (TILE + GAP) + GAP
+    width = columns * (tile + GAP) + GAP
     height = head + rows * (cell + LABEL + GAP) + GAP
     page = Image.new("RGB", (width, height), (46, 46, 46))
     draw = ImageDraw.Draw(page)
     original.thumbnail((TILE // 2, TILE // 2), Image.LANCZOS)
     page.paste(original, (GAP, GAP))
-    draw.text((2 * GAP + original.width, GAP), "%s   (original at the left)" % tab, fill=(235, 235, 235),
+    draw.text((2 * GAP + original.width, GAP), "%s   (original at the left)" % title, fill=(235, 235, 235),
               font=font(26))
     small = font(15)
-    for n, effect in enumerate(effects):
-        x = GAP + (n % COLUMNS) * (TILE + GAP)
-        y = head + (n // COLUMNS) * (cell + LABEL + GAP)
-        path = os.path.join(renders, "%d.png" % effect)
+    for n, (path, label) in enumerate(tiles):
+        x = GAP + (n % columns) * (tile + GAP)
+        y = head + (n // columns) * (cell + LABEL + GAP)
         if os.path.exists(path):
-            picture = fitted(path)
-            page.paste(picture, (x + (TILE - picture.width) // 2, y + (cell - picture.height) // 2))
+            picture = fitted(path, tile)
+            page.paste(picture, (x + (tile - picture.width) // 2, y + (cell - picture.height) // 2))
         else:
-            draw.rectangle((x, y, x + TILE - 1, y + cell - 1), outline=(200, 60, 60), width=3)
+            draw.rectangle((x, y, x + tile - 1, y + cell - 1), outline=(200, 60, 60), width=3)
             draw.text((x + 10, y + 10), "failed", fill=(230, 90, 90), font=small)
-        label = "%d  %s" % (effect, labels.get(effect, "?"))
-        draw.multiline_text((x + TILE // 2, y + cell + 4), label, fill=(235, 235, 235), font=small, anchor="ma",
+        draw.multiline_text((x + tile // 2, y + cell + 4), label, fill=(235, 235, 235), font=small, anchor="ma",
                             align="center")
     return page
+
+
+def sheet(tab, effects, labels, renders):
+    tiles = [(os.path.join(renders, "%d.png" % effect), "%d  %s" % (effect, labels.get(effect, "?")))
+             for effect in effects]
+    return contact_sheet(tab, os.path.join(renders, "original.png"), tiles)
 
 
 def main():

@@ -26,7 +26,9 @@ original = source.duplicate()
 save(original, "original.png")
 original.delete()
 failed = []
-for effect in [int(e) for e in os.environ["SHEET_EFFECTS"].split()]:
+effects = [int(e) for e in os.environ["SHEET_EFFECTS"].split()]
+for n, effect in enumerate(effects):
+    print("effect-sheet: effect %d (%d of %d)" % (effect, n + 1, len(effects)), flush=True)
     image = source.duplicate()
     config = prettle.create_config()
     config.set_property("run-mode", Gimp.RunMode.NONINTERACTIVE)

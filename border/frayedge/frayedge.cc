@@ -139,6 +139,7 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
   if (!result && (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable))) {
     {
       plugin::UndoGroup undo{image};
+      plugin::LockKeeper locks{image, drawable};
       frayedge(image, fvals, width, height);
     }
     if (run_mode != GIMP_RUN_NONINTERACTIVE)

@@ -19,8 +19,7 @@ namespace {
 GimpLayer *paste_texture(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
                          gint height, GimpLayer **floating)
 {
-  GimpLayer *texture =
-      gimp_layer_new_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
+  GimpLayer *texture = plugin::layer_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, texture, nullptr, -1);
   gimp_layer_scale(texture, width, height, FALSE);
   gimp_drawable_invert(GIMP_DRAWABLE(texture), TRUE);

@@ -98,6 +98,7 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
     {
       plugin::UndoGroup undo{image};
+      plugin::LockKeeper locks{image, drawable};
       border(image, pvals.texture);
     }
     if (run_mode != GIMP_RUN_NONINTERACTIVE)

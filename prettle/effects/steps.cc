@@ -46,32 +46,11 @@ void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
   frame.layer = plugin::first_selected_layer(frame.image);
 }
 
-namespace {
-
-// GIMP makes layers from pixbufs only in RGB images.  For a grayscale image
-// the layer is made in a scratch RGB image and copied over, which converts
-// it; otherwise the texture would be silently missing from the effect.
-GimpLayer *layer_from_pixbuf(GimpImage *image, GdkPixbuf *pixbuf, const TextureBlend &blend)
-{
-  if (gimp_image_get_base_type(image) == GIMP_RGB)
-    return gimp_layer_new_from_pixbuf(image, blend.name, pixbuf, blend.opacity, blend.mode, 0.0, 0.0);
-  ScratchImage rgb{gimp_image_new(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), GIMP_RGB)};
-  GimpLayer *made = gimp_layer_new_from_pixbuf(rgb.get(), blend.name, pixbuf, blend.opacity, blend.mode, 0.0, 0.0);
-  gimp_image_insert_layer(rgb.get(), made, nullptr, -1);
-  GimpLayer *layer = gimp_layer_new_from_drawable(GIMP_DRAWABLE(made), image);
-  gimp_item_set_name(GIMP_ITEM(layer), blend.name);
-  gimp_layer_set_mode(layer, blend.mode);
-  gimp_layer_set_opacity(layer, blend.opacity);
-  return layer;
-}
-
-}  // namespace
-
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends)
 {
   ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(stream)};
   for (const TextureBlend &blend : blends) {
-    GimpLayer *layer = layer_from_pixbuf(frame.image, pixbuf.get(), blend);
+    GimpLayer *layer = plugin::layer_from_pixbuf(frame.image, blend.name, pixbuf.get(), blend.opacity, blend.mode);
     gimp_image_insert_layer(frame.image, layer, nullptr, -1);
     gimp_layer_scale(layer, frame.width, frame.height, FALSE);
     merge_down(frame, layer, blend.merge);

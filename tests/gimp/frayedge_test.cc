@@ -1,6 +1,7 @@
 // frayedge inside a real GIMP: the ripped edge on real pixels, the user's
 // texture folder as the dialog reads it, and the run with its arguments.
 #include "gimp_test_support.h"
+#include "odd_inputs.h"
 
 #include "frayedge.h"
 #include "masks.h"
@@ -514,6 +515,75 @@ TEST_F(FrayedgeFolder, FiveHundredPictures)
   EXPECT_EQ(cells.cells, 500);
   EXPECT_EQ(cells.pictures, 500);
   g_array_free(timestamps, TRUE);
+}
+
+// --- odd images, layers and sizes ----------------------------------------------
+
+Arguments mask_argument(int position)
+{
+  return [position](GimpProcedureConfig *config) {
+    plugin::ObjectPtr<GeglColor> color{gegl_color_new("#ff00ff")};
+    g_object_set(config, "texture", position, "color", color.get(), "opacity", 100.0, nullptr);
+  };
+}
+
+// The centre stays, the edge shows the colour, in every mode: a grayscale
+// image once got no mask at all and came out filled with the colour.
+TEST(FrayedgeOddInputs, EveryModeAndPrecision)
+{
+  for (const OddImage &o : odd_images()) {
+    SCOPED_TRACE(testing::Message() << o.what << (o.base == GIMP_GRAY ? " gray" : " RGB")
+                                    << (o.alpha ? " with alpha" : ""));
+    Image image = photo(o.w, o.h, o.base, o.precision, o.alpha);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    expect_outcome(frayedge_name, image.image.get(), GIMP_DRAWABLE(image.layer), mask_argument(3), Outcome::changed);
+    const std::vector<Pixel> now = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    const std::size_t centre = std::size_t(o.h / 2) * o.w + o.w / 2;
+    EXPECT_LE(max_difference({now[centre]}, {before[centre]}), 1) << "the centre is kept";
+    EXPECT_GT(max_difference({now[0]}, {before[0]}), 20) << "the corner shows the colour";
+  }
+}
+
+TEST(FrayedgeOddInputs, TinyAndThinImagesTakeEveryMask)
+{
+  struct Size {
+    int w, h;
+    bool every;
+  };
+  for (const Size s : {Size{1, 1, true}, Size{3, 1, true}, Size{2, 2, false}, Size{1, 5000, false}})
+    for (int position = 1; position <= top_texture_count; ++position) {
+      if (!s.every && position != 1 && position != 3)
+        continue;
+      SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", mask " << position);
+      Image image = photo(s.w, s.h);
+      expect_outcome(frayedge_name, image.image.get(), GIMP_DRAWABLE(image.layer), mask_argument(position),
+                     Outcome::succeeded);
+      GimpDrawable *after = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
+      EXPECT_EQ(gimp_drawable_get_width(after), s.w);
+      EXPECT_EQ(gimp_drawable_get_height(after), s.h);
+    }
+}
+
+TEST(FrayedgeOddInputs, OddLayersWithAnotherImageOpen)
+{
+  Image other = photo(30, 20);
+  const std::vector<Pixel> other_before = pixels(GIMP_DRAWABLE(other.layer));
+  for (const OddLayer &c : odd_layers()) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    GimpDrawable *drawable = c.make(image.image.get(), image.layer);
+    // The edge lies on the canvas's border: a small layer in the middle keeps its pixels.
+    const bool inside = std::string{c.what} == "smaller layer, offset";
+    expect_outcome(frayedge_name, image.image.get(), drawable, mask_argument(3),
+                   inside ? Outcome::succeeded : c.outcome, c.advice);
+  }
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(other.layer)), other_before), 0);
+}
+
+TEST(FrayedgeOddInputs, TwentyFourMegapixels)
+{
+  Image image = photo(6000, 4000);
+  expect_outcome(frayedge_name, image.image.get(), GIMP_DRAWABLE(image.layer), mask_argument(3), Outcome::changed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the non-interactive apply with its "effect" and "opacity" arguments, and
 // the engine frame and steps.
 #include "gimp_test_support.h"
+#include "odd_inputs.h"
 
 #include "catalogue.h"
 #include "effects/engine.h"
@@ -425,6 +426,76 @@ TEST(PrettleEngine, EdgeFillDrawsAOnePixelFrameAndLeavesNoSelection)
         EXPECT_EQ(p[y * c.w + x][0], edge ? 255 : 0) << x << "," << y;
       }
   }
+}
+
+}  // namespace
+
+// --- odd images, layers and sizes ----------------------------------------------
+
+namespace {
+
+Arguments effect_argument(int effect)
+{
+  return [effect](GimpProcedureConfig *config) { g_object_set(config, "effect", effect, nullptr); };
+}
+
+std::vector<gint32> all_effects()
+{
+  std::vector<gint32> ids;
+  for (int p = 0; p < catalogue::page_count; ++p)
+    ids.insert(ids.end(), catalogue::page(p).effects.begin(), catalogue::page(p).effects.end());
+  return ids;
+}
+
+TEST(PrettleOddInputs, EveryModeAndPrecision)
+{
+  // Inversion changes every pixel; 22 blends a texture layer; 41 grades the
+  // colour in Lab, which a grayscale photo has none of.
+  for (const OddImage &o : odd_images())
+    for (int effect : {10, 22, 41}) {
+      SCOPED_TRACE(testing::Message() << o.what << (o.base == GIMP_GRAY ? " gray" : " RGB")
+                                      << (o.alpha ? " with alpha" : "") << ", effect " << effect);
+      Image image = photo(o.w, o.h, o.base, o.precision, o.alpha);
+      expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(effect),
+                     effect == 41 && o.base == GIMP_GRAY ? Outcome::succeeded : Outcome::changed);
+    }
+}
+
+TEST(PrettleOddInputs, TinyAndThinImagesTakeEveryEffect)
+{
+  struct Size {
+    int w, h;
+    bool every;
+  };
+  for (const Size s : {Size{1, 1, true}, Size{3, 1, true}, Size{2, 2, false}, Size{1, 5000, false}})
+    for (gint32 effect : s.every ? all_effects() : std::vector<gint32>{10, 22, 41, 72}) {
+      SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", effect " << effect);
+      Image image = photo(s.w, s.h);
+      expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(effect),
+                     Outcome::succeeded);
+      GimpDrawable *after = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
+      EXPECT_EQ(gimp_drawable_get_width(after), s.w);
+      EXPECT_EQ(gimp_drawable_get_height(after), s.h);
+    }
+}
+
+TEST(PrettleOddInputs, OddLayersWithAnotherImageOpen)
+{
+  Image other = photo(30, 20);
+  const std::vector<Pixel> other_before = pixels(GIMP_DRAWABLE(other.layer));
+  for (const OddLayer &c : odd_layers()) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    GimpDrawable *drawable = c.make(image.image.get(), image.layer);
+    expect_outcome(prettle, image.image.get(), drawable, effect_argument(10), c.outcome, c.advice);
+  }
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(other.layer)), other_before), 0);
+}
+
+TEST(PrettleOddInputs, TwentyFourMegapixels)
+{
+  Image image = photo(6000, 4000);
+  expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(22), Outcome::changed);
 }
 
 }  // namespace

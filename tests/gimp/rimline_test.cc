@@ -1,6 +1,7 @@
 // rimline inside a real GIMP: the frame compositing on the pixels and sizes
 // GIMP reports, and the run with its guards, statuses and "texture" argument.
 #include "gimp_test_support.h"
+#include "odd_inputs.h"
 
 #include "border.h"
 #include "textures.h"
@@ -366,6 +367,61 @@ TEST(RimlineRun, FramesTheSelectedLayerOfSeveral)
   EXPECT_EQ(pixel(framed, 20 + 30 + 10, 20 + 40 + 10), small_before[10 * 100 + 10]);
   EXPECT_EQ(pixel(framed, 5, 5)[3], 255);
   EXPECT_EQ(pixel(framed, 200, 150)[3], 0);  // neither frame nor the small layer
+}
+
+// --- odd images, layers and sizes ----------------------------------------------
+
+TEST(RimlineOddInputs, EveryModeAndPrecision)
+{
+  for (const OddImage &o : odd_images()) {
+    SCOPED_TRACE(testing::Message() << o.what << (o.base == GIMP_GRAY ? " gray" : " RGB")
+                                    << (o.alpha ? " with alpha" : ""));
+    Image image = photo(o.w, o.h, o.base, o.precision, o.alpha);
+    expect_outcome(rimline, image.image.get(), GIMP_DRAWABLE(image.layer), texture_argument(200377),
+                   Outcome::changed);
+    EXPECT_EQ(gimp_image_get_width(image.image.get()), o.w + 40);
+  }
+}
+
+// Every frame on images smaller than its corners, where the bands vanish and
+// the corner sizes come out fractional.
+TEST(RimlineOddInputs, TinyAndThinImagesTakeEveryFrame)
+{
+  struct Size {
+    int w, h;
+    bool every;
+  };
+  for (const Size s : {Size{1, 1, true}, Size{3, 1, true}, Size{2, 2, false}, Size{1, 5000, false}})
+    for (const BorderTexture &t : textures) {
+      if (!s.every && &t != &textures[0] && std::string{t.name} != "200377")
+        continue;
+      SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", frame " << t.name);
+      Image image = photo(s.w, s.h);
+      expect_outcome(rimline, image.image.get(), GIMP_DRAWABLE(image.layer), texture_argument(std::atoi(t.name)),
+                     Outcome::succeeded);
+      EXPECT_EQ(gimp_image_get_width(image.image.get()), s.w + t.left + t.right);
+      EXPECT_EQ(gimp_image_get_height(image.image.get()), s.h + t.top + t.bottom);
+    }
+}
+
+TEST(RimlineOddInputs, OddLayersWithAnotherImageOpen)
+{
+  Image other = photo(30, 20);
+  const std::vector<Pixel> other_before = pixels(GIMP_DRAWABLE(other.layer));
+  for (const OddLayer &c : odd_layers()) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    GimpDrawable *drawable = c.make(image.image.get(), image.layer);
+    expect_outcome(rimline, image.image.get(), drawable, texture_argument(200377), c.outcome, c.advice);
+  }
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(other.layer)), other_before), 0);
+  EXPECT_EQ(gimp_image_get_width(other.image.get()), 30);
+}
+
+TEST(RimlineOddInputs, TwentyFourMegapixels)
+{
+  Image image = photo(6000, 4000);
+  expect_outcome(rimline, image.image.get(), GIMP_DRAWABLE(image.layer), texture_argument(200377), Outcome::changed);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # run-in-gimp.sh PROFILE FILTER PLUGIN...
 # run-in-gimp.sh --gui PROFILE SCRIPT.py PLUGIN...
+# run-in-gimp.sh --script PROFILE SCRIPT.py PLUGIN...
 #
 # Starts a headless GIMP 3 with a fresh private profile whose plug-ins are the
 # given executables (the last one is the test plug-in), runs the GoogleTest
 # cases matching FILTER inside it, and fails when a test fails or GIMP reports
 # an image left behind by a plug-in.  With --gui it starts GIMP with its user
 # interface on a private Xvfb display instead and runs the Python script
-# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.
+# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.  With
+# --script the same script runs in the headless GIMP, without a display.
 set -euo pipefail
-gui=0
+gui=0 script=0
 if [ "$1" = --gui ]; then gui=1; shift; fi
+if [ "$1" = --script ]; then gui=1 script=1; shift; fi
 profile=$1 filter=$2; shift 2
 rm -rf "$profile"
 mkdir -p "$profile/plug-ins"
@@ -18,7 +21,12 @@ test_plugin=""
 for executable in "$@"; do
   name=$(basename "$executable")
   mkdir -p "$profile/plug-ins/$name"
-  cp "$executable" "$profile/plug-ins/$name/$name"
+  if [ -n "${PRETTLE_VALGRIND:-}" ] && [ "$executable" != "${@: -1}" ]; then
+    # tools/leak-check: GIMP starts the plug-in under valgrind.
+    "$(dirname "$0")/../../tools/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
+  else
+    cp "$executable" "$profile/plug-ins/$name/$name"
+  fi
   # The message catalogues GIMP will find beside the installed executable.
   if [ -n "${LOCALE_STAGE:-}" ] && [ -d "$LOCALE_STAGE/$name/locale" ]; then
     cp -r "$LOCALE_STAGE/$name/locale" "$profile/plug-ins/$name/"
@@ -62,9 +70,14 @@ procedure.run(config)
 status=0
 if [ $gui = 1 ]; then
   export GUI_TEST_RESULT="$profile/result.txt"
-  start_xvfb 1280x1024x24
-  timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
-    -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+  if [ $script = 1 ]; then
+    timeout 600 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval \
+      -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+  else
+    start_xvfb 1280x1024x24
+    timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
+      -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+  fi
 else
   timeout 1200 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?
 fi
