@@ -392,13 +392,14 @@ def sketch_paper(w, h, rng, base):
 
 
 def draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
-                  colors):
+                  colors, tone_range=(0.45, 0.75)):
     """Covers the region with patches of hatching, layer by layer.
 
     Each layer is (angle, coverage): patches sit on a jittered grid so the
     sheet fills evenly, the way a hand works across it; coverage is the
     share of cells that get a patch.  Pressure follows a slow tonal field,
-    so the drawing has darker and lighter passages.
+    so the drawing has darker and lighter passages: it scales from
+    tone_range[0] by up to tone_range[1] more.
     """
     h, w = p.h, p.w
     tone = np.clip(0.5 + 0.35 * fbm(h, w, rng, beta=2.6, fmin=1.5), 0.15, 1.0)
@@ -420,7 +421,7 @@ def draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
             cnt = int(rng.integers(5, 14))
             q = (hue[yi, xi] * 0.9 + rng.normal(0, 0.45)) * 0.5 + 0.5
             col = colors[int(np.clip(q, 0, 0.999) * len(colors))]
-            pr = pressure * (0.45 + 0.75 * tone[yi, xi]) * rng.uniform(0.8, 1.1)
+            pr = pressure * (tone_range[0] + tone_range[1] * tone[yi, xi]) * rng.uniform(0.8, 1.1)
             p.hatch(cx, cy, a, cnt, spacing * rng.uniform(0.85, 1.2), ln,
                     width, pr, col, region)
 
@@ -767,12 +768,13 @@ def life_sketch_1(w, h, rng):
 
 
 def hatched_sheet(w, h, rng, paper, layers, pressure, length, margin, amp,
-                  colors=None, width=1.6, spacing=3.4, lead=(0.13, 0.13, 0.14)):
+                  colors=None, width=1.6, spacing=3.4, lead=(0.13, 0.13, 0.14),
+                  tone_range=(0.45, 0.75)):
     img, tooth = sketch_paper(w, h, rng, paper)
     region = ragged_region(w, h, rng, margin, amp)
     p = Pencil(w, h, rng, tooth)
     draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
-                  colors if colors is not None else [np.array(lead)])
+                  colors if colors is not None else [np.array(lead)], tone_range)
     return img * p.T
 
 
@@ -800,11 +802,19 @@ def classic_sketch_3(w, h, rng):
 
 
 def color_pencil(w, h, rng):
-    cols = [hexc(c) for c in ["#4a2478", "#a0186e", "#2a7a34", "#d8a010", "#1c4aa8"]]
-    return hatched_sheet(w, h, rng, "#f7e3e6", pressure=0.95,
-                         layers=[(-0.85, 1.0), (-0.85, 1.0), (-0.3, 1.0), (0.6, 0.7)],
-                         length=58, margin=18, amp=12, colors=cols, width=1.8,
-                         spacing=3.2)
+    # Screened and then overlaid over the photo: paper turns the photo white,
+    # a stroke of middle tone lets it through, overlapping dark strokes crush
+    # it.  So the strokes are light and spread evenly, one pass per pencil so
+    # the colours mix stroke by stroke instead of in blotches, and the paper
+    # shows between them.
+    img, tooth = sketch_paper(w, h, rng, "#f7e3e6")
+    region = ragged_region(w, h, rng, 18, 12)
+    p = Pencil(w, h, rng, tooth)
+    for i, c in enumerate(["#4a2478", "#a0186e", "#2a7a34", "#d8a010", "#1c4aa8"]):
+        for angle, coverage in [(-0.85, 0.42), (-0.3, 0.25)]:
+            draw_hatching(p, rng, region, [(angle + 0.1 * i, coverage)], 44, 5.5,
+                          1.7, 0.6, [hexc(c)], tone_range=(0.9, 0.1))
+    return img * p.T
 
 
 def diag(w, h):
