@@ -350,20 +350,20 @@ def _profile(kind, t):
 
 # --- designs -------------------------------------------------------------
 
-def rings(p, spec, start=0, stretch=None):
-    """Lays mitred rings from the outer edge in; spec items are
+def rings(p, ring_list, start=0, stretch=None):
+    """Lays mitred rings from the outer edge in; ring_list items are
     (width, color, profile, options) with width in pixels or None (to the
     band).  With stretch = i and no None, ring i takes up what the bands
     have beyond the sum of the widths, side by side, so that unequal bands
     keep the other rings equal all round."""
     o = _four(start)
     if stretch is not None:
-        total = sum(sp[0] for sp in spec)
-        spec = list(spec)
-        w, c, pr, op = spec[stretch]
-        spec[stretch] = (tuple(max(1, w + (b - o[i] - total)) if b > 0 else w
+        total = sum(sp[0] for sp in ring_list)
+        ring_list = list(ring_list)
+        w, c, pr, op = ring_list[stretch]
+        ring_list[stretch] = (tuple(max(1, w + (b - o[i] - total)) if b > 0 else w
                                for i, b in enumerate(p.bands)), c, pr, op)
-    for width, color, profile, opts in spec:
+    for width, color, profile, opts in ring_list:
         p.moulding(o, width, color, profile, **opts)
         if width is None:
             break
@@ -428,12 +428,12 @@ def d_wood(p, c_out, c_main, c_lip, grain=0.06, bead=None, lip_frac=0.12):
     m = narrowest(p)
     w = split(m, [0.14, 0.56, 0.12])
     lip = max(1, m - sum(w) if bead else m - w[0] - w[1])
-    spec = [(w[0], c_out, "convex", dict(light=0.3, grain=grain * 0.5)),
+    ring_list = [(w[0], c_out, "convex", dict(light=0.3, grain=grain * 0.5)),
             (w[1], c_main, "concave", dict(light=0.18, grain=grain, grain_scale=0.45))]
     if bead:
-        spec.append((w[2], bead, "convex", dict(light=0.35, shine=0.18)))
-    spec.append((lip, c_lip, "in", dict(light=0.2, grain=grain * 0.5)))
-    rings(p, spec, stretch=1)
+        ring_list.append((w[2], bead, "convex", dict(light=0.35, shine=0.18)))
+    ring_list.append((lip, c_lip, "in", dict(light=0.2, grain=grain * 0.5)))
+    rings(p, ring_list, stretch=1)
     return 0.01
 
 
