@@ -20,17 +20,13 @@ gint64 effects_timestamp[catalogue::page_count] = {};
 
 namespace {
 
+using ui::pack;
+
 GtkWidget *column_box_new()
 {
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(box), 12);
   return box;
-}
-
-void pack(GtkWidget *box, GtkWidget *child, gboolean expand)
-{
-  gtk_box_pack_start(GTK_BOX(box), child, expand, expand, 0);
-  gtk_widget_show(child);
 }
 
 GtkWidget *effect_option_new()
@@ -167,20 +163,11 @@ void cancel_effect()
 GtkWidget *prettle_dialog_new(GimpImage *image)
 {
   gimp_ui_init("prettle");
-  GtkWidget *dialog =
-      gimp_dialog_new("Prettle", "gimp-prettle", nullptr, GtkDialogFlags(0), gimp_standard_help_func,
-                      prettle_procedure_name, "gtk-cancel", GTK_RESPONSE_CANCEL, "gtk-ok", GTK_RESPONSE_OK, nullptr);
-  gimp_window_set_transient(GTK_WINDOW(dialog));
-  gtk_widget_show(dialog);
-
-  GtkWidget *main_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_container_set_border_width(GTK_CONTAINER(main_box), 12);
-  pack(gtk_dialog_get_content_area(GTK_DIALOG(dialog)), main_box, TRUE);
-  GtkWidget *adjustment_column = column_box_new();
-  GtkWidget *preview_column = column_box_new();
-  GtkWidget *effect_column = column_box_new();
-  for (GtkWidget *column : {adjustment_column, preview_column, effect_column})
-    pack(main_box, column, TRUE);
+  GtkWidget *dialog = ui::dialog_new("Prettle", "gimp-prettle", prettle_procedure_name);
+  GtkWidget *main_box = ui::columns_new(dialog);
+  GtkWidget *adjustment_column = ui::column_new(main_box);
+  GtkWidget *preview_column = ui::column_new(main_box);
+  GtkWidget *effect_column = ui::column_new(main_box);
 
   GtkWidget *adjustment_notebook = gtk_notebook_new();
   pack(adjustment_column, adjustment_notebook, FALSE);

@@ -1,5 +1,7 @@
 #include "ui_support.h"
 
+#include <libgimp/gimpui.h>
+
 #include <algorithm>
 
 #include "plugin_support.h"
@@ -16,6 +18,37 @@ void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gi
   const gint size = preview_size(width, height);
   plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(preview_image, size, size, GIMP_PIXBUF_SMALL_CHECKS)};
   gtk_image_set_from_pixbuf(GTK_IMAGE(preview), pixbuf.get());
+}
+
+GtkWidget *dialog_new(const char *title, const char *role, const char *help_id)
+{
+  GtkWidget *dialog = gimp_dialog_new(title, role, nullptr, GtkDialogFlags(0), gimp_standard_help_func, help_id,
+                                      "gtk-cancel", GTK_RESPONSE_CANCEL, "gtk-ok", GTK_RESPONSE_OK, nullptr);
+  gimp_window_set_transient(GTK_WINDOW(dialog));
+  gtk_widget_show(dialog);
+  return dialog;
+}
+
+void pack(GtkWidget *box, GtkWidget *child, gboolean expand)
+{
+  gtk_box_pack_start(GTK_BOX(box), child, expand, expand, 0);
+  gtk_widget_show(child);
+}
+
+GtkWidget *columns_new(GtkWidget *dialog)
+{
+  GtkWidget *columns = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(columns), 12);
+  pack(gtk_dialog_get_content_area(GTK_DIALOG(dialog)), columns, TRUE);
+  return columns;
+}
+
+GtkWidget *column_new(GtkWidget *columns)
+{
+  GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+  pack(columns, column, TRUE);
+  return column;
 }
 
 // GtkTable and the viewport helper are the widgets these dialogs are laid

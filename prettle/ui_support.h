@@ -18,6 +18,21 @@ gint preview_size(gint width, gint height);
 // transparency over small checks.
 void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height);
 
+// A plug-in's modal dialog with Cancel and OK, transient for GIMP's window
+// and shown at once, before its content is built.
+GtkWidget *dialog_new(const char *title, const char *role, const char *help_id);
+
+// The dialog's row of columns: a horizontal box, 12 apart and 12 in, filling
+// the content area.
+GtkWidget *columns_new(GtkWidget *dialog);
+
+// One more column of that row: a vertical box, 12 apart and 12 in, expanding.
+GtkWidget *column_new(GtkWidget *columns);
+
+// Packs `child` at the end of `box`, expanding and filling exactly when
+// `expand`, and shows it.
+void pack(GtkWidget *box, GtkWidget *child, gboolean expand);
+
 // A 5 x 3 table, not homogeneous, rows and columns 6 apart; it grows past
 // five rows as cells are attached.
 GtkWidget *thumbnail_table_new(guint border_width);

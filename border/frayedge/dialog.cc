@@ -65,25 +65,14 @@ static void opacity_update(GtkRange *range, gpointer)
   preview_update(preview);
 }
 
-static GtkWidget *column_new(GtkWidget *parent)
-{
-  GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_container_set_border_width(GTK_CONTAINER(column), 12);
-  gtk_box_pack_start(GTK_BOX(parent), column, TRUE, TRUE, 0);
-  gtk_widget_show(column);
-  return column;
-}
-
 static void pack_label(GtkWidget *column, const char *text)
 {
-  GtkWidget *label = gtk_label_new(text);
-  gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
-  gtk_widget_show(label);
+  ui::pack(column, gtk_label_new(text), FALSE);
 }
 
 static GtkWidget *control_column_new(GtkWidget *parent)
 {
-  GtkWidget *column = column_new(parent);
+  GtkWidget *column = ui::column_new(parent);
   pack_label(column, "Border color");
   GtkWidget *button = gimp_color_button_new("Border color", 40, 20, fvals.color, GIMP_COLOR_AREA_FLAT);
   gimp_color_button_set_update(GIMP_COLOR_BUTTON(button), TRUE);
@@ -105,7 +94,7 @@ static GtkWidget *control_column_new(GtkWidget *parent)
 // a pick.
 static void preview_column_new(GtkWidget *parent, GtkWidget *color_button)
 {
-  GtkWidget *column = column_new(parent);
+  GtkWidget *column = ui::column_new(parent);
   pack_label(column, "Preview");
   preview_image = gimp_image_duplicate(image_ID);
   color_layer = gimp_layer_new(preview_image, "color", width, height, GIMP_RGBA_IMAGE, fvals.opacity,
@@ -124,7 +113,7 @@ static void preview_column_new(GtkWidget *parent, GtkWidget *color_button)
 
 static void texture_column_new(GtkWidget *parent)
 {
-  GtkWidget *column = column_new(parent);
+  GtkWidget *column = ui::column_new(parent);
   gtk_widget_set_size_request(column, 320, -1);
   pack_label(column, "Textures");
   GtkWidget *notebook = gtk_notebook_new();
@@ -149,16 +138,8 @@ gboolean frayedge_dialog()
 {
   gimp_ui_init("frayedge");
   fvals.color = gegl_color_new("white");
-  GtkWidget *dialog = gimp_dialog_new("Frayedge", "gimp-frayedge", nullptr, GtkDialogFlags(0),
-                                      gimp_standard_help_func, frayedge_procedure_name, "gtk-cancel",
-                                      GTK_RESPONSE_CANCEL, "gtk-ok", GTK_RESPONSE_OK, nullptr);
-  gimp_window_set_transient(GTK_WINDOW(dialog));
-  gtk_widget_show(dialog);
-
-  GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_container_set_border_width(GTK_CONTAINER(hbox), 12);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), hbox, TRUE, TRUE, 0);
-  gtk_widget_show(hbox);
+  GtkWidget *dialog = ui::dialog_new("Frayedge", "gimp-frayedge", frayedge_procedure_name);
+  GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *color_button = control_column_new(hbox);
   preview_column_new(hbox, color_button);

@@ -25,40 +25,27 @@ static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer pick)
   return TRUE;
 }
 
-static GtkWidget *column_new(GtkWidget *parent, const char *title)
+static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
 {
-  GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_container_set_border_width(GTK_CONTAINER(column), 12);
-  gtk_box_pack_start(GTK_BOX(parent), column, TRUE, TRUE, 0);
-  gtk_widget_show(column);
-  GtkWidget *label = gtk_label_new(title);
-  gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
-  gtk_widget_show(label);
+  GtkWidget *column = ui::column_new(parent);
+  ui::pack(column, gtk_label_new(title), FALSE);
   return column;
 }
 
 gboolean border_dialog(GimpImage *image)
 {
   gimp_ui_init("rimline");
-  GtkWidget *dialog = gimp_dialog_new("Rimline", "gimp-rimline", nullptr, GtkDialogFlags(0), gimp_standard_help_func,
-                                      rimline_procedure_name, "gtk-cancel", GTK_RESPONSE_CANCEL, "gtk-ok",
-                                      GTK_RESPONSE_OK, nullptr);
-  gimp_window_set_transient(GTK_WINDOW(dialog));
-  gtk_widget_show(dialog);
+  GtkWidget *dialog = ui::dialog_new("Rimline", "gimp-rimline", rimline_procedure_name);
+  GtkWidget *hbox = ui::columns_new(dialog);
 
-  GtkWidget *hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_container_set_border_width(GTK_CONTAINER(hbox), 12);
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), hbox, TRUE, TRUE, 0);
-  gtk_widget_show(hbox);
-
-  GtkWidget *preview_column = column_new(hbox, "Preview");
+  GtkWidget *preview_column = titled_column_new(hbox, "Preview");
   preview_image = gimp_image_duplicate(image);
   preview = gtk_image_new();
   ui::preview_update(preview, preview_image, width, height);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
 
-  GtkWidget *texture_column = column_new(hbox, "Textures");
+  GtkWidget *texture_column = titled_column_new(hbox, "Textures");
   gtk_widget_set_size_request(texture_column, 320, -1);
   GtkWidget *notebook = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
