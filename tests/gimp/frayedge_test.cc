@@ -10,7 +10,6 @@
 
 #include <glib/gstdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -211,30 +210,6 @@ TEST(FrayedgeRun, GuardsAndRegistration)
 
 // --- a user at the dialog -------------------------------------------------------
 
-// Runs plug-in-frayedge interactively while drive-frayedge.sh plays the
-// actions; `driven` tells whether the driver played them all.
-Result run_as_user(GimpImage *image, GimpDrawable *drawable, std::vector<std::string> actions, bool &driven)
-{
-  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
-  std::vector<std::string> args{DRIVE_FRAYEDGE, shots.get()};
-  args.insert(args.end(), actions.begin(), actions.end());
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  GPid driver = 0;
-  driven = false;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &driver, nullptr))
-    return {GIMP_PDB_PASS_THROUGH, "no driver"};
-  const Result result = run_image_procedure(frayedge_name, GIMP_RUN_INTERACTIVE, image, {drawable},
-                                        [](GimpProcedureConfig *) {});
-  int status = 0;
-  waitpid(driver, &status, 0);
-  g_spawn_close_pid(driver);
-  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
-
 // What OK applies is what a script gets with the same mask, colour and
 // opacity; without a pick nothing changes, and Cancel leaves the image alone.
 TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
@@ -259,7 +234,8 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     const int images_before = image_count();
     bool driven = false;
-    const Result result = run_as_user(image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
+    const Result result =
+        run_as_user(frayedge_name, DRIVE_FRAYEDGE, image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
     EXPECT_TRUE(driven) << "the driver could not play every action";
     EXPECT_EQ(result.status, c.status) << result.message;
     EXPECT_EQ(image_count(), images_before) << "the dialog left its preview image";

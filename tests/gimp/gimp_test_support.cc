@@ -1,5 +1,7 @@
 #include "gimp_test_support.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -205,6 +207,33 @@ const std::vector<UnworkableDrawable> &unworkable_drawables()
      "Select one layer inside the group"},
   };
   return cases;
+}
+
+Result run_as_user(const char *procedure, const char *driver, GimpImage *image, GimpDrawable *drawable,
+                   std::vector<std::string> actions, bool &driven)
+{
+  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
+  std::vector<std::string> args{driver, shots.get()};
+  args.insert(args.end(), actions.begin(), actions.end());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GPid child = 0;
+  GError *error = nullptr;
+  driven = false;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &child, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {GIMP_PDB_PASS_THROUGH, "no driver"};
+  }
+  const Result result =
+      run_image_procedure(procedure, GIMP_RUN_INTERACTIVE, image, {drawable}, [](GimpProcedureConfig *) {});
+  int status = 0;
+  waitpid(child, &status, 0);
+  g_spawn_close_pid(child);
+  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
 }
 
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)

@@ -70,6 +70,13 @@ struct UnworkableDrawable {
 };
 const std::vector<UnworkableDrawable> &unworkable_drawables();
 
+// Runs `procedure` interactively on the image while the dialog driver
+// script plays `actions` (screenshots go to the profile's "shots" folder);
+// returns the run's result once the driver is done too, and sets `driven`
+// when the driver played every action.
+Result run_as_user(const char *procedure, const char *driver, GimpImage *image, GimpDrawable *drawable,
+                   std::vector<std::string> actions, bool &driven);
+
 // Largest difference of any channel between two pixel lists.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);
 

@@ -2,7 +2,6 @@
 // driven by xdotool on GIMP's display, and what GIMP's image holds after it.
 #include "gimp_test_support.h"
 
-#include <sys/wait.h>
 
 #include <numeric>
 #include <string>
@@ -10,34 +9,6 @@
 namespace {
 
 using namespace gimp_test;
-
-// Runs plug-in-prettle interactively on the image while drive-dialog.sh
-// plays the actions; returns the run's result once the driver is done too.
-Result run_as_user(GimpImage *image, GimpDrawable *drawable, std::vector<std::string> actions, bool &driven)
-{
-  plugin::GFreePtr<gchar> shots{g_build_filename(gimp_directory(), "shots", nullptr)};
-  std::vector<std::string> args{DRIVE_DIALOG, shots.get()};
-  args.insert(args.end(), actions.begin(), actions.end());
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  GPid driver = 0;
-  GError *error = nullptr;
-  driven = false;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &driver,
-                     &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return {GIMP_PDB_PASS_THROUGH, "no driver"};
-  }
-  const Result result = run_image_procedure("plug-in-prettle", GIMP_RUN_INTERACTIVE, image, {drawable});
-  int status = 0;
-  waitpid(driver, &status, 0);
-  g_spawn_close_pid(driver);
-  driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
 
 double mean(const std::vector<Pixel> &p)
 {
@@ -73,7 +44,8 @@ TEST(PrettleDialogAsAUser, RunsEndAsTheUserChose)
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     const int images_before = image_count();
     bool driven = false;
-    const Result result = run_as_user(image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
+    const Result result =
+        run_as_user("plug-in-prettle", DRIVE_DIALOG, image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
     EXPECT_TRUE(driven) << "the driver could not play every action";
     EXPECT_EQ(result.status, c.status) << result.message;
     EXPECT_EQ(image_count(), images_before) << "the run left a scratch image";
