@@ -21,16 +21,12 @@ function(install_gimp_plugin target)
   install(TARGETS ${target} RUNTIME DESTINATION "${PRETTLE_PLUGIN_ROOT}/${target}")
 endfunction()
 
-# One plug-in executable: its sources plus the support code every plug-in
-# shares, with the plug-in's name as its message catalogue's text domain.
+# One plug-in executable: its sources and libraries plus the code every
+# plug-in shares.
 function(add_gimp_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/prettle/plugin_support.cc"
-                         "${PROJECT_SOURCE_DIR}/prettle/ui_support.cc")
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/prettle")
-  target_compile_definitions(${name} PRIVATE GETTEXT_PACKAGE="${name}" PRETTLE_MAKER="${PRETTLE_MAKER}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} PkgConfig::GIMPUI PkgConfig::GIMP PkgConfig::GTK
-                                        PkgConfig::PIXBUF)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} plugin_common)
   install_gimp_plugin(${name})
 endfunction()
 

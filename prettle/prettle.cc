@@ -32,6 +32,7 @@ static void prettle_class_init(PrettleClass *klass)
   plug_in_class->query_procedures = prettle_query_procedures;
   plug_in_class->create_procedure = prettle_create_procedure;
   plug_in_class->set_i18n = plugin::set_i18n;
+  plugin::set_text_domain("prettle");
 }
 
 static void prettle_init(Prettle *)
@@ -49,12 +50,7 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
     return nullptr;
 
   GimpProcedure *procedure =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, prettle_run, nullptr, nullptr);
-  gimp_procedure_set_image_types(procedure, "*");
-  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
-  gimp_procedure_set_menu_label(procedure, _("_Prettle..."));
-  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
-  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/");
+      plugin::image_procedure_new(plug_in, name, prettle_run, _("_Prettle..."), "<Image>/Filters/Prettle/");
   gimp_procedure_set_documentation(
       procedure, _("Quickly and easily prettle the photo."),
       _("Quickly and easily prettle the photo.\n\n"
@@ -62,7 +58,6 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
         "with \"effect\", the id of an effect (1 to 81, as in the effect browser; 0, the default, "
         "changes nothing), and \"opacity\", the strength of the effect in percent (default 100)."),
       name);
-  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
 
   gimp_procedure_add_int_argument(procedure, "effect", _("Effect"),
                                   _("Effect id to apply in a non-interactive run; 0 for none"), 0, 81, 0,
@@ -121,17 +116,11 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
                                           pvals.effect));
   }
 
-  if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
-    {
-      plugin::UndoGroup undo{image};
-      plugin::LockKeeper locks{image, drawable};
-      if (run_mode == GIMP_RUN_INTERACTIVE)
-        prettle(drawable);
-      else
-        prettle_effect(drawable);
-    }
-    if (run_mode != GIMP_RUN_NONINTERACTIVE)
-      gimp_displays_flush();
-  }
+  plugin::apply(image, drawable, run_mode, [&] {
+    if (run_mode == GIMP_RUN_INTERACTIVE)
+      prettle(drawable);
+    else
+      prettle_effect(drawable);
+  });
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -36,6 +36,7 @@ static void frayedge_class_init(FrayedgeClass *klass)
   plug_in_class->query_procedures = frayedge_query_procedures;
   plug_in_class->create_procedure = frayedge_create_procedure;
   plug_in_class->set_i18n = plugin::set_i18n;
+  plugin::set_text_domain("frayedge");
 }
 
 static void frayedge_init(Frayedge *)
@@ -53,12 +54,7 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
     return nullptr;
 
   GimpProcedure *procedure =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, frayedge_run, nullptr, nullptr);
-  gimp_procedure_set_image_types(procedure, "*");
-  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
-  gimp_procedure_set_menu_label(procedure, _("_Frayedge..."));
-  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
-  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/Border/");
+      plugin::image_procedure_new(plug_in, name, frayedge_run, _("_Frayedge..."), "<Image>/Filters/Prettle/Border/");
   gimp_procedure_set_documentation(
       procedure, _("Create an frayedge effect."),
       _("Frayedge is one of the prettle serial plugin.\n\n"
@@ -68,7 +64,6 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
         "colour), together with \"color\" (default white) and \"opacity\" in percent (default 100). "
         "Without a mask the run changes nothing."),
       name);
-  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
 
   gimp_procedure_add_int_argument(procedure, "texture", _("Texture"),
                                   _("Position of the mask on the \"Top\" page, 1 to 15, for a non-interactive "
@@ -136,15 +131,8 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
     result = frayedge_read_arguments(procedure, config);
   }
 
-  if (!result && (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable))) {
-    {
-      plugin::UndoGroup undo{image};
-      plugin::LockKeeper locks{image, drawable};
-      frayedge(image, fvals, width, height);
-    }
-    if (run_mode != GIMP_RUN_NONINTERACTIVE)
-      gimp_displays_flush();
-  }
+  if (!result)
+    plugin::apply(image, drawable, run_mode, [&] { frayedge(image, fvals, width, height); });
   g_clear_object(&fvals.color);
   g_clear_pointer(&fvals.custom_texture, g_free);
   return result ? result : gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);

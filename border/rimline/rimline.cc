@@ -35,6 +35,7 @@ static void rimline_class_init(RimlineClass *klass)
   plug_in_class->query_procedures = rimline_query_procedures;
   plug_in_class->create_procedure = rimline_create_procedure;
   plug_in_class->set_i18n = plugin::set_i18n;
+  plugin::set_text_domain("rimline");
 }
 
 static void rimline_init(Rimline *)
@@ -52,12 +53,7 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
     return nullptr;
 
   GimpProcedure *procedure =
-      gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, rimline_run, nullptr, nullptr);
-  gimp_procedure_set_image_types(procedure, "*");
-  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
-  gimp_procedure_set_menu_label(procedure, _("_Rimline..."));
-  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
-  gimp_procedure_add_menu_path(procedure, "<Image>/Filters/Prettle/Border/");
+      plugin::image_procedure_new(plug_in, name, rimline_run, _("_Rimline..."), "<Image>/Filters/Prettle/Border/");
   gimp_procedure_set_documentation(
       procedure, _("Create an rimline effect"),
       _("Create an rimline effect\n\n"
@@ -65,7 +61,6 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
         "\"texture\", the number the dialog shows under a frame (for example 200377); 0, the default, "
         "changes nothing."),
       name);
-  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
 
   gimp_procedure_add_int_argument(procedure, "texture", _("Texture"),
                                   _("Number of the frame to put around the photo in a non-interactive run; "
@@ -95,14 +90,6 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
                             g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
-  if (gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable)) {
-    {
-      plugin::UndoGroup undo{image};
-      plugin::LockKeeper locks{image, drawable};
-      border(image, pvals.texture);
-    }
-    if (run_mode != GIMP_RUN_NONINTERACTIVE)
-      gimp_displays_flush();
-  }
+  plugin::apply(image, drawable, run_mode, [&] { border(image, pvals.texture); });
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

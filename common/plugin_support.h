@@ -1,19 +1,27 @@
 // What the three plug-ins share: ownership holders for GLib, GObject and GIMP
 // resources, the run guard that admits exactly one workable drawable, the
-// embedded texture streams, and the message catalogue set-up.
+// embedded texture streams, the message catalogue set-up and the run
+// skeleton.
 #pragma once
 
 #include <libgimp/gimp.h>
 
 #include <memory>
+#include <utility>
 
 // Texts of the plug-ins' own message catalogue.
 #define _(text) plugin_gettext(text)
 #define N_(text) (text)
 
+// `text` translated in the plug-in's text domain; as it stands before a
+// domain is set.
 const char *plugin_gettext(const char *text) G_GNUC_FORMAT(1);
 
 namespace plugin {
+
+// The text domain of the running plug-in's own message catalogue (its name),
+// set once in its class_init, before any text is translated.
+void set_text_domain(const char *domain);
 
 struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }
@@ -96,6 +104,12 @@ GimpValueArray *refuse(GimpProcedure *procedure, GimpPDBStatusType status, gchar
 // query_procedures of a plug-in that offers the one procedure `name`.
 GList *one_procedure(const char *name);
 
+// The image procedure `name` with what the three plug-ins' procedures have in
+// common: any image type, sensitive to one drawable, the icon, the
+// attribution, and `menu_label` in `menu_path`.
+GimpProcedure *image_procedure_new(GimpPlugIn *plug_in, const char *name, GimpRunImageFunc run,
+                                   const char *menu_label, const char *menu_path);
+
 // Merging into a layer makes a new layer without the user's position and
 // visibility locks; this puts them back on the image's selected layer.
 class LockKeeper {
@@ -115,5 +129,20 @@ class LockKeeper {
 // GIMP warning about a missing folder on every start).
 gboolean set_i18n(GimpPlugIn *plug_in, const gchar *procedure_name, gchar **gettext_domain,
                   gchar **catalog_dir);
+
+// The close of every run that changes the image: `work` runs as one step in
+// the image's undo history, the drawable's locks survive it, and the
+// displays show the result unless a script runs it.
+template <class Work>
+void apply(GimpImage *image, GimpDrawable *drawable, GimpRunMode run_mode, Work &&work)
+{
+  {
+    UndoGroup undo{image};
+    LockKeeper locks{image, drawable};
+    std::forward<Work>(work)();
+  }
+  if (run_mode != GIMP_RUN_NONINTERACTIVE)
+    gimp_displays_flush();
+}
 
 }  // namespace plugin

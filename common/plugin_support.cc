@@ -1,13 +1,22 @@
 #include "plugin_support.h"
 
-#include <glib/gi18n-lib.h>
+#include <glib.h>
+
+namespace {
+const char *text_domain = nullptr;
+}
 
 const char *plugin_gettext(const char *text)
 {
-  return g_dgettext(GETTEXT_PACKAGE, text);
+  return text_domain ? g_dgettext(text_domain, text) : text;
 }
 
 namespace plugin {
+
+void set_text_domain(const char *domain)
+{
+  text_domain = domain;
+}
 
 GimpLayer *first_selected_layer(GimpImage *image)
 {
@@ -121,13 +130,28 @@ GList *one_procedure(const char *name)
   return g_list_append(nullptr, g_strdup(name));
 }
 
+GimpProcedure *image_procedure_new(GimpPlugIn *plug_in, const char *name, GimpRunImageFunc run,
+                                   const char *menu_label, const char *menu_path)
+{
+  GimpProcedure *procedure = gimp_image_procedure_new(plug_in, name, GIMP_PDB_PROC_TYPE_PLUGIN, run, nullptr, nullptr);
+  gimp_procedure_set_image_types(procedure, "*");
+  gimp_procedure_set_sensitivity_mask(procedure, GIMP_PROCEDURE_SENSITIVE_DRAWABLE);
+  gimp_procedure_set_menu_label(procedure, menu_label);
+  gimp_procedure_set_icon_name(procedure, "gimp-gegl");
+  gimp_procedure_add_menu_path(procedure, menu_path);
+  gimp_procedure_set_attribution(procedure, PRETTLE_MAKER, PRETTLE_MAKER, "21 march 2012");
+  return procedure;
+}
+
 gboolean set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain, gchar **catalog_dir)
 {
   GFreePtr<gchar> folder{g_path_get_dirname(gimp_get_progname())};
   GFreePtr<gchar> locale{g_build_filename(folder.get(), "locale", nullptr)};
   if (!g_file_test(locale.get(), G_FILE_TEST_IS_DIR))
     return FALSE;
-  *gettext_domain = g_strdup(GETTEXT_PACKAGE);
+  if (!text_domain)
+    return FALSE;
+  *gettext_domain = g_strdup(text_domain);
   *catalog_dir = g_strdup("locale");
   return TRUE;
 }
