@@ -19,7 +19,7 @@ from PIL import Image
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSETS = os.path.join(REPO, "assets")
-GENERATOR = os.path.join(REPO, "tools", "gen_effect_textures.py")
+GENERATOR = os.path.join(REPO, "tools", "pictures", "gen_effect_textures.py")
 
 # The sizes and layouts the embedded streams are declared with.
 PRETTLE = {

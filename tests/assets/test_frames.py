@@ -5,7 +5,7 @@
 
 Needs numpy and Pillow (run it through tools/gimp3-env).  The pieces are cut
 and repeated by the pixel model of rimline's compositing in
-tools/frame_geometry.py; one group checks that model against GIMP itself
+tools/pictures/frame_geometry.py; one group checks that model against GIMP itself
 (where gimp-console-3.0 is installed), and one regenerates every picture, so
 the whole takes about as long as two runs of tools/gen_frames.py.
 """
@@ -24,7 +24,7 @@ import numpy as np
 from PIL import Image
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(REPO, "tools"))
+sys.path.insert(0, os.path.join(REPO, "tools", "pictures"))
 import frame_geometry as fg  # noqa: E402
 import gen_frames  # noqa: E402
 
@@ -283,7 +283,7 @@ class Generator(unittest.TestCase):
                 committed = picture(f).astype(int)
                 d = np.abs(made - committed)
                 where = np.argwhere(np.any(d > 1, axis=-1))
-                self.assertEqual(len(where), 0, "differs first at (x, y) = %s; run tools/gen_frames.py"
+                self.assertEqual(len(where), 0, "differs first at (x, y) = %s; run tools/pictures/gen_frames.py"
                                  % (tuple(where[0][::-1]) if len(where) else None,))
                 self.assertLess(np.count_nonzero(d), d.size // 1000)
 

@@ -1,5 +1,5 @@
 // Benchmark, not a test: what a user waits for with frayedge, inside GIMP on
-// a private display.  tools/bench-frayedge runs it.
+// a private display.  tools/bench/bench-frayedge runs it.
 #include "gimp_test_support.h"
 
 #include "masks.h"

@@ -1,6 +1,6 @@
 // Benchmark, not a test: what a user waits for in the Prettle dialog on
 // photos of 1, 12 and 24 megapixels (BENCH_SIZES), measured through the
-// dialog's own handlers inside GIMP.  tools/bench-dialog runs it.
+// dialog's own handlers inside GIMP.  tools/bench/bench-dialog runs it.
 #include "gimp_test_support.h"
 
 #include "adjustments.h"

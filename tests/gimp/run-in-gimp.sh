@@ -23,7 +23,7 @@ for executable in "$@"; do
   mkdir -p "$profile/plug-ins/$name"
   if [ -n "${PRETTLE_VALGRIND:-}" ] && [ "$executable" != "${@: -1}" ]; then
     # tools/leak-check: GIMP starts the plug-in under valgrind.
-    "$(dirname "$0")/../../tools/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
+    "$(dirname "$0")/../../tools/valgrind/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
   else
     cp "$executable" "$profile/plug-ins/$name/$name"
   fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the effect textures of prettle and the edge masks of frayedge.
 
-    tools/gen_effect_textures.py [--out DIR] [--only NAME...] [--sheet FILE]
+    tools/pictures/gen_effect_textures.py [--out DIR] [--only NAME...] [--sheet FILE]
 
 Writes assets/prettle/texture_<name>.png (25 pictures) and
 assets/frayedge/texture_<key>.png (15 grey masks).  Every picture has its own
@@ -26,7 +26,7 @@ import zlib
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 FONT_DIRS = ["/usr/share/fonts/truetype", "/usr/share/fonts/opentype"]
 FONTS = {

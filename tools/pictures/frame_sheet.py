@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Contact sheet of the rimline frames around test photos.
 
-    tools/frame_sheet.py OUT.png [--only KEY...] [--pictures DIR] [--full DIR]
+    tools/pictures/frame_sheet.py OUT.png [--only KEY...] [--pictures DIR] [--full DIR]
 
 Each row shows one frame, composited by the pixel model of rimline
 (frame_geometry.composite) around five test photos: small (the corners meet
@@ -21,7 +21,7 @@ from PIL import Image, ImageDraw, ImageFont
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_geometry as fg  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CELL = 200
 
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the 56 rimline frame pictures (assets/rimline/texture_<key>.png).
 
-    tools/gen_frames.py [--out DIR] [--only KEY...] [--sheet FILE]
+    tools/pictures/gen_frames.py [--out DIR] [--only KEY...] [--sheet FILE]
 
-Every picture is drawn from its table entry (tools/frame_geometry.py) so that
+Every picture is drawn from its table entry (tools/pictures/frame_geometry.py) so that
 the pieces rimline cuts from it fit together at every photo size:
 
 * Along each edge the design between the corner ornaments depends only on the
@@ -39,7 +39,7 @@ from PIL import Image, ImageDraw, ImageFont
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import frame_geometry as fg  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_OUT = os.path.join(REPO, "assets", "rimline")
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 SEED = 20120321
