@@ -1,0 +1,63 @@
+#include "work_copy.h"
+
+#include <algorithm>
+
+namespace plugin {
+
+WorkCopy work_copy_new(GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  ScratchImage scratch{gimp_image_new_with_precision(gimp_image_get_width(image), gimp_image_get_height(image),
+                                                     gimp_image_get_base_type(image),
+                                                     gimp_image_get_precision(image))};
+  gimp_image_undo_disable(scratch.get());
+  if (ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(image)})
+    gimp_image_set_color_profile(scratch.get(), profile.get());
+
+  GimpLayer *layer = gimp_layer_new_from_drawable(drawable, scratch.get());
+  gimp_image_insert_layer(scratch.get(), layer, nullptr, 0);
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  gimp_layer_set_offsets(layer, x, y);
+  gimp_layer_set_mode(layer, GIMP_LAYER_MODE_NORMAL);
+  gimp_layer_set_opacity(layer, 100.0);
+  gimp_item_set_visible(GIMP_ITEM(layer), TRUE);
+  gimp_item_set_lock_position(GIMP_ITEM(layer), FALSE);
+  const GimpLayer *selected[] = {layer, nullptr};
+  gimp_image_set_selected_layers(scratch.get(), selected);
+  return {std::move(scratch), layer};
+}
+
+bool write_back(GimpDrawable *result, GimpDrawable *drawable)
+{
+  gint x = 0, y = 0, rx = 0, ry = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  gimp_drawable_get_offsets(result, &rx, &ry);
+  const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  const gint rw = gimp_drawable_get_width(result), rh = gimp_drawable_get_height(result);
+
+  // The part of the drawable that `result` covers, in the drawable's own
+  // coordinates.
+  const gint x0 = std::max(0, rx - x), y0 = std::max(0, ry - y);
+  const gint x1 = std::min(w, rx + rw - x), y1 = std::min(h, ry + rh - y);
+  if (x1 <= x0 || y1 <= y0)
+    return true;
+
+  {
+    ObjectPtr<GeglBuffer> own{gimp_drawable_get_buffer(drawable)};
+    ObjectPtr<GeglBuffer> shadow{gimp_drawable_get_shadow_buffer(drawable)};
+    ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(result)};
+    if (!own || !shadow || !source)
+      return false;
+    gegl_buffer_copy(own.get(), nullptr, GEGL_ABYSS_NONE, shadow.get(), nullptr);
+    const GeglRectangle from{x0 + x - rx, y0 + y - ry, x1 - x0, y1 - y0};
+    const GeglRectangle to{x0, y0, x1 - x0, y1 - y0};
+    gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, shadow.get(), &to);
+    gegl_buffer_flush(shadow.get());
+  }
+  if (!gimp_drawable_merge_shadow(drawable, TRUE))
+    return false;
+  return gimp_drawable_update(drawable, 0, 0, w, h);
+}
+
+}  // namespace plugin

@@ -1,0 +1,30 @@
+// Where the plug-ins do their work, and how the result reaches the user's
+// layer.  The work happens on a copy of the layer in a scratch image, so
+// that the layer itself keeps all it has (mode, opacity, name, offsets,
+// locks, tattoo, parasites) and only its pixels change, written back through
+// the image's selection like a filter's.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include "plugin_support.h"
+
+namespace plugin {
+
+// A scratch image of the canvas of the drawable's image, with the same base
+// type, precision and colour profile, holding a copy of the drawable's
+// pixels as its one layer: in the same place, visible, Normal at full
+// opacity, selected.  No selection, no undo.
+struct WorkCopy {
+  ScratchImage image;
+  GimpLayer *layer;
+};
+WorkCopy work_copy_new(GimpDrawable *drawable);
+
+// Writes the pixels of `result` (a layer of a scratch image with the canvas
+// of the drawable's image) over the drawable's own bounds, through the
+// selection of the drawable's image, as one undo step.  Pixels outside
+// `result` stay as they were.  False when GIMP refused the write.
+bool write_back(GimpDrawable *result, GimpDrawable *drawable);
+
+}  // namespace plugin

@@ -1,0 +1,84 @@
+// The work copy and the write-back that all three plug-ins use: the layer
+// keeps everything it has, only its pixels change, exactly in place and only
+// where the image's selection lets them.
+#include "work_copy.h"
+
+#include "gimp_test_support.h"
+
+namespace {
+
+using gimp_test::Pixel;
+
+struct WriteBackCase {
+  const char *what;
+  bool selection;         // a rectangle selected across the layer's corner
+  bool canvas_result;     // the result grown to the canvas, as merges clipped to the image do
+  GimpImageBaseType base = GIMP_RGB;
+  GimpPrecision precision = GIMP_PRECISION_U8_NON_LINEAR;
+};
+
+class WorkCopyWriteBack : public testing::TestWithParam<WriteBackCase> {};
+
+TEST_P(WorkCopyWriteBack, ChangesOnlyThePixelsInPlace)
+{
+  const WriteBackCase c = GetParam();
+  auto image = gimp_test::photo(600, 400, c.base, c.precision);
+  GimpLayer *layer = gimp_test::add_layer(image.image.get(), 300, 200, 250, 180);
+  gimp_layer_set_mode(layer, GIMP_LAYER_MODE_MULTIPLY);
+  gimp_layer_set_opacity(layer, 60.0);
+  gimp_item_set_name(GIMP_ITEM(layer), "portrait");
+  const guint tattoo = gimp_item_get_tattoo(GIMP_ITEM(layer));
+  if (c.selection)
+    gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 200, 150, 150, 100);
+  const auto before = gimp_test::pixels(GIMP_DRAWABLE(layer));
+
+  auto work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
+  EXPECT_EQ(gimp_layer_get_mode(work.layer), GIMP_LAYER_MODE_NORMAL);
+  EXPECT_EQ(gimp_layer_get_opacity(work.layer), 100.0);
+  EXPECT_TRUE(gimp_selection_is_empty(work.image.get()));
+  EXPECT_EQ(gimp_test::pixels(GIMP_DRAWABLE(work.layer)), before);
+  GimpLayer *result = work.layer;
+  if (c.canvas_result)
+    gimp_layer_resize_to_image_size(result);
+  gimp_drawable_invert(GIMP_DRAWABLE(result), FALSE);
+  gint rx = 0, ry = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(result), &rx, &ry);
+  const gint rw = gimp_drawable_get_width(GIMP_DRAWABLE(result));
+  const auto made = gimp_test::pixels(GIMP_DRAWABLE(result));
+
+  ASSERT_TRUE(plugin::write_back(GIMP_DRAWABLE(result), GIMP_DRAWABLE(layer)));
+
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
+  EXPECT_EQ(x, 250);
+  EXPECT_EQ(y, 180);
+  EXPECT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(layer)), 300);
+  EXPECT_EQ(gimp_drawable_get_height(GIMP_DRAWABLE(layer)), 200);
+  EXPECT_EQ(gimp_layer_get_mode(layer), GIMP_LAYER_MODE_MULTIPLY);
+  EXPECT_EQ(gimp_layer_get_opacity(layer), 60.0);
+  EXPECT_STREQ(gimp_item_get_name(GIMP_ITEM(layer)), "portrait");
+  EXPECT_EQ(gimp_item_get_tattoo(GIMP_ITEM(layer)), tattoo);
+  EXPECT_EQ(gimp_selection_is_empty(image.image.get()), !c.selection);
+
+  const auto after = gimp_test::pixels(GIMP_DRAWABLE(layer));
+  int wrong = 0;
+  for (int py = 0; py < 200; ++py)
+    for (int px = 0; px < 300; ++px) {
+      const bool selected = !c.selection || (px + 250 < 350 && py + 180 < 250);
+      const Pixel want = selected ? made[(py + 180 - ry) * rw + px + 250 - rx] : before[py * 300 + px];
+      wrong += after[py * 300 + px] != want;
+    }
+  EXPECT_EQ(wrong, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkCopyWriteBack,
+                         testing::Values(WriteBackCase{"offset layer", false, false},
+                                         WriteBackCase{"offset layer, selection", true, false},
+                                         WriteBackCase{"result grown to the canvas", false, true},
+                                         WriteBackCase{"result grown to the canvas, selection", true, true},
+                                         WriteBackCase{"grayscale", true, false, GIMP_GRAY},
+                                         WriteBackCase{"16-bit linear", true, true, GIMP_RGB, GIMP_PRECISION_U16_LINEAR},
+                                         WriteBackCase{"float linear", false, true, GIMP_RGB, GIMP_PRECISION_FLOAT_LINEAR}),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
