@@ -1,6 +1,7 @@
 #include "adjustments.h"
 
 #include <iterator>
+#include <type_traits>
 
 #include "dialog.h"
 #include "plugin_support.h"

@@ -17,4 +17,5 @@ struct PrettleValues {
   gdouble yellow_blue = 0.0;
   gint32 effect = 0;        // what a non-interactive run applies
   gdouble opacity = 100.0;  // percent
+  bool operator==(const PrettleValues &) const = default;
 };

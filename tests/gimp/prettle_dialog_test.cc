@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <variant>
 
 namespace {
 
@@ -56,6 +57,17 @@ GtkWidget *slider(SliderField field)
 {
   return adjustment_slider(field);
 }
+
+struct NamedField {
+  const char *name;
+  SliderField field;
+};
+const NamedField slider_fields[] = {
+    {"brightness", &PrettleValues::brightness},       {"contrast", &PrettleValues::contrast},
+    {"saturation", &PrettleValues::saturation},       {"definition", &PrettleValues::definition},
+    {"hue", &PrettleValues::hue},                     {"cyan_red", &PrettleValues::cyan_red},
+    {"magenta_green", &PrettleValues::magenta_green}, {"yellow_blue", &PrettleValues::yellow_blue},
+};
 
 // What the preview image shows, all layers composited.
 std::vector<Pixel> picture(GimpImage *image)
@@ -239,11 +251,8 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   EXPECT_EQ(session::saved_image(), nullptr);
   EXPECT_EQ(layer_count(preview_image()), 1);
   EXPECT_EQ(max_difference(picture(preview_image()), before), 0);
-  for (SliderField field : {SliderField{&PrettleValues::brightness}, SliderField{&PrettleValues::contrast},
-                            SliderField{&PrettleValues::saturation}, SliderField{&PrettleValues::definition},
-                            SliderField{&PrettleValues::hue}, SliderField{&PrettleValues::cyan_red},
-                            SliderField{&PrettleValues::magenta_green}, SliderField{&PrettleValues::yellow_blue}})
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0);
+  for (const auto &[name, field] : slider_fields)
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0) << name;
   EXPECT_EQ(pvals().brightness, 0);
   EXPECT_EQ(pvals().contrast, 0);
   EXPECT_EQ(pvals().hue, 0.0);
@@ -256,6 +265,24 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   click(invert);
   EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity())), 100.0);
   EXPECT_LE(max_difference(picture(preview_image()), inverted(before)), 1);
+}
+
+// Each slider sets its own value and no other, and Reset clears it.
+TEST(PrettleDialog, EachSliderSetsItsOwnValue)
+{
+  Image image = photo(20, 10);
+  Dialog dialog{image.image.get()};
+  for (const auto &[name, field] : slider_fields) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(slider(field), nullptr);
+    move(slider(field), -7);
+    PrettleValues expected;
+    std::visit([&](auto member) { expected.*member = -7; }, field);
+    EXPECT_TRUE(pvals() == expected);
+    reset_pressed(nullptr, nullptr);
+    EXPECT_TRUE(pvals() == PrettleValues{});
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0);
+  }
 }
 
 // Every slider back at 0 shows the picture without adjustments, with and
