@@ -44,23 +44,27 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     Image image = photo(w, h);
     const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
+    const DialogWidgets &widgets = dialog_widgets();
     const double start = seconds([&] {
       dialog = prettle_dialog_new();
       drain_events();
     });
+    GtkWidget *opacity = widgets.effect_opacity;
+    GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
+    GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
     std::printf("%.0f MP (%d x %d): dialog with the Basic page drawn %.2f s\n", mp, w, h, start);
     for (int page = 1; page < catalogue::page_count; ++page)
       std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
-                    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
+                    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
                   }));
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), 0);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
     std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
-    std::printf("  Effect Opacity    %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 50); }));
+    std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
-      passes.push_back(seconds([v] { gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::brightness)), -127 + v); }));
+      passes.push_back(seconds([&, v] { gtk_range_set_value(GTK_RANGE(brightness), -127 + v); }));
     std::sort(passes.begin(), passes.end());
     double total = 0;
     for (double p : passes)
@@ -68,7 +72,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  Brightness pass   %.2f s (median of %d)\n", passes[passes.size() / 2], steps);
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
-    std::printf("  Definition pass   %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::definition)), 20); }));
+    std::printf("  Definition pass   %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(definition), 20); }));
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
   }
