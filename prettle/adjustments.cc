@@ -1,121 +1,109 @@
 #include "adjustments.h"
 
+#include <iterator>
+#include <type_traits>
+
 #include "dialog.h"
 #include "plugin_support.h"
-#include "prettle.h"
-
-AdjustmentSliders sliders = {};
-GimpImage *saved_image = nullptr;
+#include "session.h"
 
 namespace {
 
-void brightness_update(GtkRange *range, gpointer)
-{
-  pvals.brightness = gint32(gtk_range_get_value(range));
-  adjustment_update();
-}
-void contrast_update(GtkRange *range, gpointer)
-{
-  pvals.contrast = gint32(gtk_range_get_value(range));
-  adjustment_update();
-}
-void saturation_update(GtkRange *range, gpointer)
-{
-  pvals.saturation = gtk_range_get_value(range);
-  adjustment_update();
-}
-void definition_update(GtkRange *range, gpointer)
-{
-  pvals.definition = gtk_range_get_value(range);
-  adjustment_update();
-}
-void hue_update(GtkRange *range, gpointer)
-{
-  pvals.hue = gtk_range_get_value(range);
-  adjustment_update();
-}
-void cyan_red_update(GtkRange *range, gpointer)
-{
-  pvals.cyan_red = gtk_range_get_value(range);
-  adjustment_update();
-}
-void magenta_green_update(GtkRange *range, gpointer)
-{
-  pvals.magenta_green = gtk_range_get_value(range);
-  adjustment_update();
-}
-void yellow_blue_update(GtkRange *range, gpointer)
-{
-  pvals.yellow_blue = gtk_range_get_value(range);
-  adjustment_update();
-}
-
 using Handler = void (*)(GtkRange *, gpointer);
 
-// One slider: its label (nullptr for the colour balance rows, which are
-// labelled by their swatches), range, widget, handler and the value it
-// starts at.
-struct Slider {
-  const char *label;
-  double min;
-  double max;
-  GtkWidget *AdjustmentSliders::*widget;
-  Handler handler;
-  double (*value)();
-};
+// Each slider's "value-changed" handler: stores the slider's value into its
+// field (the integer fields truncate towards zero) and runs a pass.
+template <auto field>
+void value_update(GtkRange *range, gpointer)
+{
+  auto &value = session::pvals().*field;
+  value = std::remove_reference_t<decltype(value)>(gtk_range_get_value(range));
+  adjustment_update();
+}
 
-constexpr Slider base_sliders[] = {
-    {"Brightness", -127, 127, &AdjustmentSliders::brightness, brightness_update,
-     [] { return double(pvals.brightness); }},
-    {"Contrast", -50, 50, &AdjustmentSliders::contrast, contrast_update, [] { return double(pvals.contrast); }},
-    {"Saturation", -50, 50, &AdjustmentSliders::saturation, saturation_update, [] { return pvals.saturation; }},
-    {"Definition", -50, 50, &AdjustmentSliders::definition, definition_update, [] { return pvals.definition; }},
-};
-constexpr Slider hue_slider = {"Hue", -180, 180, &AdjustmentSliders::hue, hue_update, [] { return pvals.hue; }};
+constexpr Handler brightness_update = value_update<&PrettleValues::brightness>;
+constexpr Handler contrast_update = value_update<&PrettleValues::contrast>;
+constexpr Handler saturation_update = value_update<&PrettleValues::saturation>;
+constexpr Handler definition_update = value_update<&PrettleValues::definition>;
+constexpr Handler hue_update = value_update<&PrettleValues::hue>;
+constexpr Handler cyan_red_update = value_update<&PrettleValues::cyan_red>;
+constexpr Handler magenta_green_update = value_update<&PrettleValues::magenta_green>;
+constexpr Handler yellow_blue_update = value_update<&PrettleValues::yellow_blue>;
 
 struct Swatch {
   const char *letter;
   guint16 red, green, blue;
 };
-struct BalanceRow {
-  Swatch first;
-  Slider slider;
-  Swatch second;
-};
-constexpr BalanceRow balance_rows[] = {
-    {{"C", 0, 65535, 65535},
-     {nullptr, -50, 50, &AdjustmentSliders::cyan_red, cyan_red_update, [] { return pvals.cyan_red; }},
-     {"R", 65535, 0, 0}},
-    {{"M", 65535, 0, 65535},
-     {nullptr, -50, 50, &AdjustmentSliders::magenta_green, magenta_green_update, [] { return pvals.magenta_green; }},
-     {"G", 0, 65535, 0}},
-    {{"Y", 65535, 65535, 0},
-     {nullptr, -50, 50, &AdjustmentSliders::yellow_blue, yellow_blue_update, [] { return pvals.yellow_blue; }},
-     {"B", 0, 0, 65535}},
+
+// Where a slider sits: under its label on the "Basic" or the "Color" page,
+// or in a row of the Color page's balance table between two swatches.
+enum class Place { basic, color, balance };
+
+struct Slider {
+  Place place;
+  const char *label;  // nullptr for the balance rows, labelled by their swatches
+  double min;
+  double max;
+  SliderField field;
+  Handler handler;
+  Swatch first = {};
+  Swatch second = {};
 };
 
-// Sets a slider without running its handler.
-void set_quietly(const Slider &slider, double value)
+// The sliders in the order their values are reset.
+constexpr Slider slider_table[] = {
+    {Place::basic, "Brightness", -127, 127, &PrettleValues::brightness, brightness_update},
+    {Place::basic, "Contrast", -50, 50, &PrettleValues::contrast, contrast_update},
+    {Place::basic, "Saturation", -50, 50, &PrettleValues::saturation, saturation_update},
+    {Place::basic, "Definition", -50, 50, &PrettleValues::definition, definition_update},
+    {Place::color, "Hue", -180, 180, &PrettleValues::hue, hue_update},
+    {Place::balance, nullptr, -50, 50, &PrettleValues::cyan_red, cyan_red_update, {"C", 0, 65535, 65535},
+     {"R", 65535, 0, 0}},
+    {Place::balance, nullptr, -50, 50, &PrettleValues::magenta_green, magenta_green_update, {"M", 65535, 0, 65535},
+     {"G", 0, 65535, 0}},
+    {Place::balance, nullptr, -50, 50, &PrettleValues::yellow_blue, yellow_blue_update, {"Y", 65535, 65535, 0},
+     {"B", 0, 0, 65535}},
+};
+constexpr std::size_t slider_count = std::size(slider_table);
+
+// The widgets of the table's rows in the open dialog.
+GtkWidget *scales[slider_count] = {};
+
+double value_of(const Slider &slider)
 {
-  GtkWidget *scale = sliders.*slider.widget;
+  return std::visit([](auto field) { return double(session::pvals().*field); }, slider.field);
+}
+
+void clear_value(const Slider &slider)
+{
+  std::visit([](auto field) { session::pvals().*field = 0; }, slider.field);
+}
+
+// Sets a slider without running its handler.
+void set_quietly(std::size_t index, double value)
+{
+  GtkWidget *scale = scales[index];
   if (!scale)
     return;
-  g_signal_handlers_block_by_func(scale, reinterpret_cast<gpointer>(slider.handler), nullptr);
+  const gpointer handler = reinterpret_cast<gpointer>(slider_table[index].handler);
+  g_signal_handlers_block_by_func(scale, handler, nullptr);
   gtk_range_set_value(GTK_RANGE(scale), value);
-  g_signal_handlers_unblock_by_func(scale, reinterpret_cast<gpointer>(slider.handler), nullptr);
+  g_signal_handlers_unblock_by_func(scale, handler, nullptr);
 }
 
 // GTK 3 marks the scale constructor, the table and the colour override
 // deprecated; the dialog is laid out with them.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
-GtkWidget *slider_new(const Slider &slider)
+GtkWidget *slider_new(std::size_t index)
 {
+  const Slider &slider = slider_table[index];
   GtkWidget *scale = gtk_hscale_new_with_range(slider.min, slider.max, 1);
   gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  gtk_range_set_value(GTK_RANGE(scale), slider.value());
+  gtk_range_set_value(GTK_RANGE(scale), value_of(slider));
   g_signal_connect(scale, "value-changed", G_CALLBACK(slider.handler), nullptr);
-  sliders.*slider.widget = scale;
+  scales[index] = scale;
+  g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &scales[index]);
   return scale;
 }
 
@@ -139,12 +127,18 @@ GtkWidget *swatch_new(const Swatch &swatch)
 
 GtkWidget *balance_table_new()
 {
-  GtkWidget *table = gtk_table_new(3, 3, FALSE);
+  guint rows = 0;
+  for (const Slider &slider : slider_table)
+    rows += slider.place == Place::balance;
+  GtkWidget *table = gtk_table_new(rows, 3, FALSE);
   gtk_table_set_col_spacings(GTK_TABLE(table), 6);
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   guint row = 0;
-  for (const BalanceRow &balance : balance_rows) {
-    GtkWidget *cells[] = {swatch_new(balance.first), slider_new(balance.slider), swatch_new(balance.second)};
+  for (std::size_t i = 0; i < slider_count; ++i) {
+    const Slider &slider = slider_table[i];
+    if (slider.place != Place::balance)
+      continue;
+    GtkWidget *cells[] = {swatch_new(slider.first), slider_new(i), swatch_new(slider.second)};
     gtk_widget_set_size_request(cells[1], 100, -1);
     for (guint column = 0; column < 3; ++column) {
       gtk_table_attach_defaults(GTK_TABLE(table), cells[column], column, column + 1, row, row + 1);
@@ -165,24 +159,32 @@ GtkWidget *page_box_new()
   return box;
 }
 
-void pack_labelled_slider(GtkWidget *box, const Slider &slider)
+// Each slider of `place`, under its label.
+void pack_labelled_sliders(GtkWidget *box, Place place)
 {
-  GtkWidget *label = gtk_label_new(slider.label);
-  gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
-  gtk_widget_show(label);
-  GtkWidget *scale = slider_new(slider);
-  gtk_box_pack_start(GTK_BOX(box), scale, FALSE, FALSE, 0);
-  gtk_widget_show(scale);
+  for (std::size_t i = 0; i < slider_count; ++i) {
+    if (slider_table[i].place != place)
+      continue;
+    GtkWidget *label = gtk_label_new(slider_table[i].label);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    gtk_widget_show(label);
+    GtkWidget *scale = slider_new(i);
+    gtk_box_pack_start(GTK_BOX(box), scale, FALSE, FALSE, 0);
+    gtk_widget_show(scale);
+  }
 }
 
 bool any_adjustment()
 {
-  return pvals.brightness != 0 || pvals.contrast != 0 || pvals.saturation != 0 || pvals.definition != 0 ||
-         pvals.hue != 0 || pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0;
+  for (const Slider &slider : slider_table)
+    if (value_of(slider) != 0)
+      return true;
+  return false;
 }
 
 void adjust_layer(GimpDrawable *layer)
 {
+  const PrettleValues &pvals = session::pvals();
   if (pvals.brightness != 0 || pvals.contrast != 0) {
     const Levels levels = levels_for(pvals.brightness, pvals.contrast);
     gimp_drawable_levels(layer, GIMP_HISTOGRAM_VALUE, levels.low_input / 255.0, levels.high_input / 255.0, FALSE, 1.0,
@@ -200,29 +202,29 @@ void adjust_layer(GimpDrawable *layer)
 
 }  // namespace
 
+GtkWidget *adjustment_slider(SliderField field)
+{
+  for (std::size_t i = 0; i < slider_count; ++i)
+    if (slider_table[i].field == field)
+      return scales[i];
+  return nullptr;
+}
+
 void create_base_page(GtkWidget *notebook)
 {
   GtkWidget *box = page_box_new();
-  for (const Slider &slider : base_sliders)
-    pack_labelled_slider(box, slider);
+  pack_labelled_sliders(box, Place::basic);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new("Basic"));
 }
 
 void create_color_page(GtkWidget *notebook)
 {
   GtkWidget *box = page_box_new();
-  pack_labelled_slider(box, hue_slider);
+  pack_labelled_sliders(box, Place::color);
   GtkWidget *table = balance_table_new();
   gtk_box_pack_start(GTK_BOX(box), table, FALSE, FALSE, 0);
   gtk_widget_show(table);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new("Color"));
-}
-
-void drop_saved_image()
-{
-  if (saved_image)
-    gimp_image_delete(saved_image);
-  saved_image = nullptr;
 }
 
 // A pass always restarts from the saved image, so with every value back at
@@ -230,18 +232,10 @@ void drop_saved_image()
 void adjustment(GimpImage *image)
 {
   const bool adjusting = any_adjustment();
-  if (image == preview_image) {
-    if (!saved_image && !adjusting)
+  if (image == session::preview_image()) {
+    if (!session::saved_image() && !adjusting)
       return;
-    if (!saved_image)
-      saved_image = gimp_image_duplicate(preview_image);
-    gimp_image_delete(preview_image);
-    preview_image = gimp_image_duplicate(saved_image);
-    image = preview_image;
-    // The copy's effect layer has the opacity it had when the saved image
-    // was taken; the Effect Opacity slider may have moved since.
-    if (current_effect != 0)
-      gimp_layer_set_opacity(plugin::first_selected_layer(image), gtk_range_get_value(GTK_RANGE(effect_opacity)));
+    image = session::restart_from_saved_image();
   }
   if (!adjusting)
     return;
@@ -252,33 +246,22 @@ void adjustment(GimpImage *image)
 
 void adjustment_update()
 {
-  adjustment(preview_image);
-  preview_update(preview);
+  adjustment(session::preview_image());
+  preview_update(dialog_widgets().preview);
 }
 
 void reset_adjustment()
 {
-  pvals.brightness = 0;
-  pvals.contrast = 0;
-  pvals.saturation = 0;
-  pvals.definition = 0;
-  pvals.hue = 0;
-  pvals.cyan_red = 0;
-  pvals.magenta_green = 0;
-  pvals.yellow_blue = 0;
-  for (const Slider &slider : base_sliders)
-    set_quietly(slider, 0);
-  set_quietly(hue_slider, 0);
-  for (const BalanceRow &row : balance_rows)
-    set_quietly(row.slider, 0);
+  for (std::size_t i = 0; i < slider_count; ++i) {
+    clear_value(slider_table[i]);
+    set_quietly(i, 0);
+  }
 }
 
 void reset_pressed(GtkButton *, gpointer)
 {
   reset_adjustment();
   cancel_effect();
-  drop_saved_image();
-  gimp_image_delete(preview_image);
-  preview_image = gimp_image_duplicate(image_ID);
-  preview_update(preview);
+  session::restart_from_run_image();
+  preview_update(dialog_widgets().preview);
 }

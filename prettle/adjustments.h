@@ -6,6 +6,10 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
+#include <variant>
+
+#include "prettle.h"
+
 // Levels of the Brightness and Contrast sliders, in 0..255 before GIMP's
 // 0..1 scale: positive brightness lowers the input white point, negative
 // brightness the output white point; contrast k = contrast / 50 * 62
@@ -37,21 +41,12 @@ constexpr Levels levels_for(gint32 brightness, gint32 contrast)
   return levels;
 }
 
-struct AdjustmentSliders {
-  GtkWidget *brightness;
-  GtkWidget *contrast;
-  GtkWidget *saturation;
-  GtkWidget *definition;
-  GtkWidget *hue;
-  GtkWidget *cyan_red;
-  GtkWidget *magenta_green;
-  GtkWidget *yellow_blue;
-};
-extern AdjustmentSliders sliders;
+// The value a slider sets: one of the integer or one of the decimal
+// fields of the values record.
+using SliderField = std::variant<gint32 PrettleValues::*, gdouble PrettleValues::*>;
 
-// The preview image before the adjustments now set; every pass restarts
-// from a copy of it.  nullptr while there is none.
-extern GimpImage *saved_image;
+// The slider of `field` in the open dialog; nullptr once destroyed.
+GtkWidget *adjustment_slider(SliderField field);
 
 void create_base_page(GtkWidget *notebook);
 void create_color_page(GtkWidget *notebook);
@@ -64,5 +59,4 @@ void adjustment_update();
 // Sets the eight values and their sliders back to zero without running a
 // pass: what the preview shows stays as it is.
 void reset_adjustment();
-void drop_saved_image();
 void reset_pressed(GtkButton *button, gpointer data);

@@ -8,19 +8,21 @@
 #include "effects/engine.h"
 #include "plugin_support.h"
 #include "prettle.h"
+#include "session.h"
 #include "ui_support.h"
-
-GtkWidget *preview = nullptr;
-GimpImage *preview_image = nullptr;
-gint32 current_effect = 0;
-GtkWidget *effect_option = nullptr;
-GtkWidget *effect_opacity = nullptr;
-GtkWidget *effect_notebook = nullptr;
-gint64 effects_timestamp[catalogue::page_count] = {};
 
 namespace {
 
 using ui::pack;
+
+DialogWidgets widgets = {};
+
+// Keeps `*slot` pointing at `widget` until the widget is destroyed.
+void keep(GtkWidget *&slot, GtkWidget *widget)
+{
+  slot = widget;
+  g_signal_connect(widget, "destroy", G_CALLBACK(gtk_widget_destroyed), &slot);
+}
 
 GtkWidget *column_box_new()
 {
@@ -34,12 +36,13 @@ GtkWidget *effect_option_new()
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(box, gtk_label_new("Effect Opacity:"), FALSE);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  effect_opacity = gtk_hscale_new_with_range(0, 100, 1);
+  GtkWidget *opacity = gtk_hscale_new_with_range(0, 100, 1);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  gtk_range_set_value(GTK_RANGE(effect_opacity), 100);
-  gtk_scale_set_value_pos(GTK_SCALE(effect_opacity), GTK_POS_RIGHT);
-  pack(box, effect_opacity, TRUE);
-  g_signal_connect(effect_opacity, "value-changed", G_CALLBACK(effect_opacity_update), nullptr);
+  keep(widgets.effect_opacity, opacity);
+  gtk_range_set_value(GTK_RANGE(opacity), 100);
+  gtk_scale_set_value_pos(GTK_SCALE(opacity), GTK_POS_RIGHT);
+  pack(box, opacity, TRUE);
+  g_signal_connect(opacity, "value-changed", G_CALLBACK(effect_opacity_update), nullptr);
   return box;
 }
 
@@ -63,7 +66,7 @@ void create_effect_pages(GtkWidget *notebook)
 GtkWidget *effect_icon_new(gint32 effect)
 {
   const char *label = catalogue::label(effect);
-  plugin::ScratchImage copy{gimp_image_duplicate(preview_image)};
+  plugin::ScratchImage copy{gimp_image_duplicate(session::preview_image())};
   effects::run_effect(copy.get(), effect);
 
   GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
@@ -81,21 +84,21 @@ GtkWidget *effect_icon_new(gint32 effect)
   return icon;
 }
 
-GimpLayer *effect_layer()
-{
-  return plugin::first_selected_layer(preview_image);
-}
-
 }  // namespace
+
+const DialogWidgets &dialog_widgets()
+{
+  return widgets;
+}
 
 void preview_update(GtkWidget *widget)
 {
-  ui::preview_update(widget, preview_image, width, height);
+  ui::preview_update(widget, session::preview_image(), session::width(), session::height());
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
 {
-  if (page_num >= guint(catalogue::page_count) || effects_timestamp[page_num] > 0)
+  if (page_num >= guint(catalogue::page_count) || widgets.effects_timestamp[page_num] > 0)
     return;
   GtkWidget *box = gtk_notebook_get_nth_page(notebook, gint(page_num));
   GtkWidget *table = ui::scrolled_thumbnail_page(box);
@@ -106,62 +109,41 @@ void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpo
     gtk_widget_show(icon);
   }
   // At least 1, so that a clock at the epoch still marks the page built.
-  effects_timestamp[page_num] = std::max<gint64>(1, g_get_real_time() / G_USEC_PER_SEC);
+  widgets.effects_timestamp[page_num] = std::max<gint64>(1, g_get_real_time() / G_USEC_PER_SEC);
 }
 
 gboolean select_effect(GtkWidget *, GdkEventButton *, gpointer effect)
 {
-  // The preview stays as the user sees it: the adjustments are part of the
-  // picture the new effect works on, and later passes start from the
-  // picture that holds the new effect layer.
   reset_adjustment();
-  drop_saved_image();
-  apply_effect();
-  effects::run_effect(preview_image, GPOINTER_TO_INT(effect));
-  current_effect = GPOINTER_TO_INT(effect);
-  // The copy keeps the opacity of the layer it was made from; the slider
-  // says 100.
-  gimp_layer_set_opacity(effect_layer(), 100.0);
-  g_signal_handlers_block_by_func(effect_opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
-  gtk_range_set_value(GTK_RANGE(effect_opacity), 100);
-  g_signal_handlers_unblock_by_func(effect_opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
-  preview_update(preview);
-  gtk_widget_show(effect_option);
+  session::choose_effect(GPOINTER_TO_INT(effect));
+  GtkWidget *opacity = widgets.effect_opacity;
+  g_signal_handlers_block_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
+  gtk_range_set_value(GTK_RANGE(opacity), 100);
+  g_signal_handlers_unblock_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
+  preview_update(widgets.preview);
+  gtk_widget_show(widgets.effect_option);
   return TRUE;
 }
 
 void effect_opacity_update(GtkRange *range, gpointer)
 {
-  if (current_effect == 0)
-    return;
-  gimp_layer_set_opacity(effect_layer(), gtk_range_get_value(range));
-  preview_update(preview);
+  if (session::set_effect_opacity(gtk_range_get_value(range)))
+    preview_update(widgets.preview);
 }
 
 void apply_effect()
 {
-  if (current_effect == 0)
-    return;
-  GimpLayer *merged = gimp_image_merge_down(preview_image, effect_layer(), GIMP_EXPAND_AS_NECESSARY);
-  if (merged) {
-    GimpLayer *selection[] = {merged, nullptr};
-    gimp_image_set_selected_layers(preview_image, const_cast<const GimpLayer **>(selection));
-  }
-  current_effect = 0;
-  drop_saved_image();
+  session::commit_effect();
 }
 
 void cancel_effect()
 {
-  if (current_effect == 0)
-    return;
-  gimp_image_remove_layer(preview_image, effect_layer());
-  current_effect = 0;
-  drop_saved_image();
+  session::cancel_effect();
 }
 
-GtkWidget *prettle_dialog_new(GimpImage *image)
+GtkWidget *prettle_dialog_new()
 {
+  widgets = {};
   gimp_ui_init("prettle");
   GtkWidget *dialog = ui::dialog_new("Prettle", "gimp-prettle", prettle_procedure_name);
   GtkWidget *main_box = ui::columns_new(dialog);
@@ -179,31 +161,23 @@ GtkWidget *prettle_dialog_new(GimpImage *image)
   GtkWidget *reset = gtk_button_new_with_label("Reset");
   pack(reset_box, reset, FALSE);
   g_signal_connect(reset, "pressed", G_CALLBACK(reset_pressed), nullptr);
-  preview_image = gimp_image_duplicate(image);
-  preview = gtk_image_new();
-  preview_update(preview);
-  pack(preview_column, preview, FALSE);
-  effect_option = effect_option_new();
-  gtk_box_pack_start(GTK_BOX(preview_column), effect_option, FALSE, FALSE, 0);
+  session::restart_from_run_image();
+  keep(widgets.preview, gtk_image_new());
+  preview_update(widgets.preview);
+  pack(preview_column, widgets.preview, FALSE);
+  keep(widgets.effect_option, effect_option_new());
+  gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
 
-  effect_notebook = gtk_notebook_new();
-  pack(effect_column, effect_notebook, FALSE);
-  create_effect_pages(effect_notebook);
+  keep(widgets.effect_notebook, gtk_notebook_new());
+  pack(effect_column, widgets.effect_notebook, FALSE);
+  create_effect_pages(widgets.effect_notebook);
   return dialog;
 }
 
-gboolean prettle_dialog(GimpImage *image, GimpDrawable *)
+gboolean prettle_dialog(GimpImage *, GimpDrawable *)
 {
-  GtkWidget *dialog = prettle_dialog_new(image);
+  GtkWidget *dialog = prettle_dialog_new();
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_OK;
-}
-
-DialogImages::~DialogImages()
-{
-  drop_saved_image();
-  if (preview_image)
-    gimp_image_delete(preview_image);
-  preview_image = nullptr;
 }

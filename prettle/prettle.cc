@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "effects/engine.h"
 #include "plugin_support.h"
+#include "session.h"
 
 struct Prettle {
   GimpPlugIn parent_instance;
@@ -72,10 +73,11 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
 // effect opacity, clipped to the image.
 static void prettle_effect(GimpDrawable *)
 {
-  effects::run_effect(image_ID, pvals.effect);
-  GimpLayer *effect_layer = plugin::first_selected_layer(image_ID);
-  gimp_layer_set_opacity(effect_layer, pvals.opacity);
-  gimp_image_merge_down(image_ID, effect_layer, GIMP_CLIP_TO_IMAGE);
+  GimpImage *image = session::image();
+  effects::run_effect(image, session::pvals().effect);
+  GimpLayer *effect_layer = plugin::first_selected_layer(image);
+  gimp_layer_set_opacity(effect_layer, session::pvals().opacity);
+  gimp_image_merge_down(image, effect_layer, GIMP_CLIP_TO_IMAGE);
 }
 
 // Pastes the dialog's result, the preview image's first selected drawable
@@ -83,7 +85,7 @@ static void prettle_effect(GimpDrawable *)
 static void prettle(GimpDrawable *drawable)
 {
   apply_effect();
-  plugin::GFreePtr<GimpDrawable *> selected{gimp_image_get_selected_drawables(preview_image)};
+  plugin::GFreePtr<GimpDrawable *> selected{gimp_image_get_selected_drawables(session::preview_image())};
   if (!selected || !selected.get()[0])
     return;
   const GimpDrawable *result[] = {selected.get()[0], nullptr};
@@ -97,18 +99,16 @@ static void prettle(GimpDrawable *drawable)
 static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
 {
-  image_ID = image;
   GimpDrawable *drawable = nullptr;
   if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
     return refused;
-  width = gimp_image_get_width(image);
-  height = gimp_image_get_height(image);
+  const session::Run run{image};
 
-  DialogImages dialog_images;
   if (run_mode == GIMP_RUN_INTERACTIVE && !prettle_dialog(image, drawable))
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
 
   if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+    PrettleValues &pvals = session::pvals();
     g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
     if (pvals.effect != 0 && !catalogue::is_assigned(pvals.effect))
       return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,

@@ -1,27 +1,21 @@
-// The state of one prettle run, shared by the run, the adjustments and the
-// dialog.  Every run is a new process, so all of it starts at these values.
+// What the prettle run, its dialog and its adjustments share.
 #pragma once
 
 #include <libgimp/gimp.h>
 
 inline constexpr char prettle_procedure_name[] = "plug-in-prettle";
 
+// The values of one run, as a new process starts them.
 struct PrettleValues {
-  gint32 brightness;
-  gint32 contrast;
-  gdouble saturation;
-  gdouble definition;
-  gdouble hue;
-  gdouble cyan_red;
-  gdouble magenta_green;
-  gdouble yellow_blue;
-  gint32 effect;     // what a non-interactive run applies
-  gdouble opacity;   // percent
+  gint32 brightness = 0;
+  gint32 contrast = 0;
+  gdouble saturation = 0.0;
+  gdouble definition = 0.0;
+  gdouble hue = 0.0;
+  gdouble cyan_red = 0.0;
+  gdouble magenta_green = 0.0;
+  gdouble yellow_blue = 0.0;
+  gint32 effect = 0;        // what a non-interactive run applies
+  gdouble opacity = 100.0;  // percent
+  bool operator==(const PrettleValues &) const = default;
 };
-
-extern PrettleValues pvals;
-
-// The run's image and its size when the run began.
-extern GimpImage *image_ID;
-extern gint width;
-extern gint height;

@@ -6,6 +6,7 @@
 #include "adjustments.h"
 #include "dialog.h"
 #include "prettle.h"
+#include "session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,7 @@ double seconds(const std::function<void()> &work)
   const auto start = std::chrono::steady_clock::now();
   work();
   // The next request waits for GIMP to finish what the last one started.
-  gimp_image_get_width(preview_image);
+  gimp_image_get_width(session::preview_image());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -41,27 +42,29 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
   for (double mp : sizes) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
-    image_ID = image.image.get();
-    width = w;
-    height = h;
+    const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
+    const DialogWidgets &widgets = dialog_widgets();
     const double start = seconds([&] {
-      dialog = prettle_dialog_new(image.image.get());
+      dialog = prettle_dialog_new();
       drain_events();
     });
+    GtkWidget *opacity = widgets.effect_opacity;
+    GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
+    GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
     std::printf("%.0f MP (%d x %d): dialog with the Basic page drawn %.2f s\n", mp, w, h, start);
     for (int page = 1; page < catalogue::page_count; ++page)
       std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
-                    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), page);
+                    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
                   }));
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), 0);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
     std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
-    std::printf("  Effect Opacity    %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(effect_opacity), 50); }));
+    std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
-      passes.push_back(seconds([v] { gtk_range_set_value(GTK_RANGE(sliders.brightness), -127 + v); }));
+      passes.push_back(seconds([&, v] { gtk_range_set_value(GTK_RANGE(brightness), -127 + v); }));
     std::sort(passes.begin(), passes.end());
     double total = 0;
     for (double p : passes)
@@ -69,14 +72,9 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  Brightness pass   %.2f s (median of %d)\n", passes[passes.size() / 2], steps);
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
-    std::printf("  Definition pass   %.2f s\n", seconds([] { gtk_range_set_value(GTK_RANGE(sliders.definition), 20); }));
+    std::printf("  Definition pass   %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(definition), 20); }));
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
-    { DialogImages images; }
-    pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
-    current_effect = 0;
-    std::fill(std::begin(effects_timestamp), std::end(effects_timestamp), 0);
-    sliders = {};
   }
 }
 

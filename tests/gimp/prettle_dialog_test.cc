@@ -7,6 +7,7 @@
 #include "catalogue.h"
 #include "dialog.h"
 #include "prettle.h"
+#include "session.h"
 #include "ui_support.h"
 
 #include <libgimp/gimpui.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <variant>
 
 namespace {
 
@@ -26,27 +28,45 @@ constexpr gint32 black_and_white = 9;
 // and the run state is as a new process starts it.
 class Dialog {
  public:
-  explicit Dialog(GimpImage *image)
-  {
-    image_ID = image;
-    width = gimp_image_get_width(image);
-    height = gimp_image_get_height(image);
-    widget_ = prettle_dialog_new(image);
-  }
-  ~Dialog()
-  {
-    gtk_widget_destroy(widget_);
-    { DialogImages images; }
-    pvals = {0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 100.0};
-    current_effect = 0;
-    std::fill(std::begin(effects_timestamp), std::end(effects_timestamp), 0);
-    sliders = {};
-  }
+  explicit Dialog(GimpImage *image) : run_{image}, widget_{prettle_dialog_new()} {}
+  ~Dialog() { gtk_widget_destroy(widget_); }
   Dialog(const Dialog &) = delete;
   Dialog &operator=(const Dialog &) = delete;
 
  private:
+  session::Run run_;
   GtkWidget *widget_;
+};
+
+GimpImage *preview_image()
+{
+  return session::preview_image();
+}
+
+GtkWidget *effect_opacity()
+{
+  return dialog_widgets().effect_opacity;
+}
+
+PrettleValues &pvals()
+{
+  return session::pvals();
+}
+
+GtkWidget *slider(SliderField field)
+{
+  return adjustment_slider(field);
+}
+
+struct NamedField {
+  const char *name;
+  SliderField field;
+};
+const NamedField slider_fields[] = {
+    {"brightness", &PrettleValues::brightness},       {"contrast", &PrettleValues::contrast},
+    {"saturation", &PrettleValues::saturation},       {"definition", &PrettleValues::definition},
+    {"hue", &PrettleValues::hue},                     {"cyan_red", &PrettleValues::cyan_red},
+    {"magenta_green", &PrettleValues::magenta_green}, {"yellow_blue", &PrettleValues::yellow_blue},
 };
 
 // What the preview image shows, all layers composited.
@@ -59,7 +79,7 @@ std::vector<Pixel> picture(GimpImage *image)
 
 std::vector<Pixel> selected_layer_pixels()
 {
-  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(preview_image)));
+  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(preview_image())));
 }
 
 std::vector<Pixel> inverted(std::vector<Pixel> p)
@@ -101,7 +121,7 @@ double mean_value(const std::vector<Pixel> &p)
 
 GtkWidget *page_table(int page)
 {
-  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(effect_notebook), page);
+  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
   GList *children = gtk_container_get_children(GTK_CONTAINER(box));
   GtkWidget *table = nullptr;
   if (children) {
@@ -134,9 +154,8 @@ TEST(PrettleDialog, PreviewFitsTheSmallerOf480AndTheLongerSide)
     plugin::ScratchImage image{gimp_image_new(c.w, c.h, GIMP_RGB)};
     GimpLayer *layer = gimp_layer_new(image.get(), "photo", c.w, c.h, GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
     gimp_image_insert_layer(image.get(), layer, nullptr, 0);
-    width = c.w;
-    height = c.h;
-    preview_image = image.get();
+    const session::Run run{image.get()};
+    session::restart_from_run_image();
     GtkWidget *widget = g_object_ref_sink(gtk_image_new());
     preview_update(widget);
     GdkPixbuf *shown = gtk_image_get_pixbuf(GTK_IMAGE(widget));
@@ -144,7 +163,6 @@ TEST(PrettleDialog, PreviewFitsTheSmallerOf480AndTheLongerSide)
     EXPECT_NEAR(gdk_pixbuf_get_width(shown), c.preview_w, 1);
     EXPECT_NEAR(gdk_pixbuf_get_height(shown), c.preview_h, 1);
     g_object_unref(widget);
-    preview_image = nullptr;
   }
 }
 
@@ -155,18 +173,18 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
   Dialog dialog{image.image.get()};
   EXPECT_EQ(icon_count(0), 8);
   for (int page = 1; page < catalogue::page_count; ++page) {
-    EXPECT_EQ(effects_timestamp[page], 0) << page;
+    EXPECT_EQ(dialog_widgets().effects_timestamp[page], 0) << page;
     EXPECT_EQ(icon_count(page), 0) << page;
   }
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), 1);
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), 1);
   EXPECT_EQ(icon_count(1), 12);
-  const gint64 built = effects_timestamp[1];
+  const gint64 built = dialog_widgets().effects_timestamp[1];
   EXPECT_GT(built, 0);
   for (int page : {0, 1, 0, 1})
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(effect_notebook), page);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
   EXPECT_EQ(icon_count(0), 8);
   EXPECT_EQ(icon_count(1), 12);
-  EXPECT_EQ(effects_timestamp[1], built);
+  EXPECT_EQ(dialog_widgets().effects_timestamp[1], built);
   EXPECT_EQ(icon_count(2), 0);
   EXPECT_EQ(image_count(), images_before + 1) << "only the preview image outlives the thumbnails";
 }
@@ -199,17 +217,17 @@ TEST(PrettleDialog, EffectsStackAtTheOpacityTheyHad)
     for (const Step &step : c.steps) {
       if (step.click) {
         click(step.click);
-        EXPECT_EQ(current_effect, step.click);
-        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity)), 100.0);
-        EXPECT_TRUE(gtk_widget_get_visible(effect_option));
-        EXPECT_EQ(layer_count(preview_image), 2) << "the photo with everything committed, and the effect layer";
+        EXPECT_EQ(session::current_effect(), step.click);
+        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity())), 100.0);
+        EXPECT_TRUE(gtk_widget_get_visible(dialog_widgets().effect_option));
+        EXPECT_EQ(layer_count(preview_image()), 2) << "the photo with everything committed, and the effect layer";
       } else {
-        move(effect_opacity, step.opacity);
+        move(effect_opacity(), step.opacity);
       }
     }
     apply_effect();
-    EXPECT_EQ(current_effect, 0);
-    EXPECT_EQ(layer_count(preview_image), 1);
+    EXPECT_EQ(session::current_effect(), 0);
+    EXPECT_EQ(layer_count(preview_image()), 1);
     EXPECT_LE(max_difference(selected_layer_pixels(), c.result_inverted ? inverted(before) : before), 1);
     EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0) << "the run's image is untouched";
   }
@@ -221,33 +239,50 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get()};
   click(invert);
-  move(sliders.brightness, 40);
+  move(slider(&PrettleValues::brightness), 40);
   click(black_and_white);
-  move(sliders.contrast, -20);
-  move(sliders.hue, 90);
-  move(effect_opacity, 60);
-  ASSERT_GT(max_difference(picture(preview_image), before), 10);
+  move(slider(&PrettleValues::contrast), -20);
+  move(slider(&PrettleValues::hue), 90);
+  move(effect_opacity(), 60);
+  ASSERT_GT(max_difference(picture(preview_image()), before), 10);
 
   reset_pressed(nullptr, nullptr);
-  EXPECT_EQ(current_effect, 0);
-  EXPECT_EQ(saved_image, nullptr);
-  EXPECT_EQ(layer_count(preview_image), 1);
-  EXPECT_EQ(max_difference(picture(preview_image), before), 0);
-  for (GtkWidget *slider : {sliders.brightness, sliders.contrast, sliders.saturation, sliders.definition, sliders.hue,
-                            sliders.cyan_red, sliders.magenta_green, sliders.yellow_blue})
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider)), 0.0);
-  EXPECT_EQ(pvals.brightness, 0);
-  EXPECT_EQ(pvals.contrast, 0);
-  EXPECT_EQ(pvals.hue, 0.0);
+  EXPECT_EQ(session::current_effect(), 0);
+  EXPECT_EQ(session::saved_image(), nullptr);
+  EXPECT_EQ(layer_count(preview_image()), 1);
+  EXPECT_EQ(max_difference(picture(preview_image()), before), 0);
+  for (const auto &[name, field] : slider_fields)
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0) << name;
+  EXPECT_EQ(pvals().brightness, 0);
+  EXPECT_EQ(pvals().contrast, 0);
+  EXPECT_EQ(pvals().hue, 0.0);
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
 
   // The opacity box stays; with no effect chosen it changes nothing.
-  EXPECT_TRUE(gtk_widget_get_visible(effect_option));
-  move(effect_opacity, 20);
-  EXPECT_EQ(max_difference(picture(preview_image), before), 0);
+  EXPECT_TRUE(gtk_widget_get_visible(dialog_widgets().effect_option));
+  move(effect_opacity(), 20);
+  EXPECT_EQ(max_difference(picture(preview_image()), before), 0);
   click(invert);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity)), 100.0);
-  EXPECT_LE(max_difference(picture(preview_image), inverted(before)), 1);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity())), 100.0);
+  EXPECT_LE(max_difference(picture(preview_image()), inverted(before)), 1);
+}
+
+// Each slider sets its own value and no other, and Reset clears it.
+TEST(PrettleDialog, EachSliderSetsItsOwnValue)
+{
+  Image image = photo(20, 10);
+  Dialog dialog{image.image.get()};
+  for (const auto &[name, field] : slider_fields) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(slider(field), nullptr);
+    move(slider(field), -7);
+    PrettleValues expected;
+    std::visit([&](auto member) { expected.*member = -7; }, field);
+    EXPECT_TRUE(pvals() == expected);
+    reset_pressed(nullptr, nullptr);
+    EXPECT_TRUE(pvals() == PrettleValues{});
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0);
+  }
 }
 
 // Every slider back at 0 shows the picture without adjustments, with and
@@ -260,14 +295,14 @@ TEST(PrettleDialog, SlidersBackAtZeroUndoTheirAdjustment)
     Dialog dialog{image.image.get()};
     if (with_effect)
       click(invert);
-    const std::vector<Pixel> unadjusted = picture(preview_image);
-    move(sliders.saturation, 40);
-    move(sliders.brightness, 60);
-    ASSERT_GT(max_difference(picture(preview_image), unadjusted), 10);
-    move(sliders.saturation, 0);
-    move(sliders.brightness, 0);
-    EXPECT_EQ(max_difference(picture(preview_image), unadjusted), 0);
-    EXPECT_EQ(layer_count(preview_image), with_effect ? 2 : 1);
+    const std::vector<Pixel> unadjusted = picture(preview_image());
+    move(slider(&PrettleValues::saturation), 40);
+    move(slider(&PrettleValues::brightness), 60);
+    ASSERT_GT(max_difference(picture(preview_image()), unadjusted), 10);
+    move(slider(&PrettleValues::saturation), 0);
+    move(slider(&PrettleValues::brightness), 0);
+    EXPECT_EQ(max_difference(picture(preview_image()), unadjusted), 0);
+    EXPECT_EQ(layer_count(preview_image()), with_effect ? 2 : 1);
   }
 }
 
@@ -279,31 +314,31 @@ TEST(PrettleDialog, ChoosingAnEffectKeepsTheAdjustedPicture)
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get()};
-  move(sliders.brightness, 40);
-  move(sliders.contrast, 20);
-  move(sliders.yellow_blue, 30);
-  const std::vector<Pixel> adjusted = picture(preview_image);
+  move(slider(&PrettleValues::brightness), 40);
+  move(slider(&PrettleValues::contrast), 20);
+  move(slider(&PrettleValues::yellow_blue), 30);
+  const std::vector<Pixel> adjusted = picture(preview_image());
   ASSERT_GT(max_difference(adjusted, before), 10);
 
   click(invert);
-  EXPECT_EQ(saved_image, nullptr);
-  EXPECT_EQ(pvals.brightness, 0);
-  EXPECT_EQ(pvals.yellow_blue, 0.0);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(sliders.contrast)), 0.0);
-  EXPECT_LE(max_difference(picture(preview_image), inverted(adjusted)), 1);
+  EXPECT_EQ(session::saved_image(), nullptr);
+  EXPECT_EQ(pvals().brightness, 0);
+  EXPECT_EQ(pvals().yellow_blue, 0.0);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(&PrettleValues::contrast))), 0.0);
+  EXPECT_LE(max_difference(picture(preview_image()), inverted(adjusted)), 1);
 
-  move(effect_opacity, 40);
+  move(effect_opacity(), 40);
   const double effect_mean = mean_value(selected_layer_pixels());
-  move(sliders.brightness, 60);
-  ASSERT_EQ(layer_count(preview_image), 2) << "the pass keeps the effect layer";
-  GimpLayer *layer = plugin::first_selected_layer(preview_image);
-  EXPECT_EQ(gimp_image_get_item_position(preview_image, GIMP_ITEM(layer)), 0) << "the effect layer is on top";
+  move(slider(&PrettleValues::brightness), 60);
+  ASSERT_EQ(layer_count(preview_image()), 2) << "the pass keeps the effect layer";
+  GimpLayer *layer = plugin::first_selected_layer(preview_image());
+  EXPECT_EQ(gimp_image_get_item_position(preview_image(), GIMP_ITEM(layer)), 0) << "the effect layer is on top";
   EXPECT_DOUBLE_EQ(gimp_layer_get_opacity(layer), 40.0) << "the slider still says 40";
   EXPECT_GT(mean_value(selected_layer_pixels()), effect_mean + 5) << "the effect layer is adjusted";
 
-  move(effect_opacity, 0);
+  move(effect_opacity(), 0);
   apply_effect();
-  EXPECT_EQ(layer_count(preview_image), 1);
+  EXPECT_EQ(layer_count(preview_image()), 1);
   EXPECT_LE(max_difference(selected_layer_pixels(), adjusted), 1) << "the effect at 0 over the adjusted photo";
 }
 
@@ -337,8 +372,8 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "brightness " << c.brightness << ", contrast " << c.contrast);
-    move(sliders.brightness, c.brightness);
-    move(sliders.contrast, c.contrast);
+    move(slider(&PrettleValues::brightness), c.brightness);
+    move(slider(&PrettleValues::contrast), c.contrast);
     const std::vector<Pixel> p = selected_layer_pixels();
     for (int v = 0; v < 256; ++v) {
       const double in = (to_linear(v) - c.low_input / 255.0) / ((c.high_input - c.low_input) / 255.0);
@@ -349,9 +384,9 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
   }
 
   // Definition below zero: the same pixels as without it.
-  move(sliders.brightness, 30);
+  move(slider(&PrettleValues::brightness), 30);
   const std::vector<Pixel> brightened = selected_layer_pixels();
-  move(sliders.definition, -30);
+  move(slider(&PrettleValues::definition), -30);
   EXPECT_EQ(max_difference(selected_layer_pixels(), brightened), 0);
 }
 

@@ -1,0 +1,144 @@
+#include "session.h"
+
+#include "effects/engine.h"
+#include "plugin_support.h"
+
+namespace session {
+
+namespace {
+
+struct State {
+  GimpImage *image = nullptr;
+  gint width = 0;
+  gint height = 0;
+  PrettleValues values;
+  plugin::ScratchImage preview;
+  plugin::ScratchImage saved;
+  gint32 current_effect = 0;
+  // What the Effect Opacity slider last set on the current effect layer.
+  gdouble effect_opacity = 100.0;
+};
+
+State state;
+
+GimpLayer *effect_layer()
+{
+  return plugin::first_selected_layer(state.preview.get());
+}
+
+}  // namespace
+
+Run::Run(GimpImage *image)
+{
+  state.image = image;
+  state.width = gimp_image_get_width(image);
+  state.height = gimp_image_get_height(image);
+}
+
+Run::~Run()
+{
+  state = State{};
+}
+
+GimpImage *image()
+{
+  return state.image;
+}
+
+gint width()
+{
+  return state.width;
+}
+
+gint height()
+{
+  return state.height;
+}
+
+PrettleValues &pvals()
+{
+  return state.values;
+}
+
+GimpImage *preview_image()
+{
+  return state.preview.get();
+}
+
+GimpImage *saved_image()
+{
+  return state.saved.get();
+}
+
+gint32 current_effect()
+{
+  return state.current_effect;
+}
+
+void restart_from_run_image()
+{
+  drop_saved_image();
+  state.preview.reset(gimp_image_duplicate(state.image));
+}
+
+GimpImage *restart_from_saved_image()
+{
+  if (!state.saved)
+    state.saved.reset(gimp_image_duplicate(state.preview.get()));
+  state.preview.reset(gimp_image_duplicate(state.saved.get()));
+  // The copy's effect layer has the opacity it had when the saved image
+  // was taken; the Effect Opacity slider may have moved since.
+  if (state.current_effect != 0)
+    gimp_layer_set_opacity(effect_layer(), state.effect_opacity);
+  return state.preview.get();
+}
+
+void drop_saved_image()
+{
+  state.saved.reset();
+}
+
+void choose_effect(gint32 effect)
+{
+  drop_saved_image();
+  commit_effect();
+  effects::run_effect(state.preview.get(), effect);
+  state.current_effect = effect;
+  // The copy keeps the opacity of the layer it was made from; the slider
+  // says 100.
+  state.effect_opacity = 100.0;
+  gimp_layer_set_opacity(effect_layer(), state.effect_opacity);
+}
+
+bool set_effect_opacity(gdouble opacity)
+{
+  if (state.current_effect == 0)
+    return false;
+  state.effect_opacity = opacity;
+  gimp_layer_set_opacity(effect_layer(), opacity);
+  return true;
+}
+
+void commit_effect()
+{
+  if (state.current_effect == 0)
+    return;
+  GimpImage *preview = state.preview.get();
+  if (GimpLayer *merged = gimp_image_merge_down(preview, effect_layer(), GIMP_EXPAND_AS_NECESSARY)) {
+    GimpLayer *selection[] = {merged, nullptr};
+    gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
+  }
+  state.current_effect = 0;
+  drop_saved_image();
+}
+
+void cancel_effect()
+{
+  if (state.current_effect == 0)
+    return;
+  gimp_image_remove_layer(state.preview.get(), effect_layer());
+  state.current_effect = 0;
+  drop_saved_image();
+}
+
+}  // namespace session

@@ -1,0 +1,72 @@
+// The session of one prettle run: the run's image and its size, the values
+// of the sliders and of a script's call, and the dialog's scratch images
+// with the steps that change them.  The images are owned here and nowhere
+// else; every run is a new process, and a Run brings all of it back to how
+// the process started when it ends.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include "prettle.h"
+
+namespace session {
+
+// Holds the session of one run on `image` (its size read now); the scratch
+// images go and every value is as at the start of the process when it ends,
+// on every way out of the run.
+class Run {
+ public:
+  explicit Run(GimpImage *image);
+  ~Run();
+  Run(const Run &) = delete;
+  Run &operator=(const Run &) = delete;
+};
+
+// The run's image and its size when the run began.
+GimpImage *image();
+gint width();
+gint height();
+
+// The eight slider values and what a non-interactive run applies.
+PrettleValues &pvals();
+
+// The run's image as the dialog has changed it; its first selected layer is
+// the one every effect, opacity and adjustment addresses.  nullptr until
+// the dialog opens.
+GimpImage *preview_image();
+// The preview image before the adjustments now set; every pass restarts
+// from a copy of it.  nullptr while there is none.
+GimpImage *saved_image();
+// The effect whose layer sits, not yet committed, in the preview image; 0
+// for none.
+gint32 current_effect();
+
+// Dialog start and Reset: the preview becomes a fresh copy of the run's
+// image, and the saved image goes.
+void restart_from_run_image();
+
+// The start of an adjustment pass: the saved image is taken from the
+// preview if there is none, and the preview becomes a fresh copy of it
+// with the current effect layer at the opacity last set.  Returns the new
+// preview image.
+GimpImage *restart_from_saved_image();
+void drop_saved_image();
+
+// Commits the current effect, if any, and puts the effect layer of
+// `effect` on top at 100 %; it becomes the current effect.  The preview
+// stays as the user sees it: the adjustments are part of the picture the
+// new effect works on, and later passes start from the picture that holds
+// the new effect layer.
+void choose_effect(gint32 effect);
+
+// Sets the current effect layer's opacity (percent); false, and nothing
+// changed, when no effect is current.
+bool set_effect_opacity(gdouble opacity);
+
+// Merges the current effect layer, if any, down into the preview image;
+// the saved image then goes.
+void commit_effect();
+// Removes the current effect layer, if any; the saved image then goes.
+void cancel_effect();
+
+}  // namespace session
