@@ -180,6 +180,34 @@ TEST(FrayedgeRun, ArgumentsAndTheirErrors)
   }
 }
 
+// A script that names only the mask gets the border in white, as the
+// procedure's help and the dialog have it.
+TEST(FrayedgeRun, TheColourDefaultsToWhite)
+{
+  Image image = photo(40, 30);
+  {
+    GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), frayedge_name);
+    plugin::ObjectPtr<GimpProcedureConfig> config{gimp_procedure_create_config(procedure)};
+    GeglColor *c = nullptr;
+    g_object_get(config.get(), "color", &c, nullptr);
+    double rgba[4] = {-1, -1, -1, -1};
+    if (c) gegl_color_get_rgba(c, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+    GParamSpec *ps = g_object_class_find_property(G_OBJECT_GET_CLASS(config.get()), "color");
+    const GValue *dv = g_param_spec_get_default_value(ps);
+    GeglColor *d = GEGL_COLOR(g_value_get_object(dv));
+    double drgba[4] = {-1, -1, -1, -1};
+    if (d) gegl_color_get_rgba(d, &drgba[0], &drgba[1], &drgba[2], &drgba[3]);
+    printf("PROBE config %p %g %g %g %g type %s default %p %g %g %g %g\n", (void*)c, rgba[0], rgba[1], rgba[2], rgba[3], G_PARAM_SPEC_TYPE_NAME(ps), (void*)d, drgba[0], drgba[1], drgba[2], drgba[3]);
+    if (c) g_object_unref(c);
+  }
+  const Result result = run_image_procedure(frayedge_name, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                            {GIMP_DRAWABLE(image.layer)},
+                                            [](GimpProcedureConfig *c) { g_object_set(c, "texture", 3, nullptr); });
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  const Pixel corner = pixel(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())), 0, 0);
+  EXPECT_EQ(corner, (Pixel{255, 255, 255, 255}));
+}
+
 TEST(FrayedgeRun, GuardsAndRegistration)
 {
   Image image = photo(20, 20);
