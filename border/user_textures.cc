@@ -42,6 +42,18 @@ struct Decoding {
   std::vector<bool> rows;
 };
 
+// JPEG decodes at an eighth, a quarter or a half of its size, and vector
+// pictures at any size; other loaders decode at full size whatever is asked
+// (and, asked to scale, no longer report which rows arrived).
+bool decodes_small(GdkPixbufLoader *loader)
+{
+  GdkPixbufFormat *format = gdk_pixbuf_loader_get_format(loader);
+  if (!format)
+    return false;
+  plugin::GFreePtr<gchar> name{gdk_pixbuf_format_get_name(format)};
+  return g_strcmp0(name.get(), "jpeg") == 0 || gdk_pixbuf_format_is_scalable(format);
+}
+
 void size_prepared(GdkPixbufLoader *loader, gint w, gint h, gpointer data)
 {
   auto *decoding = static_cast<Decoding *>(data);
@@ -51,7 +63,7 @@ void size_prepared(GdkPixbufLoader *loader, gint w, gint h, gpointer data)
     gdk_pixbuf_loader_set_size(loader, 0, 0);
     return;
   }
-  if (decoding->fit > 0 && (w > decoding->fit || h > decoding->fit)) {
+  if (decoding->fit > 0 && (w > decoding->fit || h > decoding->fit) && decodes_small(loader)) {
     gdk_pixbuf_loader_set_size(loader, decoding->fit, decoding->fit);
     return;
   }

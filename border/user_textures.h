@@ -42,10 +42,9 @@ inline constexpr gint64 most_pixels = 200'000'000;
 // Decodes the picture at `path` once, from one open file: only a regular
 // file of at most `most_bytes`, claiming at most `most_pixels`, and complete:
 // every row must have arrived (a truncated file, or a header without its
-// pixels, is refused).  With `fit` > 0 a larger picture is asked of the
-// loader at fit x fit, which the formats that can decode small (JPEG, SVG)
-// do without the full size in memory; such a picture is only as complete as
-// the loader checks.  Transparent parts are flattened onto white: where the picture
+// pixels, is refused).  With `fit` > 0 the formats that can decode small
+// (JPEG, SVG) are asked for fit x fit, without the full size in memory; such
+// a picture is only as complete as the loader checks.  Transparent parts are flattened onto white: where the picture
 // has nothing, the photo stays.  Stops early, with an error, when
 // `cancellable` is cancelled.  Safe to call from any thread.
 GdkPixbuf *decode_user_picture(const gchar *path, gint fit, GCancellable *cancellable, GError **error);
