@@ -200,7 +200,7 @@ gchar *texture_note_text(const char *address)
     return g_strconcat("You can download more textures at ", address, nullptr);
   plugin::GFreePtr<gchar> folder{user_texture_folder()};
   plugin::GFreePtr<gchar> shown{g_filename_display_name(folder.get())};
-  return g_strdup_printf("Your own pictures can be masks too: put folders of them into %s and each folder "
+  return g_strdup_printf("Your own pictures can be masks too: put folders of them into\n%s\nand each folder "
                          "appears here as a page.",
                          shown.get());
 }

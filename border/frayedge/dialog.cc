@@ -150,13 +150,18 @@ static void texture_column_new(GtkWidget *parent)
     plugin::GFreePtr<gchar> text{browser::texture_note_text(PRETTLE_TEXTURE_URL)};
     GtkWidget *note = gtk_label_new(text.get());
     gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
-    gtk_label_set_selectable(GTK_LABEL(note), TRUE);
+    // A long folder name breaks anywhere; the fixed width lets GTK give the
+    // wrapped lines their height before the dialog is laid out.
+    gtk_label_set_line_wrap_mode(GTK_LABEL(note), PANGO_WRAP_WORD_CHAR);
+    gtk_widget_set_size_request(note, 296, -1);
     gtk_box_pack_start(GTK_BOX(column), note, FALSE, FALSE, 0);
     gtk_widget_show(note);
   }
   // Shown when a picked file cannot be used.
   refusal_note = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(refusal_note), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(refusal_note), PANGO_WRAP_WORD_CHAR);
+  gtk_widget_set_size_request(refusal_note, 296, -1);
   gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
 }
 

@@ -387,6 +387,42 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
   }
 }
 
+// The run uses the pixels the pick decoded: a file replaced or deleted
+// between the pick and OK changes nothing of what OK applies.
+TEST(FrayedgeDialogAsAUser, OkAppliesThePickedPictureWhateverHappensToTheFile)
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "frayedge", "mine", nullptr)};
+  g_mkdir_with_parents(folder.get(), 0755);
+  const std::string framed = framed_mask(40, 40);
+  const std::string black = write_mask("black.png", 8, 8, [](int, int) { return 0; });
+  const std::string picked = std::string{folder.get()} + "/mask.png";
+  struct Case {
+    const char *what;
+    std::string action;
+  };
+  for (const Case &c : {Case{"replaced", "copy:" + black + ":" + picked}, Case{"deleted", "remove:" + picked}}) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = contents(framed);
+    ASSERT_TRUE(g_file_set_contents(picked.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+    Image image = photo(600, 400);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    bool driven = false;
+    const Result result = run_as_user(frayedge_name, DRIVE_FRAYEDGE, image.image.get(), GIMP_DRAWABLE(image.layer),
+                                      {"user-page", "pick-user:1", std::string{"shot:user-"} + c.what, c.action, "ok"},
+                                      driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    Image expected = photo(600, 400);
+    ASSERT_EQ(run_frayedge(expected.image.get(), GIMP_DRAWABLE(expected.layer), framed, 0, "white", 100.0).status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_EQ(max_difference(after, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(expected.image.get())))), 0);
+    EXPECT_EQ(after[200 * 600 + 300], before[200 * 600 + 300]) << "the centre of the picked mask keeps the photo";
+  }
+  const std::string command = std::string{"rm -rf '"} + folder.get() + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+}
+
 // --- the user's texture folder ------------------------------------------------
 
 std::string user_folder()
