@@ -29,12 +29,15 @@ struct BorderValues {
 
 // frayedge's pick and its border look.  After any press exactly one of
 // `texture` (a built-in RGB mask stream) and `custom_texture` (the full path
-// of a user file) is set.
+// of a user file) is set; with `custom_texture` comes `custom_pixels`, the
+// file as it was decoded when it was picked, which the preview and the run
+// both use (the file is never read again).
 struct FrayedgeValues {
   const guint8 *texture;
   GeglColor *color;
   gdouble opacity;  // percent
   gchar *custom_texture;
+  GdkPixbuf *custom_pixels;
 };
 
 namespace browser {

@@ -1,6 +1,14 @@
 #include "user_textures.h"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "plugin_support.h"
 #include "ui_support.h"
@@ -9,19 +17,111 @@ namespace browser {
 
 namespace {
 
-// 200 million pixels covers every camera; a header claiming more is not a
-// texture anyone keeps (and decoding it could exhaust memory).
-constexpr gint64 most_pixels = 200'000'000;
-
 constexpr char folder_key[] = "frayedge-folder";
 constexpr char press_key[] = "frayedge-press";
+constexpr char filler_key[] = "frayedge-filler";
+// Decoding is memory-bound: a few pictures at a time keep a page of large
+// photos within reach of an ordinary machine.
+constexpr gint decode_threads = 3;
+constexpr gsize read_chunk = 64 * 1024;
 
 PressHandler custom_press = nullptr;
 
-bool is_regular_file(const gchar *path)
+GError *refusal(const char *reason)
 {
-  GStatBuf info;
-  return g_stat(path, &info) == 0 && S_ISREG(info.st_mode);
+  return g_error_new_literal(G_FILE_ERROR, G_FILE_ERROR_FAILED, reason);
+}
+
+// What the loader has told about the picture so far.
+struct Decoding {
+  gint fit;
+  bool refused = false;
+  // The rows that arrived.  The loader reports them only while it is not
+  // asked to scale; a scaled picture counts on the loader's own checks.
+  bool whole = false;
+  std::vector<bool> rows;
+};
+
+// JPEG decodes at an eighth, a quarter or a half of its size, and vector
+// pictures at any size; other loaders decode at full size whatever is asked
+// (and, asked to scale, no longer report which rows arrived).
+bool decodes_small(GdkPixbufLoader *loader)
+{
+  GdkPixbufFormat *format = gdk_pixbuf_loader_get_format(loader);
+  if (!format)
+    return false;
+  plugin::GFreePtr<gchar> name{gdk_pixbuf_format_get_name(format)};
+  return g_strcmp0(name.get(), "jpeg") == 0 || gdk_pixbuf_format_is_scalable(format);
+}
+
+void size_prepared(GdkPixbufLoader *loader, gint w, gint h, gpointer data)
+{
+  auto *decoding = static_cast<Decoding *>(data);
+  if (w <= 0 || h <= 0 || gint64{w} * h > most_pixels) {
+    decoding->refused = true;
+    // A size of 0 x 0 makes the loader stop before it allocates anything.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  if (decoding->fit > 0 && (w > decoding->fit || h > decoding->fit) && decodes_small(loader)) {
+    gdk_pixbuf_loader_set_size(loader, decoding->fit, decoding->fit);
+    return;
+  }
+  decoding->whole = true;
+  decoding->rows.assign(std::size_t(h), false);
+}
+
+void area_updated(GdkPixbufLoader *, gint, gint y, gint, gint h, gpointer data)
+{
+  std::vector<bool> &rows = static_cast<Decoding *>(data)->rows;
+  for (gint row = std::max(y, 0); row < y + h && std::size_t(row) < rows.size(); ++row)
+    rows[std::size_t(row)] = true;
+}
+
+// Feeds the open file `fd` to `loader`, at most most_bytes of it.
+bool feed(int fd, GdkPixbufLoader *loader, GCancellable *cancellable, GError **error)
+{
+  std::vector<guchar> buffer(read_chunk);
+  gint64 total = 0;
+  for (;;) {
+    if (g_cancellable_set_error_if_cancelled(cancellable, error))
+      return false;
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      g_set_error_literal(error, G_FILE_ERROR, g_file_error_from_errno(errno), g_strerror(errno));
+      return false;
+    }
+    if (n == 0)
+      return true;
+    total += n;
+    if (total > most_bytes) {
+      g_propagate_error(error, refusal(_("It is larger than 512 MiB.")));
+      return false;
+    }
+    if (!gdk_pixbuf_loader_write(loader, buffer.data(), gsize(n), error))
+      return false;
+  }
+}
+
+// The picture with its transparent parts laid on white, as an RGB pixbuf.
+GdkPixbuf *on_white(GdkPixbuf *picture)
+{
+  if (!gdk_pixbuf_get_has_alpha(picture))
+    return GDK_PIXBUF(g_object_ref(picture));
+  const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
+  GdkPixbuf *flat = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  const guint8 *in = gdk_pixbuf_read_pixels(picture);
+  guint8 *out = gdk_pixbuf_get_pixels(flat);
+  const int in_stride = gdk_pixbuf_get_rowstride(picture), out_stride = gdk_pixbuf_get_rowstride(flat);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guint8 *p = in + std::size_t(y) * in_stride + 4 * x;
+      for (int c = 0; c < 3; ++c)
+        out[std::size_t(y) * out_stride + 3 * x + c] = guint8((p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
+    }
+  return flat;
 }
 
 }  // namespace
@@ -31,15 +131,78 @@ gchar *user_texture_folder()
   return g_build_filename(gimp_directory(), "frayedge", nullptr);
 }
 
+GdkPixbuf *decode_user_picture(const gchar *path, gint fit, GCancellable *cancellable, GError **error)
+{
+  // Not blocking: opening a FIFO would wait for a writer.
+  const int fd = g_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    g_set_error_literal(error, G_FILE_ERROR, g_file_error_from_errno(errno), g_strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    g_propagate_error(error, refusal(_("It is not a regular file.")));
+    return nullptr;
+  }
+  if (info.st_size > most_bytes) {
+    close(fd);
+    g_propagate_error(error, refusal(_("It is larger than 512 MiB.")));
+    return nullptr;
+  }
+  Decoding decoding{fit};
+  plugin::ObjectPtr<GdkPixbufLoader> loader{gdk_pixbuf_loader_new()};
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(size_prepared), &decoding);
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(area_updated), &decoding);
+  GError *failure = nullptr;
+  feed(fd, loader.get(), cancellable, &failure);
+  close(fd);
+  GError *unfinished = nullptr;
+  if (!gdk_pixbuf_loader_close(loader.get(), &unfinished) && !failure)
+    std::swap(failure, unfinished);
+  g_clear_error(&unfinished);
+  if (decoding.refused) {
+    g_clear_error(&failure);
+    failure = refusal(_("It claims more than 200 million pixels."));
+  }
+  GdkPixbuf *picture = failure ? nullptr : gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!failure && !picture)
+    failure = refusal(_("It is not a picture."));
+  if (!failure && decoding.whole && std::find(decoding.rows.begin(), decoding.rows.end(), false) != decoding.rows.end())
+    failure = refusal(_("It is incomplete: some of its rows are missing."));
+  if (failure) {
+    g_propagate_error(error, failure);
+    return nullptr;
+  }
+  return on_white(picture);
+}
+
 GdkPixbuf *load_user_picture(const gchar *path, gint width, gint height)
 {
-  if (!is_regular_file(path))
+  plugin::ObjectPtr<GdkPixbuf> picture{decode_user_picture(path, 0, nullptr, nullptr)};
+  if (!picture)
     return nullptr;
-  gint claimed_width = 0, claimed_height = 0;
-  if (!gdk_pixbuf_get_file_info(path, &claimed_width, &claimed_height) || claimed_width <= 0 ||
-      claimed_height <= 0 || gint64{claimed_width} * claimed_height > most_pixels)
-    return nullptr;
-  return gdk_pixbuf_new_from_file_at_scale(path, width, height, FALSE, nullptr);
+  return gdk_pixbuf_scale_simple(picture.get(), width, height, GDK_INTERP_BILINEAR);
+}
+
+gchar *texture_note_text(const char *address)
+{
+  GUri *uri = address && address[0] ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  const gchar *host = uri ? g_uri_get_host(uri) : nullptr;
+  bool real = host && host[0];
+  // The names kept for examples (RFC 2606) lead nowhere.
+  for (const char *example : {"example.org", "example.com", "example.net"})
+    real = real && g_ascii_strcasecmp(host, example) != 0 &&
+           !g_str_has_suffix(host, (std::string{"."} + example).c_str());
+  if (uri)
+    g_uri_unref(uri);
+  if (real)
+    return g_strconcat("You can download more textures at ", address, nullptr);
+  plugin::GFreePtr<gchar> folder{user_texture_folder()};
+  plugin::GFreePtr<gchar> shown{g_filename_display_name(folder.get())};
+  return g_strdup_printf("Your own pictures can be masks too: put folders of them into\n%s\nand each folder "
+                         "appears here as a page.",
+                         shown.get());
 }
 
 void create_custom_texture_page(GtkNotebook *notebook, const gchar *name, const gchar *path)
@@ -54,6 +217,106 @@ void create_custom_texture_page(GtkNotebook *notebook, const gchar *name, const 
   gtk_widget_show(page);
   gtk_notebook_append_page_menu(notebook, page, label, nullptr);
 }
+
+namespace {
+
+// The thumbnails of a notebook's user pages on their way: worker threads
+// decode, the main loop puts each picture into its cell.  Only gdk-pixbuf
+// runs in the workers.
+struct Filler {
+  GThreadPool *pool = nullptr;
+  GCancellable *cancellable = nullptr;
+  GAsyncQueue *done = nullptr;  // Decoded, from the workers
+  GSource *source = nullptr;    // made ready by a worker when something is done
+  std::vector<GtkWidget *> images;  // the cells' pictures, referenced
+  guint pending = 0;
+};
+
+struct Job {
+  guint cell;
+  gchar *path;
+};
+
+struct Decoded {
+  guint cell;
+  GdkPixbuf *pixbuf;  // nullptr: not a picture, or cancelled
+};
+
+void decode_job(gpointer data, gpointer user_data)
+{
+  auto *job = static_cast<Job *>(data);
+  auto *filler = static_cast<Filler *>(user_data);
+  GdkPixbuf *pixbuf = nullptr;
+  if (!g_cancellable_is_cancelled(filler->cancellable))
+    pixbuf = decode_user_picture(job->path, ui::thumbnail_size, filler->cancellable, nullptr);
+  g_async_queue_push(filler->done, new Decoded{job->cell, pixbuf});
+  g_source_set_ready_time(filler->source, 0);
+  g_free(job->path);
+  delete job;
+}
+
+gboolean deliver(gpointer data)
+{
+  auto *filler = static_cast<Filler *>(data);
+  g_source_set_ready_time(filler->source, -1);
+  while (auto *decoded = static_cast<Decoded *>(g_async_queue_try_pop(filler->done))) {
+    if (decoded->pixbuf) {
+      plugin::ObjectPtr<GdkPixbuf> thumbnail{gdk_pixbuf_scale_simple(decoded->pixbuf, ui::thumbnail_size,
+                                                                     ui::thumbnail_size, GDK_INTERP_BILINEAR)};
+      gtk_image_set_from_pixbuf(GTK_IMAGE(filler->images[decoded->cell]), thumbnail.get());
+      g_object_unref(decoded->pixbuf);
+    }
+    --filler->pending;
+    delete decoded;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean dispatch_ready(GSource *, GSourceFunc callback, gpointer data)
+{
+  return callback(data);
+}
+GSourceFuncs ready_funcs = {nullptr, nullptr, dispatch_ready, nullptr, nullptr, nullptr};
+
+Filler *filler_new()
+{
+  auto *filler = new Filler;
+  filler->cancellable = g_cancellable_new();
+  filler->done = g_async_queue_new();
+  filler->source = g_source_new(&ready_funcs, sizeof(GSource));
+  g_source_set_callback(filler->source, deliver, filler, nullptr);
+  g_source_attach(filler->source, nullptr);
+  filler->pool = g_thread_pool_new(decode_job, filler, decode_threads, FALSE, nullptr);
+  return filler;
+}
+
+// Stops what is pending: running decodes end at their next chunk, queued
+// ones end at once, and nothing is delivered afterwards.
+void filler_free(gpointer data)
+{
+  auto *filler = static_cast<Filler *>(data);
+  g_cancellable_cancel(filler->cancellable);
+  g_thread_pool_free(filler->pool, FALSE, TRUE);
+  g_source_destroy(filler->source);
+  g_source_unref(filler->source);
+  while (auto *decoded = static_cast<Decoded *>(g_async_queue_try_pop(filler->done))) {
+    if (decoded->pixbuf)
+      g_object_unref(decoded->pixbuf);
+    delete decoded;
+  }
+  g_async_queue_unref(filler->done);
+  g_object_unref(filler->cancellable);
+  for (GtkWidget *image : filler->images)
+    g_object_unref(image);
+  delete filler;
+}
+
+void notebook_destroyed(GtkWidget *notebook, gpointer)
+{
+  g_object_set_data(G_OBJECT(notebook), filler_key, nullptr);
+}
+
+}  // namespace
 
 gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
 {
@@ -73,6 +336,10 @@ gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
     appended = TRUE;
   }
   g_dir_close(dir);
+  if (appended) {
+    g_object_set_data_full(G_OBJECT(notebook), filler_key, filler_new(), filler_free);
+    g_signal_connect(notebook, "destroy", G_CALLBACK(notebook_destroyed), nullptr);
+  }
   return appended;
 }
 
@@ -81,25 +348,34 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
   auto *timestamps = static_cast<GArray *>(user_data);
   if (page_num == 0 || page_num >= timestamps->len || g_array_index(timestamps, gint64, page_num) > 0)
     return;
+  auto *filler = static_cast<Filler *>(g_object_get_data(G_OBJECT(notebook), filler_key));
   GtkWidget *page = gtk_notebook_get_nth_page(notebook, gint(page_num));
   GtkWidget *table = ui::scrolled_thumbnail_page(page);
   const auto *folder = static_cast<const gchar *>(g_object_get_data(G_OBJECT(page), folder_key));
-  if (GDir *dir = folder ? g_dir_open(folder, 0, nullptr) : nullptr) {
+  if (GDir *dir = filler && folder ? g_dir_open(folder, 0, nullptr) : nullptr) {
     ui::GridCursor cursor;
     while (const gchar *name = g_dir_read_name(dir)) {
       if (is_hidden(name))
         continue;
       gchar *path = g_build_filename(folder, name, nullptr);
-      plugin::ObjectPtr<GdkPixbuf> pixbuf{load_user_picture(path, ui::thumbnail_size, ui::thumbnail_size)};
-      GtkWidget *thumbnail = texture_thumbnail_new(pixbuf.get(), custom_press, path);
+      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, custom_press, path);
       // The path is the pick's record and lives as long as its cell.
       g_object_set_data_full(G_OBJECT(thumbnail), press_key, path, g_free);
       ui::grid_attach(table, thumbnail, cursor);
       gtk_widget_show(thumbnail);
+      filler->images.push_back(GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(thumbnail)))));
+      ++filler->pending;
+      g_thread_pool_push(filler->pool, new Job{guint(filler->images.size() - 1), g_strdup(path)}, nullptr);
     }
     g_dir_close(dir);
   }
   g_array_index(timestamps, gint64, page_num) = g_get_real_time() / G_USEC_PER_SEC;
+}
+
+guint pending_thumbnails(GtkNotebook *notebook)
+{
+  const auto *filler = static_cast<const Filler *>(g_object_get_data(G_OBJECT(notebook), filler_key));
+  return filler ? filler->pending : 0;
 }
 
 }  // namespace browser

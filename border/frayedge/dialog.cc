@@ -20,10 +20,12 @@ static void preview_update(GtkWidget *widget)
   ui::preview_update(widget, preview_image, width, height);
 }
 
+static GtkWidget *refusal_note = nullptr;
+
 // A pick replaces the whole mask of the preview's colour layer.
 static void do_texture_press()
 {
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(fvals, width, height)};
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(fvals)};
   if (!pixbuf)
     return;
   mask_transfer(preview_image, texture_mask, pixbuf.get(), fvals.opacity, width, height);
@@ -34,17 +36,35 @@ static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer stream)
 {
   fvals.texture = static_cast<const guint8 *>(stream);
   g_clear_pointer(&fvals.custom_texture, g_free);
+  g_clear_object(&fvals.custom_pixels);
+  gtk_widget_hide(refusal_note);
   do_texture_press();
   return TRUE;
 }
 
-// The cell owns its path; the pick keeps a copy of its own, alive after the
-// dialog's cells are gone.
+// The picture is decoded here, once; the preview and OK use these pixels,
+// whatever happens to the file afterwards.  A picture that cannot be used
+// leaves the last pick in place, preview and all, and says why.  The cell
+// owns its path; the pick keeps a copy of its own.
 static gboolean custom_texture_press(GtkWidget *, GdkEventButton *, gpointer path)
 {
+  const auto *file = static_cast<const gchar *>(path);
+  GError *error = nullptr;
+  GdkPixbuf *pixels = browser::decode_user_picture(file, 0, nullptr, &error);
+  if (!pixels) {
+    plugin::GFreePtr<gchar> name{g_filename_display_basename(file)};
+    plugin::GFreePtr<gchar> text{g_strdup_printf("\u201c%s\u201d cannot be a mask: %s", name.get(), error->message)};
+    g_error_free(error);
+    gtk_label_set_text(GTK_LABEL(refusal_note), text.get());
+    gtk_widget_show(refusal_note);
+    return TRUE;
+  }
+  gtk_widget_hide(refusal_note);
   fvals.texture = nullptr;
   g_free(fvals.custom_texture);
-  fvals.custom_texture = g_strdup(static_cast<const gchar *>(path));
+  fvals.custom_texture = g_strdup(file);
+  g_clear_object(&fvals.custom_pixels);
+  fvals.custom_pixels = pixels;
   do_texture_press();
   return TRUE;
 }
@@ -127,11 +147,22 @@ static void texture_column_new(GtkWidget *parent)
     g_array_set_size(textures_timestamps, guint(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook))));
     g_signal_connect(notebook, "switch-page", G_CALLBACK(browser::textures_switch_page), textures_timestamps);
   } else {
-    GtkWidget *note = gtk_label_new("You can download more textures at " PRETTLE_TEXTURE_URL);
+    plugin::GFreePtr<gchar> text{browser::texture_note_text(PRETTLE_TEXTURE_URL)};
+    GtkWidget *note = gtk_label_new(text.get());
     gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
+    // A long folder name breaks anywhere; the fixed width lets GTK give the
+    // wrapped lines their height before the dialog is laid out.
+    gtk_label_set_line_wrap_mode(GTK_LABEL(note), PANGO_WRAP_WORD_CHAR);
+    gtk_widget_set_size_request(note, 296, -1);
     gtk_box_pack_start(GTK_BOX(column), note, FALSE, FALSE, 0);
     gtk_widget_show(note);
   }
+  // Shown when a picked file cannot be used.
+  refusal_note = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(refusal_note), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(refusal_note), PANGO_WRAP_WORD_CHAR);
+  gtk_widget_set_size_request(refusal_note, 296, -1);
+  gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
 }
 
 gboolean frayedge_dialog()

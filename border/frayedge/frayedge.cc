@@ -6,7 +6,7 @@
 #include "ripped_edge.h"
 #include "user_textures.h"
 
-FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr};
+FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr, nullptr};
 GimpImage *image_ID = nullptr;
 gint width = 0;
 gint height = 0;
@@ -93,18 +93,31 @@ static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpPro
   g_object_get(config, "texture", &position, "texture-file", &file, "color", &fvals.color, "opacity",
                &fvals.opacity, nullptr);
   plugin::GFreePtr<gchar> path{file};
+  // GIMP 3.0 hands callers the colour's default as transparent black: a
+  // border colour has no alpha, so that stands for the default, white.
+  gdouble rgba[4] = {0.0, 0.0, 0.0, 0.0};
+  if (fvals.color)
+    gegl_color_get_rgba(fvals.color, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  if (rgba[0] == 0.0 && rgba[1] == 0.0 && rgba[2] == 0.0 && rgba[3] == 0.0) {
+    g_clear_object(&fvals.color);
+    fvals.color = gegl_color_new("white");
+  }
   const bool has_file = path && path.get()[0];
   if (position != 0 && has_file)
     return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
                           g_strdup_printf(_("Procedure '%s' takes either \"texture\" or \"texture-file\", not both."),
                                           frayedge_procedure_name));
   if (has_file) {
-    plugin::ObjectPtr<GdkPixbuf> probe{browser::load_user_picture(path.get(), 16, 16)};
-    if (!probe) {
+    // Decoded once, here; the run uses these pixels.
+    GError *error = nullptr;
+    fvals.custom_pixels = browser::decode_user_picture(path.get(), 0, nullptr, &error);
+    if (!fvals.custom_pixels) {
       plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
-      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
-                            g_strdup_printf(_("Procedure '%s' cannot read \"%s\" as a picture."),
-                                            frayedge_procedure_name, shown.get()));
+      plugin::GFreePtr<gchar> refused{
+          g_strdup_printf(_("Procedure '%s' cannot read \"%s\" as a picture."), frayedge_procedure_name, shown.get())};
+      gchar *message = g_strconcat(refused.get(), " ", error->message, nullptr);
+      g_error_free(error);
+      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR, message);
     }
     fvals.custom_texture = path.release();
   } else if (position != 0) {
@@ -135,5 +148,6 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
     plugin::apply(image, drawable, run_mode, [&] { frayedge(image, fvals, width, height); });
   g_clear_object(&fvals.color);
   g_clear_pointer(&fvals.custom_texture, g_free);
+  g_clear_object(&fvals.custom_pixels);
   return result ? result : gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -1,14 +1,13 @@
 #include "ripped_edge.h"
 
 #include "plugin_support.h"
-#include "user_textures.h"
 
-GdkPixbuf *texture_pixbuf(const FrayedgeValues &values, gint width, gint height)
+GdkPixbuf *texture_pixbuf(const FrayedgeValues &values)
 {
   if (values.texture)
     return plugin::pixbuf_from_stream(values.texture);
-  if (values.custom_texture)
-    return browser::load_user_picture(values.custom_texture, width, height);
+  if (values.custom_pixels)
+    return GDK_PIXBUF(g_object_ref(values.custom_pixels));
   return nullptr;
 }
 
@@ -47,7 +46,7 @@ void mask_transfer(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdo
 
 void frayedge(GimpImage *image, const FrayedgeValues &values, gint width, gint height)
 {
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values, width, height)};
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
   if (!pixbuf)
     return;
   GimpLayer *color =

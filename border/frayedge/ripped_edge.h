@@ -5,9 +5,9 @@
 
 #include "texture_library.h"
 
-// The chosen mask as a pixbuf (a built-in stream, else the user's file loaded
-// at the size it will be stretched to), or nullptr when there is none.
-GdkPixbuf *texture_pixbuf(const FrayedgeValues &values, gint width, gint height);
+// The chosen mask as a pixbuf (a built-in stream, else the user's picture as
+// decoded at the pick), or nullptr when there is none.
+GdkPixbuf *texture_pixbuf(const FrayedgeValues &values);
 
 // Fills `mask` (width x height at (0, 0)) with the inverted, stretched
 // texture: a layer "texture" is made from `pixbuf` above the selected layer,

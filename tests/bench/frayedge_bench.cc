@@ -72,14 +72,14 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
   for (double mp : {1.0, 12.0}) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
-    FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr};
+    FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr, nullptr};
     // The preview's colour layer with its mask, as the dialog makes it.
     GimpLayer *color = gimp_layer_new(image.image.get(), "color", w, h, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
     gimp_image_insert_layer(image.image.get(), color, nullptr, -1);
     GimpLayerMask *mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_BLACK);
     gimp_layer_add_mask(color, mask);
     const double pick = seconds(image.image.get(), [&] {
-      plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values, w, h)};
+      plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
       mask_transfer(image.image.get(), mask, pixbuf.get(), 100.0, w, h);
     });
     gimp_image_remove_layer(image.image.get(), color);

@@ -3,8 +3,13 @@
 #
 # Plays a user at the Frayedge dialog on $DISPLAY.  Places are taken from the
 # window's corners, for a photo whose preview is 480 x 320 (a 600 x 400
-# photo) in the C locale with the DejaVu fonts, without user texture pages.
+# photo) in the C locale with the DejaVu fonts; a user page's tab is found
+# where the first of them lies when its name is short.
 #   pick:N        click the N-th mask (1 to 15) of the "Top" page
+#   user-page     click the tab of the first user page (the second tab)
+#   pick-user:N   click the N-th cell of the user page shown
+#   copy:FROM:TO  copy the file FROM over TO, as another program might
+#   remove:FILE   delete FILE
 #   opacity-half  click the Border opacity slider half way
 #   shot:NAME     screenshot of the screen into SHOT_DIR/NAME.png
 #   ok | cancel   press the dialog's button
@@ -19,6 +24,12 @@ for action in "$@"; do
     pick:*)
       n=$((${action#pick:} - 1))
       click $((right - 266 + (n % 3) * 91)) $((Y + 144 + (n / 3) * 86)) 1.5 ;;
+    pick-user:*)
+      n=$((${action#pick-user:} - 1))
+      click $((right - 268 + (n % 3) * 91)) $((Y + 142 + (n / 3) * 86)) 1.5 ;;
+    user-page) click $((right - 223)) $((Y + 73)) 1.5 ;;
+    copy:*) spec=${action#copy:}; cp -- "${spec%%:*}" "${spec#*:}" ;;
+    remove:*) rm -f -- "${action#remove:}" ;;
     opacity-half) click $((X + 73)) $((Y + 144)) 1.0 ;;
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;

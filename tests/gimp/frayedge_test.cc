@@ -180,6 +180,138 @@ TEST(FrayedgeRun, ArgumentsAndTheirErrors)
   }
 }
 
+// A script that names only the mask gets the border in white, as the
+// procedure's help and the dialog have it.
+TEST(FrayedgeRun, TheColourDefaultsToWhite)
+{
+  const std::string black = write_mask("all-black.png", 4, 4, [](int, int) { return 0; });
+  Image image = photo(40, 30);
+  const Result result = run_image_procedure(
+      frayedge_name, GIMP_RUN_NONINTERACTIVE, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+      [&](GimpProcedureConfig *c) { g_object_set(c, "texture-file", black.c_str(), nullptr); });
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  const Pixel corner = pixel(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())), 0, 0);
+  EXPECT_EQ(corner, (Pixel{255, 255, 255, 255}));
+}
+
+// The file's bytes, written as they stand.
+std::string write_file(const std::string &name, const std::string &bytes)
+{
+  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "masks", nullptr)};
+  g_mkdir_with_parents(dir.get(), 0755);
+  plugin::GFreePtr<gchar> path{g_build_filename(dir.get(), name.c_str(), nullptr)};
+  EXPECT_TRUE(g_file_set_contents(path.get(), bytes.data(), gssize(bytes.size()), nullptr));
+  return path.get();
+}
+
+std::string contents(const std::string &path)
+{
+  gchar *data = nullptr;
+  gsize length = 0;
+  EXPECT_TRUE(g_file_get_contents(path.c_str(), &data, &length, nullptr));
+  std::string bytes{data, length};
+  g_free(data);
+  return bytes;
+}
+
+// A mask whose rows differ, so that its PNG is not a few bytes.
+std::string noisy_mask(const std::string &name)
+{
+  return write_mask(name, 64, 64, [](int x, int y) { return (x * 37 + y * 91 + x * y) % 256; });
+}
+
+// A picture that is not all there is refused as a whole, with the reason,
+// before anything touches the photo.
+TEST(FrayedgeRun, MaskFilesThatCannotBeUsedAreRefused)
+{
+  // A BMP file header and info header claiming 14000 x 14000 pixels of
+  // 24 bits, and not one pixel after them.
+  std::string bmp(54, '\0');
+  const auto put32 = [&bmp](std::size_t at, guint32 v) {
+    for (int i = 0; i < 4; ++i)
+      bmp[at + i] = char((v >> (8 * i)) & 0xff);
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, 54 + 14000u * 14000u * 3u);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 14000);
+  put32(22, 14000);
+  bmp[26] = 1, bmp[28] = 24;
+  const std::string header_only = write_file("header-only.bmp", bmp);
+
+  const std::string whole = contents(noisy_mask("whole.png"));
+  const std::string half = write_file("half.png", whole.substr(0, whole.size() / 2));
+
+  // A good picture followed by 20 GB of zeros, as a sparse file.
+  const std::string padded = write_file("padded.png", whole);
+  ASSERT_EQ(truncate(padded.c_str(), gint64{20} << 30), 0);
+
+  struct Case {
+    const char *what;
+    std::string file;
+    const char *reason;
+  };
+  for (const Case &c : {Case{"a BMP header claiming 14000 x 14000", header_only, "incomplete"},
+                        Case{"half a PNG", half, ""},
+                        Case{"a PNG followed by 20 GB", padded, "larger than 512 MiB"}}) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(40, 30);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), c.file, 0, "red", 100.0);
+    EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_NE(result.message.find("cannot read"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    EXPECT_EQ(layer_count(image.image.get()), 1);
+    EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()))), before), 0);
+  }
+  g_unlink(padded.c_str());
+}
+
+// The preview as the dialog keeps it: the photo under a colour layer whose
+// mask starts black and takes each pick; merged here to read its pixels.
+std::vector<Pixel> preview_pixels(GimpImage *photo_image, GdkPixbuf *mask, const char *colour, int w, int h)
+{
+  plugin::ScratchImage preview{gimp_image_duplicate(photo_image)};
+  GimpLayer *color = gimp_layer_new(preview.get(), "color", w, h, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(preview.get(), color, nullptr, -1);
+  plugin::ObjectPtr<GeglColor> fill_colour{gegl_color_new(colour)};
+  gimp_context_set_foreground(fill_colour.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND);
+  GimpLayerMask *layer_mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_BLACK);
+  gimp_layer_add_mask(color, layer_mask);
+  mask_transfer(preview.get(), layer_mask, mask, 100.0, w, h);
+  GimpLayer *merged = gimp_image_merge_down(preview.get(), color, GIMP_CLIP_TO_BOTTOM_LAYER);
+  return pixels(GIMP_DRAWABLE(merged));
+}
+
+// Where a mask picture is transparent it holds nothing, and the photo stays:
+// in the preview and in the result alike.
+TEST(FrayedgeRun, TransparentPartsOfAMaskKeepThePhotoInPreviewAndResult)
+{
+  plugin::ObjectPtr<GdkPixbuf> picture{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 8, 8)};
+  gdk_pixbuf_fill(picture.get(), 0x00000000);  // transparent black
+  for (int y = 0; y < 8; ++y)
+    for (int x = 4; x < 8; ++x)
+      gdk_pixbuf_get_pixels(picture.get())[y * gdk_pixbuf_get_rowstride(picture.get()) + 4 * x + 3] = 255;
+  plugin::GFreePtr<gchar> path{g_build_filename(gimp_directory(), "masks", "half-clear.png", nullptr)};
+  ASSERT_TRUE(gdk_pixbuf_save(picture.get(), path.get(), "png", nullptr, nullptr));
+
+  Image image = photo(40, 20);
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  plugin::ObjectPtr<GdkPixbuf> decoded{browser::decode_user_picture(path.get(), 0, nullptr, nullptr)};
+  ASSERT_NE(decoded, nullptr);
+  const std::vector<Pixel> preview = preview_pixels(image.image.get(), decoded.get(), "#ff0000", 40, 20);
+  ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), path.get(), 0, "#ff0000", 100.0).status,
+            GIMP_PDB_SUCCESS);
+  const std::vector<Pixel> result = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+  EXPECT_EQ(max_difference(result, preview), 0) << "OK gives what the preview showed";
+  for (auto [x, y] : {std::pair{2, 10}, {8, 3}, {8, 17}})
+    EXPECT_EQ(result[y * 40 + x], before[y * 40 + x]) << "transparent: the photo stays at " << x << "," << y;
+  for (auto [x, y] : {std::pair{32, 10}, {38, 1}})
+    EXPECT_EQ(result[y * 40 + x], (Pixel{255, 0, 0, 255})) << "black: the colour at " << x << "," << y;
+}
+
 TEST(FrayedgeRun, GuardsAndRegistration)
 {
   Image image = photo(20, 20);
@@ -253,6 +385,42 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
     EXPECT_EQ(max_difference(after, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(expected.image.get())))), 0);
     EXPECT_GT(max_difference(after, before), 100);
   }
+}
+
+// The run uses the pixels the pick decoded: a file replaced or deleted
+// between the pick and OK changes nothing of what OK applies.
+TEST(FrayedgeDialogAsAUser, OkAppliesThePickedPictureWhateverHappensToTheFile)
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "frayedge", "mine", nullptr)};
+  g_mkdir_with_parents(folder.get(), 0755);
+  const std::string framed = framed_mask(40, 40);
+  const std::string black = write_mask("black.png", 8, 8, [](int, int) { return 0; });
+  const std::string picked = std::string{folder.get()} + "/mask.png";
+  struct Case {
+    const char *what;
+    std::string action;
+  };
+  for (const Case &c : {Case{"replaced", "copy:" + black + ":" + picked}, Case{"deleted", "remove:" + picked}}) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = contents(framed);
+    ASSERT_TRUE(g_file_set_contents(picked.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+    Image image = photo(600, 400);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    bool driven = false;
+    const Result result = run_as_user(frayedge_name, DRIVE_FRAYEDGE, image.image.get(), GIMP_DRAWABLE(image.layer),
+                                      {"user-page", "pick-user:1", std::string{"shot:user-"} + c.what, c.action, "ok"},
+                                      driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    Image expected = photo(600, 400);
+    ASSERT_EQ(run_frayedge(expected.image.get(), GIMP_DRAWABLE(expected.layer), framed, 0, "white", 100.0).status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_EQ(max_difference(after, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(expected.image.get())))), 0);
+    EXPECT_EQ(after[200 * 600 + 300], before[200 * 600 + 300]) << "the centre of the picked mask keeps the photo";
+  }
+  const std::string command = std::string{"rm -rf '"} + folder.get() + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
 }
 
 // --- the user's texture folder ------------------------------------------------
@@ -334,6 +502,15 @@ void count_cells(GtkWidget *widget, Cells &cells)
     g_list_free(children);
   }
 }
+// Shows a user page as GTK does, then lets the main loop put in the
+// thumbnails as they are decoded.
+void fill_page(GtkWidget *notebook, guint page, GArray *timestamps)
+{
+  browser::textures_switch_page(GTK_NOTEBOOK(notebook), nullptr, page, timestamps);
+  while (browser::pending_thumbnails(GTK_NOTEBOOK(notebook)) > 0)
+    g_main_context_iteration(nullptr, TRUE);
+}
+
 Cells cells_of_page(GtkWidget *notebook, int page)
 {
   Cells cells;
@@ -419,7 +596,7 @@ TEST_F(FrayedgeFolder, SubFoldersBecomePagesInListingOrderFilledOnce)
   const int paper = listed[1] == "paper" ? 1 : 2;
   EXPECT_EQ(cells_of_page(notebook.widget, paper).cells, 0) << "pages are filled when first shown";
   for (int round = 0; round < 2; ++round)
-    browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, guint(paper), timestamps);
+    fill_page(notebook.widget, guint(paper), timestamps);
   const Cells cells = cells_of_page(notebook.widget, paper);
   EXPECT_EQ(cells.cells, 2) << "hidden files never appear, and a second visit adds nothing";
   EXPECT_EQ(cells.pictures, 2);
@@ -448,6 +625,17 @@ TEST_F(FrayedgeFolder, HostileEntriesGetEmptyCells)
   g_file_get_contents(mask.c_str(), &whole, &length, nullptr);
   g_file_set_contents((odd + "truncated.png").c_str(), whole, gssize(length / 2), nullptr);
   g_free(whole);
+  // A BMP header claiming 14000 x 14000 pixels, and none of them.
+  guint8 bmp[54] = {'B', 'M'};
+  const auto put32 = [&bmp](int at, guint32 v) {
+    for (int i = 0; i < 4; ++i)
+      bmp[at + i] = guint8(v >> (8 * i));
+  };
+  put32(10, 54), put32(14, 40), put32(18, 14000), put32(22, 14000), bmp[26] = 1, bmp[28] = 24;
+  g_file_set_contents((odd + "header.bmp").c_str(), reinterpret_cast<const char *>(bmp), sizeof bmp, nullptr);
+  // A picture followed by 20 GB of zeros (sparse).
+  copy_picture(mask, "odd/padded.png");
+  ASSERT_EQ(truncate((odd + "padded.png").c_str(), gint64{20} << 30), 0);
   make_folder("odd/nested");
   // A folder name that is not UTF-8.
   make_folder("caf\xe9");
@@ -460,10 +648,15 @@ TEST_F(FrayedgeFolder, HostileEntriesGetEmptyCells)
   g_array_set_size(timestamps, 3);
   for (guint page = 1; page < 3; ++page) {
     browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, page, timestamps);
+    // The cells are there at once; their pictures come from worker threads.
+    const int cells_at_once = cells_of_page(notebook.widget, int(page)).cells;
+    while (browser::pending_thumbnails(GTK_NOTEBOOK(notebook.widget)) > 0)
+      g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(cells_at_once, cells_of_page(notebook.widget, int(page)).cells);
     EXPECT_TRUE(g_utf8_validate(names[page].c_str(), -1, nullptr));
     const Cells cells = cells_of_page(notebook.widget, int(page));
     if (names[page] == "odd") {
-      EXPECT_EQ(cells.cells, 8);
+      EXPECT_EQ(cells.cells, 10);
       EXPECT_EQ(cells.pictures, 1) << "only good.png is a picture";
     } else {
       EXPECT_EQ(cells.cells, 1) << "the folder with an odd name opens by its real name";
@@ -471,10 +664,45 @@ TEST_F(FrayedgeFolder, HostileEntriesGetEmptyCells)
     }
   }
   g_array_free(timestamps, TRUE);
-  for (const char *bad : {"fifo.png", "device.png", "loop.png", "text.png", "huge.png", "truncated.png", "nested"}) {
+  for (const char *bad : {"fifo.png", "device.png", "loop.png", "text.png", "huge.png", "truncated.png", "header.bmp",
+                          "padded.png", "nested"}) {
     plugin::ObjectPtr<GdkPixbuf> pixbuf{browser::load_user_picture((odd + bad).c_str(), 100, 100)};
     EXPECT_EQ(pixbuf, nullptr) << bad;
   }
+}
+
+// Closing the dialog while thumbnails are still being decoded stops that
+// work: nothing arrives in the destroyed cells afterwards.
+TEST_F(FrayedgeFolder, ClosingWhileThumbnailsArePendingLeavesNothingBehind)
+{
+  const std::string mask = noisy_mask("noisy.png");
+  make_folder("many");
+  for (int i = 0; i < 300; ++i)
+    copy_picture(mask, "many/" + std::to_string(i) + ".png");
+  GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+  g_array_set_size(timestamps, 2);
+  {
+    Notebook notebook = build_notebook();
+    browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, 1, timestamps);
+    EXPECT_EQ(cells_of_page(notebook.widget, 1).cells, 300);
+    EXPECT_GT(browser::pending_thumbnails(GTK_NOTEBOOK(notebook.widget)), 0u);
+  }
+  // What the workers had finished would be delivered here, into freed cells.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  g_array_free(timestamps, TRUE);
+}
+
+TEST_F(FrayedgeFolder, TheNoteWithoutADownloadAddressTellsWhereToPutPictures)
+{
+  const std::string folder = user_folder();
+  for (const char *address : {"", "https://example.org/prettle/textures", "http://www.example.com/"}) {
+    plugin::GFreePtr<gchar> note{browser::texture_note_text(address)};
+    EXPECT_NE(std::string{note.get()}.find(folder), std::string::npos) << address << ": " << note.get();
+    EXPECT_EQ(std::string{note.get()}.find("example"), std::string::npos) << note.get();
+  }
+  plugin::GFreePtr<gchar> note{browser::texture_note_text("https://textures.prettle.net/")};
+  EXPECT_STREQ(note.get(), "You can download more textures at https://textures.prettle.net/");
 }
 
 TEST_F(FrayedgeFolder, FiveHundredPictures)
@@ -486,7 +714,7 @@ TEST_F(FrayedgeFolder, FiveHundredPictures)
   Notebook notebook = build_notebook();
   GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
   g_array_set_size(timestamps, 2);
-  browser::textures_switch_page(GTK_NOTEBOOK(notebook.widget), nullptr, 1, timestamps);
+  fill_page(notebook.widget, 1, timestamps);
   const Cells cells = cells_of_page(notebook.widget, 1);
   EXPECT_EQ(cells.cells, 500);
   EXPECT_EQ(cells.pictures, 500);
