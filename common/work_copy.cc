@@ -1,6 +1,10 @@
 #include "work_copy.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ui_support.h"
 
 namespace plugin {
 
@@ -58,6 +62,40 @@ bool write_back(GimpDrawable *result, GimpDrawable *drawable)
   if (!gimp_drawable_merge_shadow(drawable, TRUE))
     return false;
   return gimp_drawable_update(drawable, 0, 0, w, h);
+}
+
+GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  std::vector<gint> path;  // positions from the drawable up to the top level
+  for (GimpItem *item = GIMP_ITEM(drawable); item; item = gimp_item_get_parent(item))
+    path.push_back(gimp_image_get_item_position(image, item));
+
+  GimpItem *found = nullptr;
+  for (auto position = path.rbegin(); position != path.rend(); ++position) {
+    GFreePtr<GimpItem *> items{found ? gimp_item_get_children(found)
+                                     : reinterpret_cast<GimpItem **>(gimp_image_get_layers(copy))};
+    const gint count = items ? gint(gimp_core_object_array_get_length(reinterpret_cast<GObject **>(items.get()))) : 0;
+    if (*position < 0 || *position >= count)
+      return nullptr;
+    found = items.get()[*position];
+  }
+  return found && GIMP_IS_LAYER(found) ? GIMP_LAYER(found) : nullptr;
+}
+
+PreviewCopy preview_copy_new(GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  ScratchImage copy{gimp_image_duplicate(image)};
+  gimp_image_undo_disable(copy.get());
+  const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
+  const gint size = ui::preview_size(w, h);
+  if (std::max(w, h) > size) {
+    const double factor = double(size) / std::max(w, h);
+    gimp_image_scale(copy.get(), std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor))));
+  }
+  GimpLayer *layer = counterpart(copy.get(), drawable);
+  return {std::move(copy), layer};
 }
 
 }  // namespace plugin

@@ -27,4 +27,18 @@ WorkCopy work_copy_new(GimpDrawable *drawable);
 // `result` stay as they were.  False when GIMP refused the write.
 bool write_back(GimpDrawable *result, GimpDrawable *drawable);
 
+// The drawable's counterpart in `copy`, a duplicate of the drawable's
+// image: the layer at the same place in the layer tree (a duplicate's
+// tattoos are numbered anew), or nullptr.
+GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable);
+
+// What a dialog's preview shows: a duplicate of the drawable's image, with
+// its other layers and its selection, reduced to fit the preview square
+// (never enlarged), undo disabled.  `layer` is the drawable's counterpart.
+struct PreviewCopy {
+  ScratchImage image;
+  GimpLayer *layer;
+};
+PreviewCopy preview_copy_new(GimpDrawable *drawable);
+
 }  // namespace plugin

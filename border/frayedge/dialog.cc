@@ -8,28 +8,36 @@
 #include "ripped_edge.h"
 #include "ui_support.h"
 #include "user_textures.h"
+#include "work_copy.h"
+
+#include <optional>
 
 static GtkWidget *preview = nullptr;
-static GimpImage *preview_image = nullptr;
-static GimpLayer *color_layer = nullptr;
-static GimpLayerMask *texture_mask = nullptr;
+// The photo reduced to the preview's size; `pristine` is a hidden copy of
+// the layer as it was, from which every change is made anew, the same way
+// OK makes it at full size.
+static std::optional<plugin::PreviewCopy> preview_copy;
+static GimpLayer *pristine = nullptr;
 static GArray *textures_timestamps = nullptr;
 
 static void preview_update(GtkWidget *widget)
 {
-  ui::preview_update(widget, preview_image, width, height);
+  ui::preview_update(widget, preview_copy->image.get(), width, height);
+}
+
+// The preview with the current mask, colour and opacity; nothing shows
+// before the first pick.
+static void preview_render()
+{
+  if (frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview_copy->layer), fvals))
+    preview_update(preview);
 }
 
 static GtkWidget *refusal_note = nullptr;
 
-// A pick replaces the whole mask of the preview's colour layer.
 static void do_texture_press()
 {
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(fvals)};
-  if (!pixbuf)
-    return;
-  mask_transfer(preview_image, texture_mask, pixbuf.get(), fvals.opacity, width, height);
-  preview_update(preview);
+  preview_render();
 }
 
 static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer stream)
@@ -73,16 +81,13 @@ static void color_update(GimpColorButton *button, gpointer)
 {
   g_clear_object(&fvals.color);
   fvals.color = gimp_color_button_get_color(button);
-  gimp_context_set_foreground(fvals.color);
-  gimp_drawable_edit_fill(GIMP_DRAWABLE(color_layer), GIMP_FILL_FOREGROUND);
-  preview_update(preview);
+  preview_render();
 }
 
 static void opacity_update(GtkRange *range, gpointer)
 {
   fvals.opacity = gtk_range_get_value(range);
-  gimp_layer_set_opacity(color_layer, fvals.opacity);
-  preview_update(preview);
+  preview_render();
 }
 
 static void pack_label(GtkWidget *column, const char *text)
@@ -110,20 +115,17 @@ static GtkWidget *control_column_new(GtkWidget *parent)
   return button;
 }
 
-// The photo with a colour layer whose mask starts black: nothing shows until
-// a pick.
-static void preview_column_new(GtkWidget *parent, GtkWidget *color_button)
+static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpDrawable *drawable)
 {
   GtkWidget *column = ui::column_new(parent);
   pack_label(column, "Preview");
-  preview_image = gimp_image_duplicate(image_ID);
-  color_layer = gimp_layer_new(preview_image, "color", width, height, GIMP_RGBA_IMAGE, fvals.opacity,
-                               GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(preview_image, color_layer, nullptr, -1);
-  gimp_context_set_foreground(fvals.color);
-  gimp_drawable_edit_fill(GIMP_DRAWABLE(color_layer), GIMP_FILL_FOREGROUND);
-  texture_mask = gimp_layer_create_mask(color_layer, GIMP_ADD_MASK_BLACK);
-  gimp_layer_add_mask(color_layer, texture_mask);
+  preview_copy = plugin::preview_copy_new(drawable);
+  GimpImage *copy = preview_copy->image.get();
+  GimpLayer *layer = preview_copy->layer;
+  pristine = gimp_layer_copy(layer);
+  gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
+                          gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
+  gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
   preview = gtk_image_new();
   preview_update(preview);
   gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
@@ -165,7 +167,7 @@ static void texture_column_new(GtkWidget *parent)
   gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
 }
 
-gboolean frayedge_dialog()
+gboolean frayedge_dialog(GimpDrawable *drawable)
 {
   gimp_ui_init("frayedge");
   fvals.color = gegl_color_new("white");
@@ -173,13 +175,13 @@ gboolean frayedge_dialog()
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *color_button = control_column_new(hbox);
-  preview_column_new(hbox, color_button);
+  preview_column_new(hbox, color_button, drawable);
   texture_column_new(hbox);
 
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  gimp_image_delete(preview_image);
-  preview_image = nullptr;
+  preview_copy.reset();
+  pristine = nullptr;
   if (textures_timestamps)
     g_array_free(textures_timestamps, TRUE);
   textures_timestamps = nullptr;

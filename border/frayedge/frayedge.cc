@@ -138,14 +138,14 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
 
   GimpValueArray *result = nullptr;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
-    if (!frayedge_dialog())
+    if (!frayedge_dialog(drawable))
       result = gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     result = frayedge_read_arguments(procedure, config);
   }
 
   if (!result)
-    plugin::apply(image, drawable, run_mode, [&] { frayedge(image, fvals, width, height); });
+    plugin::apply(image, drawable, run_mode, [&] { frayedge(drawable, drawable, fvals); });
   g_clear_object(&fvals.color);
   g_clear_pointer(&fvals.custom_texture, g_free);
   g_clear_object(&fvals.custom_pixels);

@@ -13,6 +13,6 @@ extern GimpImage *image_ID;
 extern gint width;
 extern gint height;
 
-// Shows the dialog; TRUE when the user pressed OK.  `fvals` then holds the
+// Shows the dialog for `drawable`; TRUE when the user pressed OK.  `fvals` then holds the
 // last pick, colour and opacity.
-gboolean frayedge_dialog();
+gboolean frayedge_dialog(GimpDrawable *drawable);

@@ -1,6 +1,7 @@
 #include "ripped_edge.h"
 
 #include "plugin_support.h"
+#include "work_copy.h"
 
 GdkPixbuf *texture_pixbuf(const FrayedgeValues &values)
 {
@@ -32,23 +33,10 @@ GimpLayer *paste_texture(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbu
   return texture;
 }
 
-}  // namespace
-
-void mask_transfer(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
-                   gint height)
+// The ripped edge composited into the image's selected layer.
+void composite(GimpImage *image, const FrayedgeValues &values, GdkPixbuf *pixbuf)
 {
-  GimpLayer *floating = nullptr;
-  GimpLayer *texture = paste_texture(image, mask, pixbuf, opacity, width, height, &floating);
-  if (floating)
-    gimp_floating_sel_anchor(floating);
-  gimp_image_remove_layer(image, texture);
-}
-
-void frayedge(GimpImage *image, const FrayedgeValues &values, gint width, gint height)
-{
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
-  if (!pixbuf)
-    return;
+  const gint width = gimp_image_get_width(image), height = gimp_image_get_height(image);
   GimpLayer *color =
       gimp_layer_new(image, "color", width, height, GIMP_RGBA_IMAGE, values.opacity, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, color, nullptr, -1);
@@ -59,10 +47,23 @@ void frayedge(GimpImage *image, const FrayedgeValues &values, gint width, gint h
   gimp_layer_add_mask(color, mask);
 
   GimpLayer *floating = nullptr;
-  GimpLayer *texture = paste_texture(image, mask, pixbuf.get(), values.opacity, width, height, &floating);
+  GimpLayer *texture = paste_texture(image, mask, pixbuf, values.opacity, width, height, &floating);
   gimp_image_remove_layer(image, texture);
   if (floating)
     gimp_floating_sel_anchor(floating);
 
   gimp_image_merge_down(image, color, GIMP_CLIP_TO_BOTTOM_LAYER);
+}
+
+}  // namespace
+
+bool frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
+  if (!pixbuf)
+    return false;
+  plugin::WorkCopy work = plugin::work_copy_new(source);
+  composite(work.image.get(), values, pixbuf.get());
+  GimpLayer *result = plugin::first_selected_layer(work.image.get());
+  return result && plugin::write_back(GIMP_DRAWABLE(result), target);
 }

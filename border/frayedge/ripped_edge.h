@@ -9,14 +9,11 @@
 // decoded at the pick), or nullptr when there is none.
 GdkPixbuf *texture_pixbuf(const FrayedgeValues &values);
 
-// Fills `mask` (width x height at (0, 0)) with the inverted, stretched
-// texture: a layer "texture" is made from `pixbuf` above the selected layer,
-// scaled, inverted in linear light, copied and pasted into the mask, then
-// removed.  GIMP's clipboard keeps the inverted texture.
-void mask_transfer(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
-                   gint height);
-
-// Composites the ripped edge of `values` into the image's selected layer;
-// nothing happens without a texture.  Leaves the context's foreground at the
-// border colour.
-void frayedge(GimpImage *image, const FrayedgeValues &values, gint width, gint height);
+// Gives `target` the pixels of `source` with the ripped edge of `values`
+// composited in: the edge is made on a copy of `source` in a scratch image of
+// its canvas, as if the layer were Normal at full opacity, and written into
+// `target` (a layer of the same place on a canvas of the same size, often
+// `source` itself) through its image's selection.  Nothing happens without a
+// mask; false then, or when GIMP refused the write.  Leaves the context's
+// foreground at the border colour.
+bool frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values);

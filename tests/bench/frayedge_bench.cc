@@ -4,6 +4,7 @@
 
 #include "masks.h"
 #include "ripped_edge.h"
+#include "work_copy.h"
 #include "user_textures.h"
 
 #include <chrono>
@@ -73,17 +74,18 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
     FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr, nullptr};
-    // The preview's colour layer with its mask, as the dialog makes it.
-    GimpLayer *color = gimp_layer_new(image.image.get(), "color", w, h, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
-    gimp_image_insert_layer(image.image.get(), color, nullptr, -1);
-    GimpLayerMask *mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_BLACK);
-    gimp_layer_add_mask(color, mask);
-    const double pick = seconds(image.image.get(), [&] {
-      plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
-      mask_transfer(image.image.get(), mask, pixbuf.get(), 100.0, w, h);
-    });
-    gimp_image_remove_layer(image.image.get(), color);
-    const double ok = seconds(image.image.get(), [&] { frayedge(image.image.get(), values, w, h); });
+    // The preview as the dialog makes it: the photo reduced, the edge made
+    // anew from a hidden copy of the layer.
+    double pick = 0;
+    {
+      plugin::PreviewCopy copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
+      GimpLayer *pristine = gimp_layer_copy(copy.layer);
+      gimp_image_insert_layer(copy.image.get(), pristine, nullptr, 1);
+      gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
+      pick = seconds(copy.image.get(), [&] { frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(copy.layer), values); });
+    }
+    const double ok = seconds(image.image.get(),
+                              [&] { frayedge(GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(image.layer), values); });
     g_object_unref(values.color);
     std::printf("  %4.0f MP: one pick %.2f s, OK %.2f s\n", mp, pick, ok);
   }

@@ -6,6 +6,7 @@
 #include "frayedge.h"
 #include "masks.h"
 #include "ripped_edge.h"
+#include "work_copy.h"
 #include "user_textures.h"
 
 #include <glib/gstdio.h>
@@ -117,6 +118,58 @@ TEST(FrayedgeEdge, ASmallerOffsetLayerClipsTheColour)
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 25);
   EXPECT_EQ(pixel(after, 5, 5)[1], 255);
+}
+
+// The edge goes into the layer's own pixels and nothing else of the layer
+// changes: its mode, opacity, name, place and size stay, a selection limits
+// the change and survives, and the layer passed is the one changed, whatever
+// layer is selected.
+TEST(FrayedgeEdge, TheLayerKeepsAllButItsPixels)
+{
+  const std::string mask = write_mask("black.png", 8, 8, [](int, int) { return 0; });
+  struct Case {
+    const char *what;
+    bool selection;
+    bool other_selected;
+  };
+  for (const Case c : {Case{"Multiply at 60 %", false, false}, Case{"a selection", true, false},
+                       Case{"another layer selected", false, true}}) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(60, 40);
+    GimpLayer *layer = add_layer(image.image.get(), 30, 20, 20, 15);
+    gimp_layer_set_mode(layer, GIMP_LAYER_MODE_MULTIPLY);
+    gimp_layer_set_opacity(layer, 60.0);
+    gimp_item_set_name(GIMP_ITEM(layer), "portrait");
+    if (c.selection)
+      gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 10, 10, 20, 10);
+    if (c.other_selected) {
+      const GimpLayer *selected[] = {image.layer, nullptr};
+      gimp_image_set_selected_layers(image.image.get(), selected);
+    }
+    const std::vector<Pixel> bottom = pixels(GIMP_DRAWABLE(image.layer));
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(layer));
+    ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(layer), mask, 0, "#00ff00", 100.0).status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_EQ(layer_count(image.image.get()), 2);
+    EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), bottom) << "the other layer is untouched";
+    gint x = 0, y = 0;
+    gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
+    EXPECT_EQ((std::array{x, y, gimp_drawable_get_width(GIMP_DRAWABLE(layer)),
+                          gimp_drawable_get_height(GIMP_DRAWABLE(layer))}),
+              (std::array{20, 15, 30, 20}));
+    EXPECT_EQ(gimp_layer_get_mode(layer), GIMP_LAYER_MODE_MULTIPLY);
+    EXPECT_EQ(gimp_layer_get_opacity(layer), 60.0);
+    EXPECT_STREQ(gimp_item_get_name(GIMP_ITEM(layer)), "portrait");
+    EXPECT_EQ(gimp_selection_is_empty(image.image.get()), !c.selection);
+    const std::vector<Pixel> now = pixels(GIMP_DRAWABLE(layer));
+    int wrong = 0;
+    for (int py = 0; py < 20; ++py)
+      for (int px = 0; px < 30; ++px) {
+        const bool selected = !c.selection || (px + 20 < 30 && py + 15 < 20);
+        wrong += now[py * 30 + px] != (selected ? Pixel{0, 255, 0, 255} : before[py * 30 + px]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Each built-in mask keeps the centre of the photo and colours its edges.
@@ -268,21 +321,18 @@ TEST(FrayedgeRun, MaskFilesThatCannotBeUsedAreRefused)
   g_unlink(padded.c_str());
 }
 
-// The preview as the dialog keeps it: the photo under a colour layer whose
-// mask starts black and takes each pick; merged here to read its pixels.
-std::vector<Pixel> preview_pixels(GimpImage *photo_image, GdkPixbuf *mask, const char *colour, int w, int h)
+// The preview as the dialog keeps it: a reduced duplicate of the photo whose
+// layer gets the edge made anew from a hidden copy of itself.
+std::vector<Pixel> preview_pixels(GimpDrawable *photo_layer, GdkPixbuf *mask, const char *colour)
 {
-  plugin::ScratchImage preview{gimp_image_duplicate(photo_image)};
-  GimpLayer *color = gimp_layer_new(preview.get(), "color", w, h, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(preview.get(), color, nullptr, -1);
+  plugin::PreviewCopy preview = plugin::preview_copy_new(photo_layer);
+  GimpLayer *pristine = gimp_layer_copy(preview.layer);
+  gimp_image_insert_layer(preview.image.get(), pristine, nullptr, 1);
+  gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
   plugin::ObjectPtr<GeglColor> fill_colour{gegl_color_new(colour)};
-  gimp_context_set_foreground(fill_colour.get());
-  gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND);
-  GimpLayerMask *layer_mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_BLACK);
-  gimp_layer_add_mask(color, layer_mask);
-  mask_transfer(preview.get(), layer_mask, mask, 100.0, w, h);
-  GimpLayer *merged = gimp_image_merge_down(preview.get(), color, GIMP_CLIP_TO_BOTTOM_LAYER);
-  return pixels(GIMP_DRAWABLE(merged));
+  FrayedgeValues values{nullptr, fill_colour.get(), 100.0, nullptr, mask};
+  EXPECT_TRUE(frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview.layer), values));
+  return pixels(GIMP_DRAWABLE(preview.layer));
 }
 
 // Where a mask picture is transparent it holds nothing, and the photo stays:
@@ -301,7 +351,7 @@ TEST(FrayedgeRun, TransparentPartsOfAMaskKeepThePhotoInPreviewAndResult)
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   plugin::ObjectPtr<GdkPixbuf> decoded{browser::decode_user_picture(path.get(), 0, nullptr, nullptr)};
   ASSERT_NE(decoded, nullptr);
-  const std::vector<Pixel> preview = preview_pixels(image.image.get(), decoded.get(), "#ff0000", 40, 20);
+  const std::vector<Pixel> preview = preview_pixels(GIMP_DRAWABLE(image.layer), decoded.get(), "#ff0000");
   ASSERT_EQ(run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), path.get(), 0, "#ff0000", 100.0).status,
             GIMP_PDB_SUCCESS);
   const std::vector<Pixel> result = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
