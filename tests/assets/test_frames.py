@@ -30,8 +30,9 @@ import gen_frames  # noqa: E402
 
 ASSETS = os.path.join(REPO, "assets", "rimline")
 
-# The table the embedded streams are declared with, in display order:
-# key, width, height, top, bottom, left, right, repeat.
+# rimline's frame table (border/rimline/textures.cc, which frame_geometry and
+# the generator read) as it must stay, in display order: key, width, height,
+# top, bottom, left, right, repeat.
 DECLARED = """
 15356 200 200 0 0 0 0 10      15327 770 761 24 37 29 41 10   201544 220 220 12 12 12 12 10
 15352 213 244 9 35 7 6 10     201365 245 243 24 23 23 23 10  15349 367 400 56 63 54 56 10
@@ -93,6 +94,27 @@ class Table(unittest.TestCase):
         want = [(r[0],) + tuple(int(v) for v in r[1:]) for r in rows]
         self.assertEqual(got, want)
         self.assertEqual(set(gen_frames.DESIGNS), {f.key for f in fg.FRAMES})
+
+    def test_a_table_that_does_not_read_whole_is_refused(self):
+        with open(fg.TABLE_SOURCE, encoding="utf-8") as fh:
+            source = fh.read()
+        row = '{"15327",   24,  37,  29,  41,  10, texture_15327},  //  2   770 x 761'
+        last = '{"15871",   39,  50,  41, 210,  16, texture_15871},  // 56   947 x 784'
+        self.assertIn(row, source)
+        self.assertIn(last, source)
+        cases = [
+            ("size missing", row, row.split("//")[0].rstrip()),
+            ("another picture", row, row.replace("texture_15327", "texture_15356")),
+            ("out of order", row, row.replace("//  2", "//  3")),
+            ("a row too many", last, last + "\n" + last.replace("15871", "99999").replace("// 56", "// 57")),
+            ("a key twice", row, row.replace("15327", "15356")),
+            ("a band in hex", row, row.replace(" 24,", " 0x18,")),
+        ]
+        for name, old, new in cases:
+            with self.subTest(name):
+                with self.assertRaises(ValueError):
+                    fg.parse_frames(source.replace(old, new, 1))
+        self.assertEqual(fg.parse_frames(source), fg.FRAMES)
 
     def test_cuts(self):
         B = fg.BY_KEY
