@@ -14,6 +14,7 @@ import contextlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -96,22 +97,31 @@ class Table(unittest.TestCase):
         self.assertEqual(set(gen_frames.DESIGNS), {f.key for f in fg.FRAMES})
 
     def test_a_table_that_does_not_read_whole_is_refused(self):
+        # Each case breaks one record of the real table the way an edit
+        # might; reading on past it would let the model drift from rimline.
         with open(fg.TABLE_SOURCE, encoding="utf-8") as fh:
             source = fh.read()
-        row = '{"15327",   24,  37,  29,  41,  10, texture_15327},  //  2   770 x 761'
-        last = '{"15871",   39,  50,  41, 210,  16, texture_15871},  // 56   947 x 784'
-        self.assertIn(row, source)
-        self.assertIn(last, source)
+        rows = [line.strip() for line in source.splitlines() if fg._ROW.match(line.strip())]
+        self.assertEqual(len(rows), 56)
+        first, row, last = fg.FRAMES[0], fg.FRAMES[1], fg.FRAMES[-1]
+
+        def renumbered(line, n):
+            return re.sub(r"// *\d+", "// %d" % n, line)
+
+        def top_in_hex(line):
+            return re.sub(r'^(\{"\d+", *)(\d+)', lambda m: "%s%#x" % (m.group(1), int(m.group(2))), line)
+
         cases = [
-            ("size missing", row, row.split("//")[0].rstrip()),
-            ("another picture", row, row.replace("texture_15327", "texture_15356")),
-            ("out of order", row, row.replace("//  2", "//  3")),
-            ("a row too many", last, last + "\n" + last.replace("15871", "99999").replace("// 56", "// 57")),
-            ("a key twice", row, row.replace("15327", "15356")),
-            ("a band in hex", row, row.replace(" 24,", " 0x18,")),
+            ("size missing", rows[1], rows[1].split("//")[0].rstrip()),
+            ("another picture", rows[1], rows[1].replace("texture_" + row.key, "texture_" + first.key)),
+            ("out of order", rows[1], renumbered(rows[1], 3)),
+            ("a key twice", rows[1], rows[1].replace(row.key, first.key)),
+            ("a band in hex", rows[1], top_in_hex(rows[1])),
+            ("a row too many", rows[-1], rows[-1] + "\n" + renumbered(rows[-1].replace(last.key, "99999"), 57)),
         ]
         for name, old, new in cases:
             with self.subTest(name):
+                self.assertNotEqual(old, new)
                 with self.assertRaises(ValueError):
                     fg.parse_frames(source.replace(old, new, 1))
         self.assertEqual(fg.parse_frames(source), fg.FRAMES)
