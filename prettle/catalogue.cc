@@ -1,27 +1,11 @@
 #include "catalogue.h"
 
-#include <array>
+#include <iterator>
 #include <utility>
 
 namespace catalogue {
 
 namespace {
-
-constexpr gint32 basic_effects[] = {1, 2, 3, 4, 6, 7, 9, 10};
-constexpr gint32 lomo_effects[] = {12, 13, 14, 15, 16, 17, 22, 25, 26, 27, 28, 30};
-constexpr gint32 studio_effects[] = {33, 34, 35, 36, 37, 38, 39, 41, 42, 43, 46, 47, 48, 49, 50, 51, 52};
-constexpr gint32 fashion_effects[] = {53, 54, 56, 57, 58, 60, 64};
-constexpr gint32 art_effects[] = {66, 67, 68, 69, 70, 72};
-constexpr gint32 gradient_effects[] = {74, 75, 78, 80, 81};
-
-constexpr std::array<Page, page_count> pages{{
-    {"Basic", basic_effects},
-    {"LOMO", lomo_effects},
-    {"Studio", studio_effects},
-    {"Fashion", fashion_effects},
-    {"Art", art_effects},
-    {"Gradient", gradient_effects},
-}};
 
 // Shown as they stand, untranslated.
 constexpr std::pair<gint32, const char *> labels[] = {
@@ -82,12 +66,20 @@ constexpr std::pair<gint32, const char *> labels[] = {
     {81, "Pink Blue\nGradient"},
 };
 
-}  // namespace
-
-const Page &page(int index)
+// One label for each effect on a page and none besides, listed in the pages'
+// order.
+consteval bool labels_follow_the_pages()
 {
-  return pages.at(static_cast<std::size_t>(index));
+  std::size_t n = 0;
+  for (const Page &page : pages)
+    for (gint32 id : page.effects)
+      if (n >= std::size(labels) || labels[n++].first != id)
+        return false;
+  return n == std::size(labels);
 }
+static_assert(labels_follow_the_pages(), "every effect on a page has a label, and only those");
+
+}  // namespace
 
 const char *label(gint32 effect)
 {

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <span>
 
 namespace catalogue {
@@ -13,10 +14,31 @@ struct Page {
   std::span<const gint32> effects;
 };
 
+// The pages' effects in display order.  The recipe tables of the effect
+// engine are checked against these at compile time.
+inline constexpr gint32 basic_effects[] = {1, 2, 3, 4, 6, 7, 9, 10};
+inline constexpr gint32 lomo_effects[] = {12, 13, 14, 15, 16, 17, 22, 25, 26, 27, 28, 30};
+inline constexpr gint32 studio_effects[] = {33, 34, 35, 36, 37, 38, 39, 41, 42, 43, 46, 47, 48, 49, 50, 51, 52};
+inline constexpr gint32 fashion_effects[] = {53, 54, 56, 57, 58, 60, 64};
+inline constexpr gint32 art_effects[] = {66, 67, 68, 69, 70, 72};
+inline constexpr gint32 gradient_effects[] = {74, 75, 78, 80, 81};
+
 inline constexpr int page_count = 6;
 
+inline constexpr std::array<Page, page_count> pages{{
+    {"Basic", basic_effects},
+    {"LOMO", lomo_effects},
+    {"Studio", studio_effects},
+    {"Fashion", fashion_effects},
+    {"Art", art_effects},
+    {"Gradient", gradient_effects},
+}};
+
 // Page 0 "Basic" to page 5 "Gradient".
-const Page &page(int index);
+constexpr const Page &page(int index)
+{
+  return pages.at(static_cast<std::size_t>(index));
+}
 
 // The label of an assigned effect id ("\n" splits it into two lines), or
 // nullptr for an id the catalogue does not assign.

@@ -93,6 +93,7 @@ constexpr RecipeEntry recipes[] = {
     {70, tv_lines},
     {72, relief},
 };
+static_assert(lists_page(recipes, catalogue::art_effects), "the Art recipes follow the catalogue's page");
 
 }  // namespace
 

@@ -71,6 +71,7 @@ constexpr RecipeEntry recipes[] = {
     {9, black_and_white_effect},
     {10, invert_effect},
 };
+static_assert(lists_page(recipes, catalogue::basic_effects), "the Basic recipes follow the catalogue's page");
 
 }  // namespace
 

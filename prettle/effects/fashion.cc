@@ -79,6 +79,7 @@ constexpr RecipeEntry recipes[] = {
     {60, pick_light},
     {64, glass_drops},
 };
+static_assert(lists_page(recipes, catalogue::fashion_effects), "the Fashion recipes follow the catalogue's page");
 
 }  // namespace
 

@@ -65,6 +65,7 @@ constexpr RecipeEntry recipes[] = {
     {80, pink_purple_gradient},
     {81, pink_blue_gradient},
 };
+static_assert(lists_page(recipes, catalogue::gradient_effects), "the Gradient recipes follow the catalogue's page");
 
 }  // namespace
 

@@ -120,6 +120,7 @@ constexpr RecipeEntry recipes[] = {
     {28, graded<bronze>},
     {30, recall},
 };
+static_assert(lists_page(recipes, catalogue::lomo_effects), "the LOMO recipes follow the catalogue's page");
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The recipe of every catalogue effect, by id.
 #pragma once
 
+#include "catalogue.h"
 #include "steps.h"
 
 namespace effects {
@@ -10,13 +11,26 @@ struct RecipeEntry {
   Recipe recipe;
 };
 
-// One table per browser page, in display order.
+// One table per browser page, in display order.  Each recipe file checks its
+// table against the catalogue's page with lists_page().
 std::span<const RecipeEntry> basic_recipes();
 std::span<const RecipeEntry> lomo_recipes();
 std::span<const RecipeEntry> studio_recipes();
 std::span<const RecipeEntry> fashion_recipes();
 std::span<const RecipeEntry> art_recipes();
 std::span<const RecipeEntry> gradient_recipes();
+
+// True when `recipes` holds exactly the effects of the catalogue page
+// `effects`, in its order.
+consteval bool lists_page(std::span<const RecipeEntry> recipes, std::span<const gint32> effects)
+{
+  if (recipes.size() != effects.size())
+    return false;
+  for (std::size_t i = 0; i < recipes.size(); ++i)
+    if (recipes[i].effect != effects[i] || !recipes[i].recipe)
+      return false;
+  return true;
+}
 
 // A recipe that is a tone curve on red, green and blue and nothing else.
 template <const GridRows &rows>

@@ -188,6 +188,7 @@ constexpr RecipeEntry recipes[] = {
     {51, graded<purple_fantasy>},
     {52, graded<cold_purple>},
 };
+static_assert(lists_page(recipes, catalogue::studio_effects), "the Studio recipes follow the catalogue's page");
 
 }  // namespace
 

@@ -14,6 +14,7 @@ import contextlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -30,8 +31,9 @@ import gen_frames  # noqa: E402
 
 ASSETS = os.path.join(REPO, "assets", "rimline")
 
-# The table the embedded streams are declared with, in display order:
-# key, width, height, top, bottom, left, right, repeat.
+# rimline's frame table (border/rimline/textures.cc, which frame_geometry and
+# the generator read) as it must stay, in display order: key, width, height,
+# top, bottom, left, right, repeat.
 DECLARED = """
 15356 200 200 0 0 0 0 10      15327 770 761 24 37 29 41 10   201544 220 220 12 12 12 12 10
 15352 213 244 9 35 7 6 10     201365 245 243 24 23 23 23 10  15349 367 400 56 63 54 56 10
@@ -93,6 +95,36 @@ class Table(unittest.TestCase):
         want = [(r[0],) + tuple(int(v) for v in r[1:]) for r in rows]
         self.assertEqual(got, want)
         self.assertEqual(set(gen_frames.DESIGNS), {f.key for f in fg.FRAMES})
+
+    def test_a_table_that_does_not_read_whole_is_refused(self):
+        # Each case breaks one record of the real table the way an edit
+        # might; reading on past it would let the model drift from rimline.
+        with open(fg.TABLE_SOURCE, encoding="utf-8") as fh:
+            source = fh.read()
+        rows = [line.strip() for line in source.splitlines() if fg._ROW.match(line.strip())]
+        self.assertEqual(len(rows), 56)
+        first, row, last = fg.FRAMES[0], fg.FRAMES[1], fg.FRAMES[-1]
+
+        def renumbered(line, n):
+            return re.sub(r"// *\d+", "// %d" % n, line)
+
+        def top_in_hex(line):
+            return re.sub(r'^(\{"\d+", *)(\d+)', lambda m: "%s%#x" % (m.group(1), int(m.group(2))), line)
+
+        cases = [
+            ("size missing", rows[1], rows[1].split("//")[0].rstrip()),
+            ("another picture", rows[1], rows[1].replace("texture_" + row.key, "texture_" + first.key)),
+            ("out of order", rows[1], renumbered(rows[1], 3)),
+            ("a key twice", rows[1], rows[1].replace(row.key, first.key)),
+            ("a band in hex", rows[1], top_in_hex(rows[1])),
+            ("a row too many", rows[-1], rows[-1] + "\n" + renumbered(rows[-1].replace(last.key, "99999"), 57)),
+        ]
+        for name, old, new in cases:
+            with self.subTest(name):
+                self.assertNotEqual(old, new)
+                with self.assertRaises(ValueError):
+                    fg.parse_frames(source.replace(old, new, 1))
+        self.assertEqual(fg.parse_frames(source), fg.FRAMES)
 
     def test_cuts(self):
         B = fg.BY_KEY

@@ -1,5 +1,5 @@
-"""The rimline frame table and a pixel-exact model of how rimline composites
-a frame picture around a photo.
+"""The rimline frame table, read from the plug-in's source, and a pixel-exact
+model of how rimline composites a frame picture around a photo.
 
 The plug-in does its work with GIMP requests; this module replays the same
 requests on numpy arrays so that the frame pictures can be designed, checked
@@ -19,6 +19,8 @@ and tested without GIMP.  GIMP behaviour that the model relies on:
   its (truncated) rectangle.
 """
 
+import os
+import re
 from dataclasses import dataclass
 
 import numpy as np
@@ -40,67 +42,58 @@ class Frame:
         return "texture_%s.png" % self.key
 
 
-# key, picture width, height, top, bottom, left, right, repeat; display order.
-_ROWS = [
-    ("15356", 200, 200, 0, 0, 0, 0, 10),
-    ("15327", 770, 761, 24, 37, 29, 41, 10),
-    ("201544", 220, 220, 12, 12, 12, 12, 10),
-    ("15352", 213, 244, 9, 35, 7, 6, 10),
-    ("201365", 245, 243, 24, 23, 23, 23, 10),
-    ("15349", 367, 400, 56, 63, 54, 56, 10),
-    ("24252", 373, 383, 40, 43, 35, 38, 90),
-    ("114844", 220, 220, 14, 13, 14, 14, 10),
-    ("200832", 228, 228, 14, 14, 14, 14, 10),
-    ("200878", 220, 220, 12, 12, 12, 12, 10),
-    ("201017", 196, 196, 0, 0, 0, 0, 10),
-    ("114568", 200, 195, 0, 0, 0, 0, 10),
-    ("111026", 200, 200, 0, 0, 0, 0, 10),
-    ("200377", 240, 386, 20, 166, 20, 20, 10),
-    ("201385", 218, 218, 11, 12, 12, 12, 10),
-    ("111025", 221, 278, 25, 56, 16, 16, 10),
-    ("200547", 232, 232, 21, 21, 17, 17, 10),
-    ("200776", 200, 200, 16, 16, 16, 16, 10),
-    ("200646", 200, 236, 18, 18, 8, 8, 18),
-    ("200282", 186, 199, 0, 0, 0, 0, 16),
-    ("111020", 300, 300, 16, 18, 17, 19, 10),
-    ("113579", 216, 226, 28, 28, 25, 25, 42),
-    ("111569", 287, 281, 0, 0, 0, 0, 10),
-    ("200031", 172, 183, 0, 0, 0, 0, 10),
-    ("113576", 246, 264, 39, 39, 40, 40, 36),
-    ("114907", 198, 198, 0, 0, 0, 0, 16),
-    ("114577", 185, 159, 0, 0, 0, 0, 44),
-    ("113575", 266, 266, 38, 38, 38, 38, 34),
-    ("113573", 250, 249, 27, 22, 26, 24, 10),
-    ("114576", 200, 199, 0, 0, 0, 0, 10),
-    ("111013", 270, 270, 35, 35, 35, 35, 10),
-    ("114575", 199, 200, 0, 0, 0, 0, 10),
-    ("111017", 260, 260, 31, 31, 31, 31, 10),
-    ("114573", 217, 217, 10, 10, 10, 10, 10),
-    ("111027", 235, 232, 17, 16, 16, 19, 10),
-    ("111021", 215, 218, 18, 18, 21, 22, 22),
-    ("114572", 228, 228, 16, 16, 14, 14, 10),
-    ("114570", 234, 237, 20, 22, 21, 19, 21),
-    ("22753", 270, 270, 34, 36, 34, 36, 53),
-    ("20130", 200, 318, 59, 59, 0, 0, 10),
-    ("114569", 229, 237, 20, 20, 20, 19, 21),
-    ("20129", 200, 365, 83, 82, 0, 0, 10),
-    ("15354", 505, 475, 30, 45, 47, 58, 10),
-    ("15357", 200, 290, 45, 45, 0, 0, 32),
-    ("15353", 521, 261, 13, 48, 10, 11, 10),
-    ("15351", 433, 288, 15, 73, 16, 17, 10),
-    ("15328", 214, 214, 7, 7, 7, 7, 16),
-    ("15350", 200, 200, 0, 0, 0, 0, 10),
-    ("15329", 539, 427, 13, 14, 20, 19, 10),
-    ("15330", 552, 449, 26, 23, 25, 27, 10),
-    ("114567", 217, 212, 14, 13, 13, 13, 10),
-    ("15870", 528, 683, 39, 50, 41, 192, 63),
-    ("21926", 1055, 896, 43, 53, 43, 212, 429),
-    ("21959", 660, 692, 42, 50, 44, 216, 74),
-    ("21927", 555, 796, 43, 53, 43, 212, 23),
-    ("15871", 947, 784, 39, 50, 41, 210, 16),
-]
+# The frame table is rimline's own: the constexpr array in
+# border/rimline/textures.cc, one record a line with the picture's size in the
+# comment after it, in display order.  It is read from there, so that this
+# model and the plug-in cannot disagree.
+TABLE_SOURCE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                            "border", "rimline", "textures.cc")
 
-FRAMES = [Frame(*row) for row in _ROWS]
+_TABLE_START = re.compile(r"^constexpr std::array<BorderTexture, (\d+)> textures = \{\{$")
+_TABLE_END = "}};"
+_ROW = re.compile(r'^\{"(\d+)", *(\d+), *(\d+), *(\d+), *(\d+), *(\d+), *texture_(\d+)\}, *'
+                  r'// *(\d+) +(\d+) x (\d+)$')
+
+
+def parse_frames(text, source="textures.cc"):
+    """The frames of the C++ table in `text`; a line of the table that is not
+    one whole record with its number and picture size is an error."""
+    lines = text.splitlines()
+    starts = [i for i, line in enumerate(lines) if _TABLE_START.match(line.strip())]
+    if len(starts) != 1:
+        raise ValueError("%s: no single frame table found" % source)
+    first = starts[0]
+    count = int(_TABLE_START.match(lines[first].strip()).group(1))
+    frames = []
+    for n, line in enumerate(lines[first + 1:], first + 2):
+        line = line.strip()
+        if line == _TABLE_END:
+            break
+        m = _ROW.match(line)
+        if not m:
+            raise ValueError("%s:%d: not a frame record with its size: %s" % (source, n, line))
+        key, top, bottom, left, right, repeat, symbol, number, width, height = m.groups()
+        if symbol != key:
+            raise ValueError("%s:%d: frame %s carries the picture texture_%s" % (source, n, key, symbol))
+        if int(number) != len(frames) + 1:
+            raise ValueError("%s:%d: frame %s is numbered %s, not %d" % (source, n, key, number, len(frames) + 1))
+        frames.append(Frame(key, int(width), int(height), int(top), int(bottom), int(left), int(right),
+                            int(repeat)))
+    else:
+        raise ValueError("%s: the frame table does not end" % source)
+    if len(frames) != count:
+        raise ValueError("%s: %d frames in a table declared with %d" % (source, len(frames), count))
+    if len({f.key for f in frames}) != len(frames):
+        raise ValueError("%s: a key appears twice" % source)
+    return frames
+
+
+def _read_frames():
+    with open(TABLE_SOURCE, encoding="utf-8") as fh:
+        return parse_frames(fh.read(), TABLE_SOURCE)
+
+
+FRAMES = _read_frames()
 BY_KEY = {f.key: f for f in FRAMES}
 
 
