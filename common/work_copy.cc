@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ui_support.h"
@@ -32,7 +33,36 @@ WorkCopy work_copy_new(GimpDrawable *drawable)
   return {std::move(scratch), layer};
 }
 
-bool write_back(GimpDrawable *result, GimpDrawable *drawable)
+namespace {
+
+// The image's selection is put aside while it lives, and back afterwards.
+class SelectionAside {
+ public:
+  explicit SelectionAside(GimpImage *image) : image_{image}
+  {
+    if (!gimp_selection_is_empty(image_)) {
+      saved_ = gimp_selection_save(image_);
+      gimp_selection_none(image_);
+    }
+  }
+  ~SelectionAside()
+  {
+    if (saved_) {
+      gimp_image_select_item(image_, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(saved_));
+      gimp_image_remove_channel(image_, saved_);
+    }
+  }
+  SelectionAside(const SelectionAside &) = delete;
+  SelectionAside &operator=(const SelectionAside &) = delete;
+
+ private:
+  GimpImage *image_;
+  GimpChannel *saved_ = nullptr;
+};
+
+}  // namespace
+
+bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
 {
   gint x = 0, y = 0, rx = 0, ry = 0;
   gimp_drawable_get_offsets(drawable, &x, &y);
@@ -59,6 +89,9 @@ bool write_back(GimpDrawable *result, GimpDrawable *drawable)
     gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, shadow.get(), &to);
     gegl_buffer_flush(shadow.get());
   }
+  std::optional<SelectionAside> aside;
+  if (through == Through::everything)
+    aside.emplace(gimp_item_get_image(GIMP_ITEM(drawable)));
   if (!gimp_drawable_merge_shadow(drawable, TRUE))
     return false;
   return gimp_drawable_update(drawable, 0, 0, w, h);

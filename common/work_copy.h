@@ -22,10 +22,12 @@ struct WorkCopy {
 WorkCopy work_copy_new(GimpDrawable *drawable);
 
 // Writes the pixels of `result` (a layer of a scratch image with the canvas
-// of the drawable's image) over the drawable's own bounds, through the
-// selection of the drawable's image, as one undo step.  Pixels outside
-// `result` stay as they were.  False when GIMP refused the write.
-bool write_back(GimpDrawable *result, GimpDrawable *drawable);
+// of the drawable's image) over the drawable's own bounds, as one undo step:
+// through the selection of the drawable's image, or everywhere, the
+// selection staying as it was.  Pixels outside `result` stay as they were.
+// False when GIMP refused the write.
+enum class Through { selection, everything };
+bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through = Through::selection);
 
 // The drawable's counterpart in `copy`, a duplicate of the drawable's
 // image: the layer at the same place in the layer tree (a duplicate's

@@ -2,11 +2,14 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "plugin_support.h"
+#include "work_copy.h"
 
 namespace {
 
@@ -64,19 +67,28 @@ struct FramePicture {
   gint top, bottom, left, right, repeat;
 };
 
-std::optional<FramePicture> open_picture(const BorderTexture &texture)
+// At a `scale` other than 1 the picture and its bands are scaled by it, as a
+// reduced preview needs them.
+std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale)
 {
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
   if (!pixbuf)
     return std::nullopt;
-  const gint w = gdk_pixbuf_get_width(pixbuf.get());
-  const gint h = gdk_pixbuf_get_height(pixbuf.get());
+  gint w = gdk_pixbuf_get_width(pixbuf.get());
+  gint h = gdk_pixbuf_get_height(pixbuf.get());
   plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
   GimpLayer *layer =
       gimp_layer_new_from_pixbuf(image.get(), "texture", pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
   gimp_image_insert_layer(image.get(), layer, nullptr, -1);
-  return FramePicture{
-      std::move(image), layer, w, h, texture.top, texture.bottom, texture.left, texture.right, texture.repeat};
+  if (scale == 1.0)
+    return FramePicture{
+        std::move(image), layer, w, h, texture.top, texture.bottom, texture.left, texture.right, texture.repeat};
+  const auto scaled = [scale](gint n) { return gint(std::lround(n * scale)); };
+  w = std::max(1, scaled(w));
+  h = std::max(1, scaled(h));
+  gimp_image_scale(image.get(), w, h);
+  return FramePicture{std::move(image),      layer, w, h, scaled(texture.top), scaled(texture.bottom),
+                      scaled(texture.left), scaled(texture.right), std::max(1, scaled(texture.repeat))};
 }
 
 struct Size {
@@ -85,13 +97,28 @@ struct Size {
 
 // Grows the canvas by the bands, the photo and every layer moving by (left,
 // top); a frame without bands lies over the photo and leaves the canvas.
-Size grow_canvas(GimpImage *image, const FramePicture &frame)
+// The layer grows to the canvas, to hold the frame, with an alpha channel
+// for the frame's clear parts.
+Size grow_canvas(GimpImage *image, GimpLayer *layer, const FramePicture &frame)
 {
   Size canvas{gimp_image_get_width(image), gimp_image_get_height(image)};
   if (frame.top != 0 || frame.bottom != 0 || frame.left != 0 || frame.right != 0) {
     canvas.width += frame.left + frame.right;
     canvas.height += frame.top + frame.bottom;
     gimp_image_resize(image, canvas.width, canvas.height, frame.left, frame.top);
+  }
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
+  if (!gimp_drawable_has_alpha(GIMP_DRAWABLE(layer)))
+    gimp_layer_add_alpha(layer);
+  if (x != 0 || y != 0 || gimp_drawable_get_width(GIMP_DRAWABLE(layer)) != canvas.width ||
+      gimp_drawable_get_height(GIMP_DRAWABLE(layer)) != canvas.height) {
+    // A position lock keeps the user from moving the layer, not the frame
+    // from growing it.
+    const gboolean locked = gimp_item_get_lock_position(GIMP_ITEM(layer));
+    gimp_item_set_lock_position(GIMP_ITEM(layer), FALSE);
+    gimp_layer_resize_to_image_size(layer);
+    gimp_item_set_lock_position(GIMP_ITEM(layer), locked);
   }
   return canvas;
 }
@@ -228,15 +255,17 @@ void corners(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_layer
 
 }  // namespace
 
-void border(GimpImage *image, const BorderTexture *texture)
+bool border(GimpLayer *layer, const BorderTexture *texture, double scale)
 {
   if (!texture)
-    return;
-  std::optional<FramePicture> frame = open_picture(*texture);
+    return false;
+  std::optional<FramePicture> frame = open_picture(*texture, scale);
   if (!frame)
-    return;
+    return false;
 
-  const Size canvas = grow_canvas(image, *frame);
+  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, *frame);
+  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
+  GimpImage *image = work.image.get();
   GimpLayer *border_layer = new_layer(image, "border", canvas.width, canvas.height);
   const Layout at = layout(*frame, image, canvas);
 
@@ -250,6 +279,6 @@ void border(GimpImage *image, const BorderTexture *texture)
   corners(at, frame->layer, border_layer);
   std::fflush(stdout);
 
-  gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
-  gimp_selection_none(image);
+  GimpLayer *framed = gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
+  return framed && plugin::write_back(GIMP_DRAWABLE(framed), GIMP_DRAWABLE(layer), plugin::Through::everything);
 }

@@ -5,8 +5,12 @@
 
 #include "texture_library.h"
 
-// Frames `image` with `texture`: the canvas grows by the texture's bands, the
-// frame is merged onto the layer that was selected, and GIMP's clipboard is
-// left holding the bottom right corner.  Does nothing without a texture.
+// Frames `layer` with `texture`: the canvas of its image grows by the
+// texture's bands, the layer grows to the canvas, and the frame is made on a
+// copy of it in a scratch image and written into its pixels (everywhere,
+// whatever is selected; the selection stays).  The layer keeps its mode,
+// opacity and name.  GIMP's clipboard is left holding the bottom right
+// corner.  `scale` scales the picture and its bands, for a reduced preview.
+// Does nothing without a texture; false then, or when GIMP refused the write.
 // Prints three debug lines to standard output.
-void border(GimpImage *image, const BorderTexture *texture);
+bool border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);

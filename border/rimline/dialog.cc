@@ -5,17 +5,25 @@
 #include "rimline.h"
 #include "textures.h"
 #include "ui_support.h"
+#include "work_copy.h"
+
+#include <optional>
 
 static GtkWidget *preview = nullptr;
-static GimpImage *preview_image = nullptr;
+// The photo reduced to the preview's size, untouched, and the framed copy
+// of it that the preview shows.
+static std::optional<plugin::PreviewCopy> photo;
+static plugin::ScratchImage framed;
 
-// Every pick frames a fresh copy of the untouched image.
+// Every pick frames a fresh copy of the reduced photo with the frame reduced
+// alike, so that its bands keep their proportion to the photo.
 static void do_texture_press()
 {
-  gimp_image_delete(preview_image);
-  preview_image = gimp_image_duplicate(image_ID);
-  border(preview_image, pvals.texture);
-  ui::preview_update(preview, preview_image, width, height);
+  framed.reset(gimp_image_duplicate(photo->image.get()));
+  gimp_image_undo_disable(framed.get());
+  if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
+    border(layer, pvals.texture, double(gimp_image_get_width(photo->image.get())) / width);
+  ui::preview_update(preview, framed.get(), width, height);
 }
 
 static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer pick)
@@ -32,16 +40,16 @@ static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
   return column;
 }
 
-gboolean border_dialog(GimpImage *image)
+gboolean border_dialog(GimpDrawable *drawable)
 {
   gimp_ui_init("rimline");
   GtkWidget *dialog = ui::dialog_new("Rimline", "gimp-rimline", rimline_procedure_name);
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *preview_column = titled_column_new(hbox, "Preview");
-  preview_image = gimp_image_duplicate(image);
+  photo = plugin::preview_copy_new(drawable);
   preview = gtk_image_new();
-  ui::preview_update(preview, preview_image, width, height);
+  ui::preview_update(preview, photo->image.get(), width, height);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
 
@@ -55,7 +63,7 @@ gboolean border_dialog(GimpImage *image)
 
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  gimp_image_delete(preview_image);
-  preview_image = nullptr;
+  framed.reset();
+  photo.reset();
   return response == GTK_RESPONSE_OK;
 }

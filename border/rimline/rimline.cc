@@ -80,7 +80,7 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   height = gimp_image_get_height(image);
 
   if (run_mode == GIMP_RUN_INTERACTIVE) {
-    if (!border_dialog(image))
+    if (!border_dialog(drawable))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     gint key = 0;
@@ -90,6 +90,6 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
                             g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
-  plugin::apply(image, drawable, run_mode, [&] { border(image, pvals.texture); });
+  plugin::apply(image, drawable, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture); });
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -13,6 +13,6 @@ extern GimpImage *image_ID;
 extern gint width;
 extern gint height;
 
-// Shows the dialog; TRUE when the user pressed OK.  `pvals` then holds the
-// last pick (or none).
-gboolean border_dialog(GimpImage *image);
+// Shows the dialog for `drawable`; TRUE when the user pressed OK.  `pvals`
+// then holds the last pick (or none).
+gboolean border_dialog(GimpDrawable *drawable);

@@ -163,7 +163,7 @@ TEST(RimlineBorder, FramesOnThePixelsGimpReports)
     Image image = photo(c.photo_w, c.photo_h);
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
 
-    const std::string out = standard_output_of([&] { border(image.image.get(), texture); });
+    const std::string out = standard_output_of([&] { border(image.layer, texture); });
 
     GimpImage *img = image.image.get();
     ASSERT_EQ(gimp_image_get_width(img), c.canvas_w);
@@ -231,7 +231,7 @@ TEST(RimlineBorder, WithoutATextureNothingHappens)
 {
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
-  const std::string out = standard_output_of([&] { border(image.image.get(), nullptr); });
+  const std::string out = standard_output_of([&] { border(image.layer, nullptr); });
   EXPECT_EQ(gimp_image_get_width(image.image.get()), 40);
   EXPECT_EQ(layer_count(image.image.get()), 1);
   EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), before);
@@ -367,6 +367,41 @@ TEST(RimlineRun, FramesTheSelectedLayerOfSeveral)
   EXPECT_EQ(pixel(framed, 20 + 30 + 10, 20 + 40 + 10), small_before[10 * 100 + 10]);
   EXPECT_EQ(pixel(framed, 5, 5)[3], 255);
   EXPECT_EQ(pixel(framed, 200, 150)[3], 0);  // neither frame nor the small layer
+}
+
+// The frame goes into the layer passed and nothing of the layer but its
+// pixels and size changes: mode, opacity and name stay, and a selection
+// survives, moved with the canvas, while the whole frame is drawn.
+TEST(RimlineRun, TheLayerKeepsItsModeOpacityNameAndTheSelection)
+{
+  Image image = photo(300, 200);
+  GimpImage *img = image.image.get();
+  GimpLayer *layer = add_layer(img, 100, 80, 30, 40);
+  gimp_layer_set_mode(layer, GIMP_LAYER_MODE_MULTIPLY);
+  gimp_layer_set_opacity(layer, 60.0);
+  gimp_item_set_name(GIMP_ITEM(layer), "portrait");
+  const GimpLayer *other[] = {image.layer, nullptr};
+  gimp_image_set_selected_layers(img, other);
+  gimp_image_select_rectangle(img, GIMP_CHANNEL_OP_REPLACE, 50, 50, 20, 10);
+  const std::vector<Pixel> bottom = pixels(GIMP_DRAWABLE(image.layer));
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(layer));
+  const Result result =
+      run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, img, {GIMP_DRAWABLE(layer)}, texture_argument(200377));
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  ASSERT_EQ(layer_count(img), 2);
+  EXPECT_EQ(gimp_layer_get_mode(layer), GIMP_LAYER_MODE_MULTIPLY);
+  EXPECT_EQ(gimp_layer_get_opacity(layer), 60.0);
+  EXPECT_STREQ(gimp_item_get_name(GIMP_ITEM(layer)), "portrait");
+  EXPECT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(layer)), 340);
+  EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), bottom) << "the layer not passed keeps its pixels";
+  gboolean non_empty = FALSE;
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_TRUE(gimp_selection_bounds(img, &non_empty, &x1, &y1, &x2, &y2));
+  EXPECT_TRUE(non_empty);
+  EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{70, 70, 90, 80}));
+  // Both the frame, outside the selection, and the layer's photo are there.
+  EXPECT_EQ(pixel(GIMP_DRAWABLE(layer), 5, 5)[3], 255);
+  EXPECT_EQ(pixel(GIMP_DRAWABLE(layer), 20 + 30 + 10, 20 + 40 + 10), before[10 * 100 + 10]);
 }
 
 // --- odd images, layers and sizes ----------------------------------------------
