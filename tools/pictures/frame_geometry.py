@@ -46,7 +46,7 @@ class Frame:
 # border/rimline/textures.cc, one record a line with the picture's size in the
 # comment after it, in display order.  It is read from there, so that this
 # model and the plug-in cannot disagree.
-TABLE_SOURCE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+TABLE_SOURCE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                             "border", "rimline", "textures.cc")
 
 _TABLE_START = re.compile(r"^constexpr std::array<BorderTexture, (\d+)> textures = \{\{$")
