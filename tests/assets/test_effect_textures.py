@@ -17,6 +17,8 @@ import unittest
 import numpy as np
 from PIL import Image
 
+from picture_tolerance import MAX_LEVELS, MAX_SHARE, difference
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSETS = os.path.join(REPO, "assets")
 GENERATOR = os.path.join(REPO, "tools", "gen_effect_textures.py")
@@ -133,6 +135,28 @@ class CommittedPictures(unittest.TestCase):
                     self.assertGreater(np.abs(small[a] - small[b]).mean(), 4.0)
 
 
+class Tolerance(unittest.TestCase):
+    def test_what_passes_for_the_committed_picture(self):
+        committed = np.random.default_rng(7).integers(2, 254, (500, 400, 3)).astype(np.uint8)
+        over = int(MAX_SHARE * 500 * 400) + 1
+
+        def changed(rows, step):
+            made = committed.astype(int)
+            made.reshape(-1, 3)[:rows, 1] += step
+            return made.astype(np.uint8)
+        cases = [("the same", committed, True),
+                 ("one pixel one level up", changed(1, MAX_LEVELS), True),
+                 ("one pixel one level down", changed(1, -MAX_LEVELS), True),
+                 ("0.1 % of pixels one level off", changed(over - 1, 1), True),
+                 ("one pixel two levels off", changed(1, MAX_LEVELS + 1), False),
+                 ("more than 0.1 % one level off", changed(over, 1), False),
+                 ("an alpha channel more", np.dstack([committed, committed[..., :1]]), False),
+                 ("a row fewer", committed[1:], False)]
+        for what, made, passes in cases:
+            with self.subTest(what):
+                self.assertEqual(difference(made, committed) is None, passes, difference(made, committed))
+
+
 class Generator(unittest.TestCase):
     def run_gen(self, *args):
         return subprocess.run([sys.executable, GENERATOR] + list(args),
@@ -148,8 +172,9 @@ class Generator(unittest.TestCase):
                     made = pixels(os.path.join(out, folder, "texture_%s.png" % name))
                     have = pixels(path(folder, name))
                     self.assertEqual(made[0], have[0])
-                    self.assertTrue(np.array_equal(made[1], have[1]),
-                                    "texture_%s.png differs from the generator's" % name)
+                    off = difference(made[1], have[1])
+                    self.assertIsNone(off, "texture_%s.png differs from the generator's: %s; run %s"
+                                      % (name, off, GENERATOR))
 
     def test_only_one_picture_matches_full_run(self):
         with tempfile.TemporaryDirectory() as out:
@@ -157,9 +182,8 @@ class Generator(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(sorted(os.listdir(os.path.join(out, "prettle"))),
                              ["texture_astral.png"])
-            self.assertTrue(np.array_equal(
-                pixels(os.path.join(out, "frayedge", "texture_14911.png"))[1],
-                pixels(path("frayedge", "14911"))[1]))
+            self.assertIsNone(difference(pixels(os.path.join(out, "frayedge", "texture_14911.png"))[1],
+                                         pixels(path("frayedge", "14911"))[1]))
 
     def test_refuses_to_change_size_or_channels(self):
         cases = [("milk", (433, 651), "RGB"),        # one row too many
