@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 import numpy as np
+import PIL
 from PIL import Image
 
 from picture_tolerance import MAX_LEVELS, MAX_SHARE, difference
@@ -60,12 +61,23 @@ FRAYEDGE = {
 }
 # Textures screened onto the photo whose ground must be black, so that
 # screen mode leaves the photo alone there.
+# The committed pictures were drawn with the Pillow of the GIMP 3.0
+# environment (Debian 13).  Pillow 13 (Debian sid) rasterises small polygons
+# differently: dust specks of old_photos and stars of 12847 move by up to 29
+# levels on a few pixels, no floating point in it.  A regenerated picture is
+# only comparable when drawn by the same Pillow.
+DRAWN_WITH_PILLOW = "11."
 BLACK_GROUND = ["old_photos", "bright_red", "night_view", "pick_light_1",
                 "pick_light_2"]
 
 
 def path(folder, name):
     return os.path.join(ASSETS, folder, "texture_%s.png" % name)
+
+
+def read_bytes(p):
+    with open(p, "rb") as f:
+        return f.read()
 
 
 def pixels(p):
@@ -162,6 +174,8 @@ class Generator(unittest.TestCase):
         return subprocess.run([sys.executable, GENERATOR] + list(args),
                               capture_output=True, text=True)
 
+    @unittest.skipUnless(PIL.__version__.startswith(DRAWN_WITH_PILLOW),
+                         "the pictures were drawn with Pillow %sx, this is %s" % (DRAWN_WITH_PILLOW, PIL.__version__))
     def test_committed_pictures_are_what_the_generator_makes(self):
         with tempfile.TemporaryDirectory() as out:
             r = self.run_gen("--out", out)
@@ -195,11 +209,11 @@ class Generator(unittest.TestCase):
                     os.makedirs(os.path.join(out, "prettle"))
                     p = os.path.join(out, "prettle", "texture_%s.png" % name)
                     Image.new(mode, size).save(p)
-                    before = open(p, "rb").read()
+                    before = read_bytes(p)
                     r = self.run_gen("--out", out, "--only", name)
                     self.assertNotEqual(r.returncode, 0)
                     self.assertIn("refusing to overwrite", r.stderr)
-                    self.assertEqual(open(p, "rb").read(), before)
+                    self.assertEqual(read_bytes(p), before)
 
     def test_unknown_name_is_an_error(self):
         r = self.run_gen("--out", tempfile.gettempdir(), "--only", "no_such_texture")
