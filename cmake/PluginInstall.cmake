@@ -6,12 +6,15 @@ pkg_get_variable(GIMP_PREFIX gimp-3.0 prefix)
 string(REGEX REPLACE "^${GIMP_PREFIX}/?" "" GIMP_LIBDIR_RELATIVE "${GIMP_LIBDIR}")
 
 if(PRETTLE_INSTALL_USER)
+  # The profile folder is named after GIMP's major.minor version (GIMP/3.0,
+  # GIMP/3.2), not after its API, which stays 3.0.
+  string(REGEX MATCH "^[0-9]+\\.[0-9]+" GIMP_PROFILE_VERSION "${GIMP_VERSION}")
   if(DEFINED ENV{GIMP3_DIRECTORY} AND NOT "$ENV{GIMP3_DIRECTORY}" STREQUAL "")
     set(PRETTLE_PLUGIN_ROOT "$ENV{GIMP3_DIRECTORY}/plug-ins")
   elseif(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
-    set(PRETTLE_PLUGIN_ROOT "$ENV{XDG_CONFIG_HOME}/GIMP/3.0/plug-ins")
+    set(PRETTLE_PLUGIN_ROOT "$ENV{XDG_CONFIG_HOME}/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
   else()
-    set(PRETTLE_PLUGIN_ROOT "$ENV{HOME}/.config/GIMP/3.0/plug-ins")
+    set(PRETTLE_PLUGIN_ROOT "$ENV{HOME}/.config/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
   endif()
 else()
   set(PRETTLE_PLUGIN_ROOT "${GIMP_LIBDIR_RELATIVE}/plug-ins")

@@ -187,17 +187,27 @@ void adjust_layer(GimpDrawable *layer)
   const PrettleValues &pvals = session::pvals();
   if (pvals.brightness != 0 || pvals.contrast != 0) {
     const Levels levels = levels_for(pvals.brightness, pvals.contrast);
+    // GIMP 3.2 deprecates the levels, hue-saturation and colour balance calls
+    // for its "gimp:levels", ... filters, whose results on GIMP 3.0 are not
+    // the same; the calls serve both.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gimp_drawable_levels(layer, GIMP_HISTOGRAM_VALUE, levels.low_input / 255.0, levels.high_input / 255.0, FALSE, 1.0,
                          levels.low_output / 255.0, levels.high_output / 255.0, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   if (pvals.saturation != 0 || pvals.hue != 0)
     gimp_drawable_hue_saturation(layer, GIMP_HUE_RANGE_ALL, pvals.hue, 0.0, pvals.saturation, 0.0);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   if (pvals.definition > 0)
     gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
                                    pvals.definition / 50.0, nullptr);
   if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
-    for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS})
+    for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       gimp_drawable_color_balance(layer, range, TRUE, pvals.cyan_red, pvals.magenta_green, pvals.yellow_blue);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ GimpLayer *paste_texture(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbu
   GimpLayer *texture = plugin::layer_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, texture, nullptr, -1);
   gimp_layer_scale(texture, width, height, FALSE);
-  gimp_drawable_invert(GIMP_DRAWABLE(texture), TRUE);
+  // What gimp_drawable_invert(texture, TRUE) did, which GIMP 3.2 deprecates.
+  gimp_drawable_merge_new_filter(GIMP_DRAWABLE(texture), "gegl:invert-linear", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0,
+                                 nullptr);
   *floating = nullptr;
   const GimpDrawable *copied[] = {GIMP_DRAWABLE(texture), nullptr};
   if (gimp_edit_copy(copied)) {

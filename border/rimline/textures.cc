@@ -6,7 +6,7 @@
 
 // Every picture is RGBA with a rowstride of 4 x width; its size is in the
 // comment after its row.  One record a line, numbered, with that size:
-// tools/frame_geometry.py reads the table from here, and
+// tools/pictures/frame_geometry.py reads the table from here, and
 // tests/assets/test_frames.py holds it to the committed pictures.
 //   key      top bottom left right repeat picture          //  #  w x h
 constexpr std::array<BorderTexture, 56> textures = {{

@@ -14,7 +14,11 @@ void gimp_curves_spline(GimpDrawable *drawable, GimpHistogramChannel channel, gs
 {
   points[0] /= 4;
   points[1] /= 4;
+  // GIMP 3.2 deprecates this call for its "gimp:curves" filter, whose result on
+  // GIMP 3.0 is not the same; the call serves both.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gimp_drawable_curves_spline(drawable, channel, num_values, points);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<const double> pairs)
@@ -107,24 +111,39 @@ void black_and_white(GimpImage *, GimpDrawable *drawable)
 void levels(GimpDrawable *drawable, double low_input, double high_input, double gamma, double low_output,
             double high_output)
 {
+  // GIMP 3.2 deprecates this call for its "gimp:levels" filter, whose result on
+  // GIMP 3.0 is not the same; the call serves both.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gimp_drawable_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
                        high_output, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void hue_saturation(GimpDrawable *drawable, GimpHueRange range, double hue_offset, double lightness,
                     double saturation, double overlap)
 {
+  // GIMP 3.2 deprecates this call for its "gimp:hue-saturation" filter, whose result on
+  // GIMP 3.0 is not the same; the call serves both.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gimp_drawable_hue_saturation(drawable, range, hue_offset, lightness, saturation, overlap);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void desaturate(GimpDrawable *drawable)
 {
+  // GIMP 3.2 deprecates this call for its "gimp:desaturate" filter, whose result on
+  // GIMP 3.0 is not the same; the call serves both.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gimp_drawable_desaturate(drawable, GIMP_DESATURATE_LUMINANCE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void invert(GimpDrawable *drawable)
 {
+  // GIMP 3.2 deprecates this call for the "gegl:invert-gamma" filter.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gimp_drawable_invert(drawable, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 namespace {

@@ -6,7 +6,7 @@
 Needs numpy and Pillow (run it through tools/gimp3-env).  The pieces are cut
 and repeated by the pixel model of rimline's compositing in
 tools/pictures/frame_geometry.py; one group checks that model against GIMP itself
-(where gimp-console-3.0 is installed), and one regenerates every picture, so
+(where a GIMP 3 console is installed), and one regenerates every picture, so
 the whole takes about as long as two runs of tools/gen_frames.py.
 """
 
@@ -27,6 +27,7 @@ from PIL import Image
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(REPO, "tools", "pictures"))
 import frame_geometry as fg  # noqa: E402
+from picture_tolerance import difference  # noqa: E402
 import gen_frames  # noqa: E402
 
 ASSETS = os.path.join(REPO, "assets", "rimline")
@@ -307,17 +308,10 @@ class Generator(unittest.TestCase):
                     self.assertEqual((im.mode, im.size), (bad.mode, bad.size))
 
     def test_committed_pictures_are_what_the_generator_makes(self):
-        # numpy picks its vectorised exp and cos by CPU, and their last bits
-        # may differ; that can move a rare sample by one level, nothing more.
         for f in fg.FRAMES:
             with self.subTest(key=f.key):
-                made = gen_frames.render(f).astype(int)
-                committed = picture(f).astype(int)
-                d = np.abs(made - committed)
-                where = np.argwhere(np.any(d > 1, axis=-1))
-                self.assertEqual(len(where), 0, "differs first at (x, y) = %s; run tools/pictures/gen_frames.py"
-                                 % (tuple(where[0][::-1]) if len(where) else None,))
-                self.assertLess(np.count_nonzero(d), d.size // 1000)
+                off = difference(gen_frames.render(f), picture(f))
+                self.assertIsNone(off, "%s; run tools/pictures/gen_frames.py" % off)
 
 
 # rimline's compositing as GIMP requests, run in gimp-console to check the
@@ -402,7 +396,14 @@ for job in json.load(open(os.environ['FRAME_REPLAY_JOBS'])):
 '''
 
 
-@unittest.skipUnless(shutil.which("gimp-console-3.0"), "needs gimp-console-3.0 (tools/gimp3-env)")
+def gimp_console():
+    """The machine's GIMP 3 console binary (tools/gimp-binary), or None."""
+    found = subprocess.run([os.path.join(REPO, "tools", "gimp-binary"), "console"],
+                           capture_output=True, text=True)
+    return found.stdout.strip() if found.returncode == 0 else None
+
+
+@unittest.skipUnless(gimp_console(), "needs a GIMP 3 console (tools/gimp3-env)")
 class AgainstGimp(unittest.TestCase):
     def test_model_matches_gimp(self):
         # Half-pixel cuts, both branches, a perforated top edge shorter than
@@ -427,7 +428,7 @@ class AgainstGimp(unittest.TestCase):
             with open(script, "w") as fh:
                 fh.write(GIMP_REPLAY)
             env = dict(os.environ, FRAME_REPLAY_JOBS=os.path.join(tmp, "jobs.json"), HOME=tmp)
-            subprocess.run(["gimp-console-3.0", "-i", "-d", "-f", "--batch-interpreter", "python-fu-eval",
+            subprocess.run([gimp_console(), "-i", "-d", "-f", "--batch-interpreter", "python-fu-eval",
                             "-b", "exec(open(%r).read())" % script, "--quit"],
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
             for (key, w, h), out in zip(cases, want):

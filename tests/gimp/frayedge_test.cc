@@ -382,9 +382,7 @@ TEST(FrayedgeRun, GuardsAndRegistration)
   GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), frayedge_name);
   ASSERT_NE(procedure, nullptr);
   EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), "_Frayedge...");
-  GList *paths = gimp_procedure_get_menu_paths(procedure);
-  ASSERT_EQ(g_list_length(paths), 1u);
-  EXPECT_STREQ(static_cast<const char *>(paths->data), "<Image>/Filters/Prettle/Border/");
+  EXPECT_EQ(menu_paths(procedure), std::vector<std::string>{"<Image>/Filters/Prettle/Border"});
   EXPECT_STREQ(gimp_procedure_get_blurb(procedure), "Create an frayedge effect.");
   EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");
   EXPECT_STREQ(gimp_procedure_get_help_id(procedure), frayedge_name);

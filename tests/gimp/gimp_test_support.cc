@@ -247,4 +247,16 @@ int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
   return most;
 }
 
+std::vector<std::string> menu_paths(GimpProcedure *procedure)
+{
+  std::vector<std::string> paths;
+  for (GList *path = gimp_procedure_get_menu_paths(procedure); path != nullptr; path = path->next) {
+    std::string text = static_cast<const char *>(path->data);
+    if (text.size() > 1 && text.back() == '/')
+      text.pop_back();
+    paths.push_back(text);
+  }
+  return paths;
+}
+
 }  // namespace gimp_test

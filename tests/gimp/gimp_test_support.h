@@ -80,4 +80,8 @@ Result run_as_user(const char *procedure, const char *driver, GimpImage *image, 
 // Largest difference of any channel between two pixel lists.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);
 
+// The menu paths GIMP reports for a procedure, each without a trailing '/'
+// (GIMP 3.0 keeps the one given at registration, GIMP 3.2 drops it).
+std::vector<std::string> menu_paths(GimpProcedure *procedure);
+
 }  // namespace gimp_test

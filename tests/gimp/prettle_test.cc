@@ -24,9 +24,7 @@ TEST(PrettleRegistration, AsGimpSeesIt)
   GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), prettle);
   ASSERT_NE(procedure, nullptr);
   EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), "_Prettle...");
-  GList *paths = gimp_procedure_get_menu_paths(procedure);
-  ASSERT_EQ(g_list_length(paths), 1u);
-  EXPECT_STREQ(static_cast<const char *>(paths->data), "<Image>/Filters/Prettle/");
+  EXPECT_EQ(menu_paths(procedure), std::vector<std::string>{"<Image>/Filters/Prettle"});
   EXPECT_STREQ(gimp_procedure_get_image_types(procedure), "*");
   EXPECT_STREQ(gimp_procedure_get_help_id(procedure), prettle);
   EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");

@@ -182,7 +182,9 @@ shutil.copy(executable, os.path.join(profile, "plug-ins", "rimline", "rimline"))
 env = dict(os.environ, GIMP3_DIRECTORY=profile, LANG="C", LC_ALL="C", LANGUAGE="C", BABL_TOLERANCE="0",
            RIMLINE_RESULTS=results)
 log = open(os.path.join(profile, "gimp.log"), "w")
-gimp = subprocess.Popen(["gimp-console-3.0", "-i", "--quit", "--batch-interpreter=python-fu-eval", "-b", batch],
+gimp_console = subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "gimp-binary"),
+                               "console"], check=True, capture_output=True, text=True).stdout.strip()
+gimp = subprocess.Popen([gimp_console, "-i", "--quit", "--batch-interpreter=python-fu-eval", "-b", batch],
                         env=env, stdout=log, stderr=subprocess.STDOUT)
 
 # Run 1: picks and OK.

@@ -25,9 +25,7 @@ TEST(RimlineRegistration, AsGimpSeesIt)
   GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), rimline);
   ASSERT_NE(procedure, nullptr);
   EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), "_Rimline...");
-  GList *paths = gimp_procedure_get_menu_paths(procedure);
-  ASSERT_EQ(g_list_length(paths), 1u);
-  EXPECT_STREQ(static_cast<const char *>(paths->data), "<Image>/Filters/Prettle/Border/");
+  EXPECT_EQ(menu_paths(procedure), std::vector<std::string>{"<Image>/Filters/Prettle/Border"});
   EXPECT_STREQ(gimp_procedure_get_image_types(procedure), "*");
   EXPECT_STREQ(gimp_procedure_get_help_id(procedure), rimline);
   EXPECT_STREQ(gimp_procedure_get_date(procedure), "21 march 2012");

@@ -11,6 +11,8 @@
 # there, which writes "N passed, N failed" to $GUI_TEST_RESULT.  With
 # --script the same script runs in the headless GIMP, without a display.
 set -euo pipefail
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
+gimp_console=$("$tools/gimp-binary" console)
 gui=0 script=0
 if [ "$1" = --gui ]; then gui=1; shift; fi
 if [ "$1" = --script ]; then gui=1 script=1; shift; fi
@@ -23,7 +25,7 @@ for executable in "$@"; do
   mkdir -p "$profile/plug-ins/$name"
   if [ -n "${PRETTLE_VALGRIND:-}" ] && [ "$executable" != "${@: -1}" ]; then
     # tools/leak-check: GIMP starts the plug-in under valgrind.
-    "$(dirname "$0")/../../tools/valgrind/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
+    "$tools/valgrind/valgrind-plugin" install "$executable" "$profile/plug-ins/$name" "$profile/real"
   else
     cp "$executable" "$profile/plug-ins/$name/$name"
   fi
@@ -71,15 +73,15 @@ status=0
 if [ $gui = 1 ]; then
   export GUI_TEST_RESULT="$profile/result.txt"
   if [ $script = 1 ]; then
-    timeout 600 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval \
+    timeout 600 "$gimp_console" -i --quit --batch-interpreter=python-fu-eval \
       -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   else
     start_xvfb 1280x1024x24
-    timeout 600 gimp-3.0 --no-splash --quit --batch-interpreter=python-fu-eval \
+    timeout 600 "$("$tools/gimp-binary" gui)" --no-splash --quit --batch-interpreter=python-fu-eval \
       -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   fi
 else
-  timeout 1200 gimp-console-3.0 -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?
+  timeout 1200 "$gimp_console" -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?
 fi
 grep -v -E 'gimp_wire_read|Welcome to GIMP|^$' "$log" || true
 
