@@ -55,6 +55,19 @@ x.XFlush(d)
 PY
 }
 
+# Asks the window to close and waits for it to go; a request that came while
+# the dialog was too busy to take it is repeated.
+close_to_end() {
+  for _ in 1 2 3; do
+    close_window "$window"
+    for _ in $(seq 40); do
+      xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
+      sleep 0.25
+    done
+  done
+  echo "the dialog did not close" >&2
+  exit 1
+}
 
 # Presses the button DX, DY from the window's bottom right corner, which
 # ends the dialog, and waits for the window to go.  The corner is read anew,

@@ -31,7 +31,7 @@ for action in "$@"; do
     color-tab) click $((X + 130)) $((Y + 44)) ;;
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
-    close) close_window "$window" ;;
+    close) close_to_end ;;
     shot:*) shot "$shots/${action#shot:}.png" ;;
     *) echo "drive-dialog: unknown action $action" >&2; exit 2 ;;
   esac
