@@ -155,6 +155,10 @@ static void texture_column_new(GtkWidget *parent)
     // A long folder name breaks anywhere; the fixed width lets GTK give the
     // wrapped lines their height before the dialog is laid out.
     gtk_label_set_line_wrap_mode(GTK_LABEL(note), PANGO_WRAP_WORD_CHAR);
+    // A wrapped label asks for the height of its lines at the width it is
+    // given in characters; in pixels alone the window keeps one line's room.
+    gtk_label_set_width_chars(GTK_LABEL(note), 44);
+    gtk_label_set_max_width_chars(GTK_LABEL(note), 44);
     gtk_widget_set_size_request(note, 296, -1);
     gtk_box_pack_start(GTK_BOX(column), note, FALSE, FALSE, 0);
     gtk_widget_show(note);
