@@ -701,7 +701,7 @@ def pick_light_1(w, h, rng):
     # whole photo).
     x, y, u, v = grid(w, h)
     r = np.sqrt(((u + 0.03) / 1.0) ** 2 + ((v + 0.03) / 1.0) ** 2)
-    light = 0.9 * np.exp(-(r / 0.17) ** 2) + 0.1 * np.exp(-r / 0.1)
+    light = 0.7 * np.exp(-(r / 0.16) ** 2) + 0.08 * np.exp(-r / 0.1)
     return tonemap(light[..., None] * srgb_to_lin(hexc("#fff2de")))
 
 def pick_light_2(w, h, rng):
@@ -844,7 +844,7 @@ def beam_gradient(w, h, rng):
     # The beam: across the other diagonal, soft-edged, brightest in its core.
     d = (u - (1.0 - v)) / math.sqrt(2)
     along = (u - v)  # -1 lower left .. 1 upper right
-    beam = 0.32 * np.exp(-(d / 0.1) ** 2) + 0.22 * np.exp(-(d / 0.03) ** 2)
+    beam = 0.16 * np.exp(-(d / 0.1) ** 2) + 0.12 * np.exp(-(d / 0.03) ** 2)
     beam *= 0.75 + 0.25 * (along + 1) / 2
     return lin_to_srgb(srgb_to_lin(base) + beam[..., None] * srgb_to_lin(hexc("#c8c8cc")))
 
@@ -869,7 +869,8 @@ def pink_purple_gradient(w, h, rng):
     s, u, v = diag(w, h)
     stops = []
     for i in range(7):
-        stops.append((i / 6.0, "#0d0610" if i % 2 == 0 else "#b45cb8"))
+        # Screened: dark troughs leave the photo be, the bands tint it.
+        stops.append((i / 6.0, "#0d0610" if i % 2 == 0 else "#7a3a80"))
     return ramp(stops, s)
 
 
