@@ -201,21 +201,29 @@ def supersampled(w, h, k, draw_fn, fill=0):
 
 
 def bokeh_disc(acc, x, y, r, color, gain, rng, soft=None, rim=0.35,
-               cat_eye=None):
+               cat_eye=None, squeeze=1.0):
     """Adds one out-of-focus highlight to acc (linear light, H x W x 3).
 
     The disc is nearly flat with a slightly brighter rim, as a real lens
     draws a defocused point; cat_eye clips it with a second circle shifted
     towards the frame centre, as the lens barrel does near the corners.
+    squeeze < 1 narrows it across: a picture that is stretched to photos of
+    every shape draws its discs as they should look on a square one, so
+    that they come out as round on a tall photo as on a wide one.
     """
     h, w = acc.shape[:2]
     soft = max(0.8, r * 0.08) if soft is None else soft
     x0, x1 = int(max(0, x - r - 3 * soft)), int(min(w, x + r + 3 * soft + 1))
+    if squeeze != 1.0:
+        ext = (r + 3 * soft) * squeeze
+        x0, x1 = int(max(0, x - ext)), int(min(w, x + ext + 1))
     y0, y1 = int(max(0, y - r - 3 * soft)), int(min(h, y + r + 3 * soft + 1))
     if x0 >= x1 or y0 >= y1:
         return
     yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float64)
     dx, dy = xx + 0.5 - x, yy + 0.5 - y
+    if squeeze != 1.0:
+        dx = dx / squeeze
     d = np.sqrt(dx * dx + dy * dy)
     body = 1.0 / (1.0 + np.exp((d - r) / (soft * 0.6)))
     if cat_eye is not None:
@@ -254,7 +262,7 @@ def glint(acc, x, y, size, color, gain, spikes=4, angle=0.0, glow=1.0):
 
 
 def scatter_bokeh(acc, rng, n, colors, rmin, rmax, gain=(0.15, 0.7),
-                  density=None, rim=(0.2, 0.6), cat_eye=0.0):
+                  density=None, rim=(0.2, 0.6), cat_eye=0.0, squeeze=1.0):
     """n discs; sizes follow a power law (many small, a few large), colours
     picked from colors (linear RGB), positions drawn from density (H x W
     weights) when given."""
@@ -280,7 +288,7 @@ def scatter_bokeh(acc, rng, n, colors, rmin, rmax, gain=(0.15, 0.7),
             ce = (ox * radii[i] * cat_eye, oy * radii[i] * cat_eye)
         bokeh_disc(acc, xs[i], ys[i], radii[i], c, g, rng,
                    soft=max(0.8, radii[i] * rng.uniform(0.04, 0.14)),
-                   rim=rng.uniform(*rim), cat_eye=ce)
+                   rim=rng.uniform(*rim), cat_eye=ce, squeeze=squeeze)
 
 
 def lin(hexes):
@@ -529,7 +537,7 @@ def old_photos(w, h, rng):
             x += rng.normal(0, 0.15 * k)
             seg.append((x + wav * math.sin(y / H * 7 + ph), y))
             y += 6 * k
-        val = int(rng.uniform(50, 110))
+        val = int(rng.uniform(80, 150))
         wd = 1
         for i in range(len(seg) - 1):
             if rng.random() < 0.06:
@@ -626,10 +634,11 @@ def christmas_eve(w, h, rng):
     dens = np.clip(dens, 1e-4, None)
     cols = lin(["#ff9ad6", "#e4a0ff", "#ffb6c8", "#d88cf0", "#ffd0ea"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 200, cols, 2, 7, gain=(0.08, 0.35), density=dens)
+    scatter_bokeh(far, rng, 200, cols, 2, 6, gain=(0.08, 0.35), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.5)
-    scatter_bokeh(acc, rng, 45, cols, 6, 24, gain=(0.08, 0.3), density=dens,
-                  cat_eye=0.25)
+    scatter_bokeh(acc, rng, 45, cols, 5, 16, gain=(0.08, 0.3), density=dens,
+                  cat_eye=0.25, squeeze=w / h)
     for _ in range(18):
         gx, gy = rng.random() * w, abs(rng.normal(0, 0.1)) * h
         glint(acc, gx, gy, rng.uniform(1.0, 2.6), srgb_to_lin(hexc("#fff0fa")),
@@ -701,7 +710,7 @@ def pick_light_1(w, h, rng):
     # whole photo).
     x, y, u, v = grid(w, h)
     r = np.sqrt(((u + 0.03) / 1.0) ** 2 + ((v + 0.03) / 1.0) ** 2)
-    light = 0.7 * np.exp(-(r / 0.16) ** 2) + 0.08 * np.exp(-r / 0.1)
+    light = 0.6 * np.exp(-(r / 0.13) ** 2) + 0.06 * np.exp(-r / 0.08)
     return tonemap(light[..., None] * srgb_to_lin(hexc("#fff2de")))
 
 def pick_light_2(w, h, rng):
@@ -711,10 +720,11 @@ def pick_light_2(w, h, rng):
     dens = np.exp(-(((u - 0.0) / 0.3) ** 2 + ((v - 1.0) / 0.28) ** 2)) + 0.001
     cols = lin(["#ffc850", "#ffb030", "#ffd890", "#ff9c40", "#fff0b0"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 160, cols, 2, 6, gain=(0.08, 0.3), density=dens)
+    scatter_bokeh(far, rng, 160, cols, 2, 5, gain=(0.08, 0.3), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.2)
-    scatter_bokeh(acc, rng, 40, cols, 5, 22, gain=(0.06, 0.22), density=dens,
-                  cat_eye=0.3)
+    scatter_bokeh(acc, rng, 40, cols, 4, 16, gain=(0.06, 0.22), density=dens,
+                  cat_eye=0.3, squeeze=w / h)
     for _ in range(16):
         idx = rng.choice(dens.size, p=(dens / dens.sum()).ravel())
         glint(acc, idx % w + rng.random(), idx // w + rng.random(),
@@ -828,7 +838,7 @@ def color_pencil(w, h, rng):
                           1.7, 0.8, [np.zeros(3)], tone_range=(0.9, 0.1))
         col = hexc(c)
         hue += (1.0 - p.T[..., :1]) * (col - col.mean())[None, None, :]
-    return np.clip(0.33 + 0.03 * (tooth[..., None] - 0.5) + 0.4 * hue, 0, 1)
+    return np.clip(0.33 + 0.03 * (tooth[..., None] - 0.5) + 0.32 * hue, 0, 1)
 
 
 def diag(w, h):
