@@ -525,7 +525,8 @@ def old_photos(w, h, rng):
     d = ImageDraw.Draw(im)
     # Long vertical scratches as a film gate leaves them, a little wavy and
     # broken, of uneven brightness.
-    for _ in range(int(rng.integers(4, 7))):
+    # One or two of them are deep, bright gouges; the rest are faint.
+    for n in range(int(rng.integers(4, 7))):
         x = rng.random() * W
         top = rng.random() * H * 0.5
         bot = top + rng.uniform(0.3, 1.0) * H
@@ -537,8 +538,9 @@ def old_photos(w, h, rng):
             x += rng.normal(0, 0.15 * k)
             seg.append((x + wav * math.sin(y / H * 7 + ph), y))
             y += 6 * k
-        val = int(rng.uniform(80, 150))
-        wd = 1
+        deep = n < 2
+        val = int(rng.uniform(190, 235)) if deep else int(rng.uniform(80, 150))
+        wd = k if deep else 1
         for i in range(len(seg) - 1):
             if rng.random() < 0.06:
                 continue
