@@ -473,9 +473,16 @@ def yellowing_dark_corners(w, h, rng):
 
 
 def aged_paper(w, h, rng, light, mid, dark, stains=40, edge=0.16, fox=120):
-    """Old paper: mottled, foxed and darker towards the worn edges."""
+    """Old paper: mottled, foxed and darker towards the worn edges.
+
+    The sheet is stretched to the photo, so it is drawn as it should look
+    on a square one: the worn band is the same share of the width and of
+    the height, and the stains are narrowed across by the sheet's own
+    proportion.  On a tall or a wide photo both are off by the same amount.
+    """
     x, y, u, v = grid(w, h)
-    de = np.minimum(np.minimum(u, 1 - u) * w, np.minimum(v, 1 - v) * h) / min(w, h)
+    de = np.minimum(np.minimum(u, 1 - u), np.minimum(v, 1 - v))
+    sq = w / h
     edge_n = fbm(h, w, rng, beta=2.2, fmin=2) * 0.045 + fbm(h, w, rng, beta=1.4, fmin=10) * 0.01
     burn = 1.0 - smoothstep(0.0, edge, de + edge_n)
     mott = fbm(h, w, rng, beta=2.4, fmin=2) * 0.6 + fbm(h, w, rng, beta=1.6, fmin=6) * 0.4
@@ -490,13 +497,13 @@ def aged_paper(w, h, rng, light, mid, dark, stains=40, edge=0.16, fox=120):
         x0, x1 = int(max(0, cx - 3 * rr)), int(min(w, cx + 3 * rr + 1))
         y0, y1 = int(max(0, cy - 3 * rr)), int(min(h, cy + 3 * rr + 1))
         yy, xx = np.mgrid[y0:y1, x0:x1]
-        d2 = ((xx - cx) ** 2 + (yy - cy) ** 2) / rr ** 2
+        d2 = (((xx - cx) / sq) ** 2 + (yy - cy) ** 2) / rr ** 2
         sp[y0:y1, x0:x1] += rng.uniform(0.05, 0.22) * np.exp(-d2)
     # Water stains: faint tide lines of broad soft blobs.
     for _ in range(stains):
         cx, cy = rng.random() * w, rng.random() * h
         rr = rng.uniform(0.05, 0.2) * min(w, h)
-        d = np.sqrt((x - cx) ** 2 + (y - cy) ** 2) / rr
+        d = np.sqrt(((x - cx) / sq) ** 2 + (y - cy) ** 2) / rr
         d = d + 0.25 * fbm(h, w, rng, beta=2.5, fmin=3) if rng.random() < 0.15 else d
         sp += rng.uniform(0.01, 0.03) * (np.exp(-((d - 1) / 0.08) ** 2) + 0.3 * (d < 1))
     shade = 1.0 - np.clip(sp, 0, 0.6)[..., None] * np.array([0.55, 0.8, 1.0])
