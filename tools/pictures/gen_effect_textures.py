@@ -201,21 +201,29 @@ def supersampled(w, h, k, draw_fn, fill=0):
 
 
 def bokeh_disc(acc, x, y, r, color, gain, rng, soft=None, rim=0.35,
-               cat_eye=None):
+               cat_eye=None, squeeze=1.0):
     """Adds one out-of-focus highlight to acc (linear light, H x W x 3).
 
     The disc is nearly flat with a slightly brighter rim, as a real lens
     draws a defocused point; cat_eye clips it with a second circle shifted
     towards the frame centre, as the lens barrel does near the corners.
+    squeeze < 1 narrows it across: a picture that is stretched to photos of
+    every shape draws its discs as they should look on a square one, so
+    that they come out as round on a tall photo as on a wide one.
     """
     h, w = acc.shape[:2]
     soft = max(0.8, r * 0.08) if soft is None else soft
     x0, x1 = int(max(0, x - r - 3 * soft)), int(min(w, x + r + 3 * soft + 1))
+    if squeeze != 1.0:
+        ext = (r + 3 * soft) * squeeze
+        x0, x1 = int(max(0, x - ext)), int(min(w, x + ext + 1))
     y0, y1 = int(max(0, y - r - 3 * soft)), int(min(h, y + r + 3 * soft + 1))
     if x0 >= x1 or y0 >= y1:
         return
     yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float64)
     dx, dy = xx + 0.5 - x, yy + 0.5 - y
+    if squeeze != 1.0:
+        dx = dx / squeeze
     d = np.sqrt(dx * dx + dy * dy)
     body = 1.0 / (1.0 + np.exp((d - r) / (soft * 0.6)))
     if cat_eye is not None:
@@ -254,7 +262,7 @@ def glint(acc, x, y, size, color, gain, spikes=4, angle=0.0, glow=1.0):
 
 
 def scatter_bokeh(acc, rng, n, colors, rmin, rmax, gain=(0.15, 0.7),
-                  density=None, rim=(0.2, 0.6), cat_eye=0.0):
+                  density=None, rim=(0.2, 0.6), cat_eye=0.0, squeeze=1.0):
     """n discs; sizes follow a power law (many small, a few large), colours
     picked from colors (linear RGB), positions drawn from density (H x W
     weights) when given."""
@@ -280,7 +288,7 @@ def scatter_bokeh(acc, rng, n, colors, rmin, rmax, gain=(0.15, 0.7),
             ce = (ox * radii[i] * cat_eye, oy * radii[i] * cat_eye)
         bokeh_disc(acc, xs[i], ys[i], radii[i], c, g, rng,
                    soft=max(0.8, radii[i] * rng.uniform(0.04, 0.14)),
-                   rim=rng.uniform(*rim), cat_eye=ce)
+                   rim=rng.uniform(*rim), cat_eye=ce, squeeze=squeeze)
 
 
 def lin(hexes):
@@ -431,21 +439,27 @@ def draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
 # of shape (h, w, 3); the table adds an opaque alpha where one is listed.
 
 
-def classic_lomo_1(w, h, rng):
-    # Overlay keeps 50% grey neutral: the bright centre lifts and opens the
-    # middle, the green ring tints the mid tones, the black corners burn in.
+def lomo_radius(w, h):
+    """Distance from the centre, 1 in the corners, in the picture's own
+    proportions: stretched to any photo the falloff follows its frame, as a
+    lens vignette does."""
     x, y, u, v = grid(w, h)
-    r = np.sqrt(((u - 0.5) / 0.5) ** 2 + ((v - 0.5) / 0.5) ** 2) / math.sqrt(2)
-    r = r * (1.0 + 0.015 * fbm(h, w, rng, beta=3, fmin=1))
-    lum = ramp([(0.0, "#dfe3d8"), (0.30, "#cdd4c2"), (0.52, "#93a57e"),
-                (0.68, "#5e7a4c"), (0.85, "#1d2b17"), (1.0, "#040604")], r)
-    return lum
+    return np.sqrt(((u - 0.5) / 0.5) ** 2 + ((v - 0.5) / 0.5) ** 2) / math.sqrt(2)
+
+
+def classic_lomo_1(w, h, rng):
+    # Overlay keeps 50% grey neutral: the middle stays just above it, so the
+    # subject opens a little without washing out; a faint green-cyan cast
+    # sits in the mid ring, and only the corners burn in.
+    r = lomo_radius(w, h) * (1.0 + 0.015 * fbm(h, w, rng, beta=3, fmin=1))
+    return ramp([(0.0, "#8a8a86"), (0.40, "#858781"), (0.62, "#717d6c"),
+                 (0.82, "#3e4c3a"), (1.0, "#1c241a")], r)
 
 
 def classic_lomo_2(w, h, rng):
-    x, y, u, v = grid(w, h)
-    r = np.sqrt(((u - 0.5) / 0.5) ** 2 + ((v - 0.5) / 0.5) ** 2) / math.sqrt(2)
-    g = 0.93 - 0.38 * smoothstep(0.25, 1.05, r) ** 1.3
+    # Multiplied: white in the middle leaves the graded photo alone.
+    r = lomo_radius(w, h)
+    g = 1.0 - 0.34 * smoothstep(0.45, 1.05, r) ** 1.6
     return np.repeat(g[..., None], 3, axis=2)
 
 
@@ -459,9 +473,16 @@ def yellowing_dark_corners(w, h, rng):
 
 
 def aged_paper(w, h, rng, light, mid, dark, stains=40, edge=0.16, fox=120):
-    """Old paper: mottled, foxed and darker towards the worn edges."""
+    """Old paper: mottled, foxed and darker towards the worn edges.
+
+    The sheet is stretched to the photo, so it is drawn as it should look
+    on a square one: the worn band is the same share of the width and of
+    the height, and the stains are narrowed across by the sheet's own
+    proportion.  On a tall or a wide photo both are off by the same amount.
+    """
     x, y, u, v = grid(w, h)
-    de = np.minimum(np.minimum(u, 1 - u) * w, np.minimum(v, 1 - v) * h) / min(w, h)
+    de = np.minimum(np.minimum(u, 1 - u), np.minimum(v, 1 - v))
+    sq = w / h
     edge_n = fbm(h, w, rng, beta=2.2, fmin=2) * 0.045 + fbm(h, w, rng, beta=1.4, fmin=10) * 0.01
     burn = 1.0 - smoothstep(0.0, edge, de + edge_n)
     mott = fbm(h, w, rng, beta=2.4, fmin=2) * 0.6 + fbm(h, w, rng, beta=1.6, fmin=6) * 0.4
@@ -476,13 +497,13 @@ def aged_paper(w, h, rng, light, mid, dark, stains=40, edge=0.16, fox=120):
         x0, x1 = int(max(0, cx - 3 * rr)), int(min(w, cx + 3 * rr + 1))
         y0, y1 = int(max(0, cy - 3 * rr)), int(min(h, cy + 3 * rr + 1))
         yy, xx = np.mgrid[y0:y1, x0:x1]
-        d2 = ((xx - cx) ** 2 + (yy - cy) ** 2) / rr ** 2
+        d2 = (((xx - cx) / sq) ** 2 + (yy - cy) ** 2) / rr ** 2
         sp[y0:y1, x0:x1] += rng.uniform(0.05, 0.22) * np.exp(-d2)
     # Water stains: faint tide lines of broad soft blobs.
     for _ in range(stains):
         cx, cy = rng.random() * w, rng.random() * h
         rr = rng.uniform(0.05, 0.2) * min(w, h)
-        d = np.sqrt((x - cx) ** 2 + (y - cy) ** 2) / rr
+        d = np.sqrt(((x - cx) / sq) ** 2 + (y - cy) ** 2) / rr
         d = d + 0.25 * fbm(h, w, rng, beta=2.5, fmin=3) if rng.random() < 0.15 else d
         sp += rng.uniform(0.01, 0.03) * (np.exp(-((d - 1) / 0.08) ** 2) + 0.3 * (d < 1))
     shade = 1.0 - np.clip(sp, 0, 0.6)[..., None] * np.array([0.55, 0.8, 1.0])
@@ -491,17 +512,17 @@ def aged_paper(w, h, rng, light, mid, dark, stains=40, edge=0.16, fox=120):
 
 
 def recall(w, h, rng):
-    return aged_paper(w, h, rng, "#f6e2bd", "#e2b47c", "#8a5526", stains=25)
+    return aged_paper(w, h, rng, "#fbefd8", "#edd2a8", "#a87a4a", stains=18, edge=0.09)
 
 
 def milk(w, h, rng):
-    # Screened at 20%: only the bright frame shows, as a milky veil around
-    # the subject; the black middle leaves it alone.
+    # Screened at 20%: an even milky veil over the whole photo, a little
+    # thicker towards the corners.  It follows the frame's own proportions,
+    # so no side of the photo gets a heavier band than another.
     x, y, u, v = grid(w, h)
-    p = 3.2  # superellipse: the frame follows the picture's edges
-    r = (np.abs((u - 0.5) / 0.5) ** p + np.abs((v - 0.5) / 0.5) ** p) ** (1 / p)
-    t = smoothstep(0.45, 1.08, r) ** 1.5
-    return ramp([(0.0, "#000000"), (0.25, "#3b3a38"), (1.0, "#fffdf8")], t)
+    r = np.sqrt(((u - 0.5) / 0.5) ** 2 + ((v - 0.5) / 0.5) ** 2) / math.sqrt(2)
+    t = smoothstep(0.35, 1.05, r) ** 1.6
+    return ramp([(0.0, "#5a5956"), (0.5, "#8c8a86"), (1.0, "#d8d6d0")], t)
 
 
 def old_photos(w, h, rng):
@@ -511,7 +532,8 @@ def old_photos(w, h, rng):
     d = ImageDraw.Draw(im)
     # Long vertical scratches as a film gate leaves them, a little wavy and
     # broken, of uneven brightness.
-    for _ in range(int(rng.integers(4, 7))):
+    # One or two of them are deep, bright gouges; the rest are faint.
+    for n in range(int(rng.integers(4, 7))):
         x = rng.random() * W
         top = rng.random() * H * 0.5
         bot = top + rng.uniform(0.3, 1.0) * H
@@ -523,15 +545,16 @@ def old_photos(w, h, rng):
             x += rng.normal(0, 0.15 * k)
             seg.append((x + wav * math.sin(y / H * 7 + ph), y))
             y += 6 * k
-        val = int(rng.uniform(90, 200))
-        wd = 1 if rng.random() < 0.7 else 2
+        deep = n < 2
+        val = int(rng.uniform(190, 235)) if deep else int(rng.uniform(80, 150))
+        wd = k if deep else 1
         for i in range(len(seg) - 1):
             if rng.random() < 0.06:
                 continue
             v = int(val * rng.uniform(0.6, 1.0))
             d.line([seg[i], seg[i + 1]], fill=v, width=wd)
     # Short hairline scratches in every direction.
-    for _ in range(int(rng.integers(18, 28))):
+    for _ in range(int(rng.integers(6, 10))):
         x, y = rng.random() * W, rng.random() * H
         a = rng.uniform(0, math.pi)
         ln = rng.uniform(8, 45) * k
@@ -540,9 +563,9 @@ def old_photos(w, h, rng):
             t = i / 7
             pts.append((x + math.cos(a) * ln * t + rng.normal(0, 0.4 * k),
                         y + math.sin(a) * ln * t + rng.normal(0, 0.4 * k)))
-        d.line(pts, fill=int(rng.uniform(60, 170)), width=1)
+        d.line(pts, fill=int(rng.uniform(40, 90)), width=1)
     # Hairs and fibres: thin curls.
-    for _ in range(int(rng.integers(3, 6))):
+    for _ in range(int(rng.integers(1, 3))):
         x, y = rng.random() * W, rng.random() * H
         a = rng.uniform(0, 6.3)
         pts = [(x, y)]
@@ -551,20 +574,21 @@ def old_photos(w, h, rng):
             x += math.cos(a) * 2 * k
             y += math.sin(a) * 2 * k
             pts.append((x, y))
-        d.line(pts, fill=int(rng.uniform(70, 150)), width=max(1, k // 2))
+        d.line(pts, fill=int(rng.uniform(50, 90)), width=1)
     # Dust: many fine specks, a few larger flecks.
-    for _ in range(int(rng.integers(140, 200))):
+    # Dust: a few fine specks; scaled up to a camera photo a speck of one
+    # pixel here is already a fleck.
+    for _ in range(int(rng.integers(25, 40))):
         x, y = rng.random() * W, rng.random() * H
-        r = rng.uniform(0.3, 1.1) * k if rng.random() < 0.9 else rng.uniform(1.2, 2.6) * k
+        r = rng.uniform(0.25, 0.6) * k
         pts = []
         for i in range(7):
             a = i / 7 * 2 * math.pi
             rr = r * rng.uniform(0.6, 1.3)
             pts.append((x + math.cos(a) * rr, y + math.sin(a) * rr))
-        d.polygon(pts, fill=int(rng.uniform(80, 230)))
+        d.polygon(pts, fill=int(rng.uniform(50, 120)))
     a = np.asarray(im, dtype=np.float64) / 255.0
     a = a.reshape(h, k, w, k).mean(axis=(1, 3))
-    a = a + 0.25 * blur(a, 1.2)  # a little bloom, as on a print
     img = np.repeat(a[..., None], 3, axis=2) * np.array([1.0, 0.98, 0.94])
     return np.clip(img, 0, 1)
 
@@ -584,16 +608,18 @@ def bright_red(w, h, rng):
         st = rng.uniform(0.2, 1.0) ** 2
         rays += st * np.exp(-((ang - a0) / wd) ** 2)
     along = 1.0 + 0.35 * np.interp(r, np.linspace(0, 1.5, 64), rng.standard_normal(64))
-    fall = np.exp(-r / 0.2)
-    light = (0.75 * rays * along * fall)[..., None] * srgb_to_lin(hexc("#ffe4c8"))
-    # The bright source just off the corner.
-    light += (1.8 * np.exp(-(r / 0.06) ** 2) + 0.3 * np.exp(-r / 0.08))[..., None] * srgb_to_lin(hexc("#fff1e0"))
+    fall = np.exp(-r / 0.18)
+    light = (0.5 * rays * along * fall)[..., None] * srgb_to_lin(hexc("#ff3a22"))
+    # The source just off the corner, white-hot in its core, and the red
+    # glow it floods into that corner of the frame.
+    light += (1.5 * np.exp(-(r / 0.05) ** 2))[..., None] * srgb_to_lin(hexc("#ffd0b8"))
+    light += (0.7 * np.exp(-(r / 0.17) ** 2))[..., None] * srgb_to_lin(hexc("#e0200c"))
     # A small lens flare: ghosts on the line from the source through the
     # centre, each a faint disc of its own tint, and a tiny bright spot.
     cx, cy = w * 0.5, h * 0.5
-    ghosts = [(0.55, 14, "#7dffb0", 0.05), (0.72, 6, "#ffb070", 0.10),
-              (0.9, 26, "#b08cff", 0.03), (1.12, 10, "#8cc8ff", 0.06),
-              (1.35, 40, "#ff9cc0", 0.02), (1.5, 4, "#ffffff", 0.25)]
+    ghosts = [(0.55, 14, "#ff6040", 0.05), (0.72, 6, "#ffb070", 0.08),
+              (0.9, 26, "#ff4060", 0.03), (1.12, 10, "#ff8060", 0.05),
+              (1.35, 40, "#ff3050", 0.02), (1.5, 4, "#ffe0d0", 0.2)]
     for t, rad, col, g in ghosts:
         gx, gy = sx + (cx - sx) * t, sy + (cy - sy) * t
         bokeh_disc(light, gx, gy, rad * w / 765, srgb_to_lin(hexc(col)), g, rng,
@@ -607,24 +633,26 @@ def christmas_eve(w, h, rng):
     x, y, u, v = grid(w, h)
     # A defocused warm interior: brownish pink, brighter towards the top
     # where the lights are.
-    ground = blur(fbm(h, w, rng, beta=2.0, fmin=2), 6, wrap=True)
-    t = np.clip(0.55 - 0.45 * v + 0.08 * ground, 0, 1)
-    base = srgb_to_lin(ramp([(0.0, "#1c0c0e"), (0.5, "#4a2a2e"), (1.0, "#603844")], t))
-    acc = base.copy()
-    dens = np.exp(-(v / 0.22) ** 2) + 0.03
+    # Screened, so the ground is black: the photo keeps its own tones and
+    # only the lights of a tree far behind are added, strung along the top
+    # and thinning down the sides, clear of the face in the middle.
+    acc = np.zeros((h, w, 3))
+    side = np.minimum(u, 1 - u)
+    dens = np.exp(-(v / 0.16) ** 2) + 0.5 * np.exp(-(side / 0.09) ** 2) * np.exp(-v / 0.5) + 0.002
     dens = dens * (1 + 0.8 * np.clip(blur(fbm(h, w, rng, beta=2, fmin=2), 4, wrap=True), -1, 1))
     dens = np.clip(dens, 1e-4, None)
     cols = lin(["#ff9ad6", "#e4a0ff", "#ffb6c8", "#d88cf0", "#ffd0ea"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 260, cols, 2, 9, gain=(0.1, 0.5), density=dens)
+    scatter_bokeh(far, rng, 200, cols, 2, 6, gain=(0.08, 0.35), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.5)
-    scatter_bokeh(acc, rng, 70, cols, 8, 34, gain=(0.12, 0.45), density=dens,
-                  cat_eye=0.25)
-    for _ in range(22):
-        gx, gy = rng.random() * w, abs(rng.normal(0, 0.15)) * h
+    scatter_bokeh(acc, rng, 45, cols, 5, 16, gain=(0.08, 0.3), density=dens,
+                  cat_eye=0.25, squeeze=w / h)
+    for _ in range(18):
+        gx, gy = rng.random() * w, abs(rng.normal(0, 0.1)) * h
         glint(acc, gx, gy, rng.uniform(1.0, 2.6), srgb_to_lin(hexc("#fff0fa")),
               rng.uniform(0.4, 1.2), spikes=4, angle=rng.uniform(0, 0.8))
-    return tonemap(acc * 1.1)
+    return tonemap(acc * 0.9)
 
 
 def night_view(w, h, rng):
@@ -686,23 +714,27 @@ def colorful_glow(w, h, rng):
 
 
 def pick_light_1(w, h, rng):
+    # A window light falling in from the top-left corner: bright at the
+    # corner, gone before the middle (the recipe's grey already lifts the
+    # whole photo).
     x, y, u, v = grid(w, h)
-    r = np.sqrt(((x + 0.02 * w) / w) ** 2 + ((y + 0.02 * h) / w) ** 2)
-    light = 1.6 * np.exp(-(r / 0.28) ** 2) + 0.35 * np.exp(-r / 0.22)
-    return tonemap(light[..., None] * srgb_to_lin(hexc("#fffaf2")))
-
+    r = np.sqrt(((u + 0.03) / 1.0) ** 2 + ((v + 0.03) / 1.0) ** 2)
+    light = 0.6 * np.exp(-(r / 0.13) ** 2) + 0.06 * np.exp(-r / 0.08)
+    return tonemap(light[..., None] * srgb_to_lin(hexc("#fff2de")))
 
 def pick_light_2(w, h, rng):
     x, y, u, v = grid(w, h)
     acc = np.zeros((h, w, 3))
-    dens = np.exp(-(((u - 0.05) / 0.45) ** 2 + ((v - 0.95) / 0.4) ** 2)) + 0.02
+    # Warm bokeh gathered in the bottom-left corner, none over the middle.
+    dens = np.exp(-(((u - 0.0) / 0.3) ** 2 + ((v - 1.0) / 0.28) ** 2)) + 0.001
     cols = lin(["#ffc850", "#ffb030", "#ffd890", "#ff9c40", "#fff0b0"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 260, cols, 2, 7, gain=(0.1, 0.4), density=dens)
+    scatter_bokeh(far, rng, 160, cols, 2, 5, gain=(0.08, 0.3), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.2)
-    scatter_bokeh(acc, rng, 90, cols, 6, 40, gain=(0.12, 0.5), density=dens,
-                  cat_eye=0.3)
-    for _ in range(30):
+    scatter_bokeh(acc, rng, 40, cols, 4, 16, gain=(0.06, 0.22), density=dens,
+                  cat_eye=0.3, squeeze=w / h)
+    for _ in range(16):
         idx = rng.choice(dens.size, p=(dens / dens.sum()).ravel())
         glint(acc, idx % w + rng.random(), idx // w + rng.random(),
               rng.uniform(0.8, 2.4), srgb_to_lin(hexc("#fff4d0")),
@@ -759,42 +791,39 @@ def glass_drops(w, h, rng):
 
 
 def life_sketch_1(w, h, rng):
-    # Overlay at 60%: a light grey with an embossed tooth, so the sketch
-    # reads as drawn on textured board.
+    # Overlay at 60%: 50% grey with an embossed tooth, so the sketch reads
+    # as drawn on textured board without lifting or darkening the drawing.
     hf = paper_height(h, w, rng)
     sh = emboss(hf)
-    g = 0.64 + 0.055 * sh + 0.01 * fbm(h, w, rng, beta=2.5, fmin=2)
+    g = 0.5 + 0.06 * sh + 0.01 * fbm(h, w, rng, beta=2.5, fmin=2)
     return np.repeat(g[..., None], 3, axis=2)
 
-
-def hatched_sheet(w, h, rng, paper, layers, pressure, length, margin, amp,
-                  colors=None, width=1.6, spacing=3.4, lead=(0.13, 0.13, 0.14),
-                  tone_range=(0.45, 0.75)):
-    img, tooth = sketch_paper(w, h, rng, paper)
-    region = ragged_region(w, h, rng, margin, amp)
+def screen_hatching(w, h, rng, layers, paper, length, width, spacing,
+                    pressure=1.0):
+    """Hatching for Screen mode: black where the pencil lies, so the grey
+    photo shows there, and grey paper between the strokes, which lightens
+    it.  In the photo's lights the paper between strokes is lost in white;
+    in its darks the strokes stand out against it: the drawing follows the
+    light and dark of the photo.  The strokes cover the whole sheet, so no
+    part of the subject is lost to a blank margin."""
+    tooth = paper_tooth(h, w, rng)
+    region = np.ones((h, w))
     p = Pencil(w, h, rng, tooth)
     draw_hatching(p, rng, region, layers, length, spacing, width, pressure,
-                  colors if colors is not None else [np.array(lead)], tone_range)
-    return img * p.T
+                  [np.zeros(3)], tone_range=(0.75, 0.35))
+    grain = 1.0 + 0.08 * (tooth - 0.5)
+    return (paper * p.T * grain[..., None]).clip(0, 1)
 
 
 def life_sketch_2(w, h, rng):
-    # Screened: where the hatching is black the photo shows, the paper
-    # between the strokes lightens it; the strokes stop raggedly short of
-    # the edges, which become a white margin.
-    return hatched_sheet(w, h, rng, "#f1efe9", pressure=1.0,
-                         layers=[(-0.9, 1.0), (-0.9, 1.0), (-0.25, 1.0),
-                                 (0.55, 0.8), (-1.35, 0.6)],
-                         length=62, margin=22, amp=12, width=2.1, spacing=3.0,
-                         lead=(0.06, 0.06, 0.07))
+    return screen_hatching(w, h, rng, [(-0.9, 1.0), (-0.9, 0.9), (-0.25, 0.7)],
+                           paper=0.42, length=58, width=1.8, spacing=3.4)
 
 
 def classic_sketch_2(w, h, rng):
-    return hatched_sheet(w, h, rng, "#efede6", pressure=0.8,
-                         layers=[(0.5, 1.0), (0.5, 0.8), (-1.2, 0.8), (-0.45, 0.5)],
-                         length=56, margin=16, amp=10, width=1.9, spacing=3.2,
-                         lead=(0.24, 0.24, 0.25))
-
+    # Screened over life_sketch_2's strokes: the cross-hatching, lighter.
+    return screen_hatching(w, h, rng, [(0.55, 1.0), (0.55, 0.8), (-1.25, 0.5)],
+                           paper=0.24, length=54, width=1.7, spacing=3.2)
 
 def classic_sketch_3(w, h, rng):
     return aged_paper(w, h, rng, "#fdf8ea", "#f7eed6", "#e2cfa6", stains=8,
@@ -802,19 +831,23 @@ def classic_sketch_3(w, h, rng):
 
 
 def color_pencil(w, h, rng):
-    # Screened and then overlaid over the photo: paper turns the photo white,
-    # a stroke of middle tone lets it through, overlapping dark strokes crush
-    # it.  So the strokes are light and spread evenly, one pass per pencil so
-    # the colours mix stroke by stroke instead of in blotches, and the paper
-    # shows between them.
-    img, tooth = sketch_paper(w, h, rng, "#f7e3e6")
-    region = ragged_region(w, h, rng, 18, 12)
-    p = Pencil(w, h, rng, tooth)
-    for i, c in enumerate(["#4a2478", "#a0186e", "#2a7a34", "#d8a010", "#1c4aa8"]):
-        for angle, coverage in [(-0.85, 0.42), (-0.3, 0.25)]:
+    # Screened and then overlaid with itself: a grey of 0.29 (1 - 1/sqrt 2)
+    # gives back the photo's own tones through both blends.  The sheet is a
+    # little lighter than that, pale paper; each stroke keeps that lightness
+    # and moves only the hue, so the pencils tint the photo stroke by
+    # stroke and the subject stays as it was drawn.
+    tooth = paper_tooth(h, w, rng)
+    region = np.ones((h, w))
+    pencils = ["#6a3cc0", "#e0308e", "#3aa84a", "#f0b820", "#2a64e0"]
+    hue = np.zeros((h, w, 3))
+    for i, c in enumerate(pencils):
+        p = Pencil(w, h, rng, tooth)
+        for angle, coverage in [(-0.85, 0.3), (-0.3, 0.18)]:
             draw_hatching(p, rng, region, [(angle + 0.1 * i, coverage)], 44, 5.5,
-                          1.7, 0.6, [hexc(c)], tone_range=(0.9, 0.1))
-    return img * p.T
+                          1.7, 0.8, [np.zeros(3)], tone_range=(0.9, 0.1))
+        col = hexc(c)
+        hue += (1.0 - p.T[..., :1]) * (col - col.mean())[None, None, :]
+    return np.clip(0.33 + 0.03 * (tooth[..., None] - 0.5) + 0.32 * hue, 0, 1)
 
 
 def diag(w, h):
@@ -826,33 +859,37 @@ def diag(w, h):
 
 def beam_gradient(w, h, rng):
     s, u, v = diag(w, h)
-    base = ramp([(0.0, "#0c0f2e"), (0.5, "#1e1744"), (1.0, "#3a1f52")], s)
+    base = ramp([(0.0, "#05061a"), (0.5, "#0e0b26"), (1.0, "#1e1030")], s)
     # The beam: across the other diagonal, soft-edged, brightest in its core.
     d = (u - (1.0 - v)) / math.sqrt(2)
     along = (u - v)  # -1 lower left .. 1 upper right
-    beam = 0.55 * np.exp(-(d / 0.11) ** 2) + 0.35 * np.exp(-(d / 0.035) ** 2)
+    beam = 0.16 * np.exp(-(d / 0.1) ** 2) + 0.12 * np.exp(-(d / 0.03) ** 2)
     beam *= 0.75 + 0.25 * (along + 1) / 2
     return lin_to_srgb(srgb_to_lin(base) + beam[..., None] * srgb_to_lin(hexc("#c8c8cc")))
 
 
 def sunset_gradient(w, h, rng):
     s, u, v = diag(w, h)
-    return ramp([(0.0, "#2a1206"), (0.14, "#a2552a"), (0.28, "#3a1a0a"),
-                 (0.44, "#b86a34"), (0.58, "#4a230e"), (0.74, "#c98a56"),
-                 (0.88, "#f1c49c"), (1.0, "#ffe0c4")], s)
+    # Screened: dark at the top left, where the photo keeps its tones,
+    # warming through amber to a low sun's glow in the bottom-right corner.
+    return ramp([(0.0, "#0a0402"), (0.35, "#2e1406"), (0.65, "#6a3210"),
+                 (0.88, "#a8602c"), (1.0, "#d89a62")], s)
 
 
 def rainbow_gradient(w, h, rng):
     s, u, v = diag(w, h)
-    return ramp([(0.0, "#d02a2a"), (0.2, "#c0309c"), (0.4, "#3646c8"),
-                 (0.6, "#2ea24a"), (0.8, "#e0c22a"), (1.0, "#d02a2a")], s)
+    # Screened: deep, saturated bands that tint the photo without
+    # lifting it much.
+    return ramp([(0.0, "#7a1414"), (0.2, "#6a1656"), (0.4, "#1c2470"),
+                 (0.6, "#145a26"), (0.8, "#7a6a10"), (1.0, "#7a1414")], s)
 
 
 def pink_purple_gradient(w, h, rng):
     s, u, v = diag(w, h)
     stops = []
     for i in range(7):
-        stops.append((i / 6.0, "#0d0610" if i % 2 == 0 else "#b45cb8"))
+        # Screened: dark troughs leave the photo be, the bands tint it.
+        stops.append((i / 6.0, "#0d0610" if i % 2 == 0 else "#7a3a80"))
     return ramp(stops, s)
 
 
@@ -909,8 +946,10 @@ def mask_torn_oval(w, h, rng):
 
 
 def mask_layered_tear(w, h, rng):
-    outer = mask_torn(w, h, rng, depth=70, amp=26, fringe=8)
-    inner = mask_torn(w, h, rng, depth=120, amp=34, fringe=0)
+    # Both tears stay within the outer tenth of the photo, so they frame
+    # it without biting into a head of hair near the top.
+    outer = mask_torn(w, h, rng, depth=34, amp=12, fringe=6)
+    inner = mask_torn(w, h, rng, depth=62, amp=16, fringe=0)
     # Between the two tears a second sheet: half colour.
     return np.minimum(outer, 0.55 + 0.45 * inner)
 
@@ -1133,22 +1172,25 @@ def mask_snowflakes(w, h, rng):
 
 
 def mask_snowfall(w, h, rng):
-    """Soft falling snow, thick at the top and thinning downwards, settled
-    in a drift along the bottom edge."""
+    """Soft falling snow in the border zone, thickest along the top edge and
+    down the sides, settled in a drift along the bottom edge; the flakes
+    thin out before the middle, where a face would be."""
     x, y, u, v = grid(w, h)
     s = min(w, h)
     acc = np.zeros((h, w, 3))
-    dens = np.exp(-v / 0.18) + 0.6 * np.exp(-np.minimum(u, 1 - u) / 0.08) * np.exp(-v / 0.6) + 0.002
+    side = np.minimum(u, 1 - u)
+    dens = np.exp(-v / 0.06) + 0.7 * np.exp(-side / 0.035) + 0.0005
     p = (dens / dens.sum()).ravel()
-    idx = rng.choice(p.size, size=900, p=p)
+    idx = rng.choice(p.size, size=700, p=p)
     for i in idx:
         cy, cx = i // w, i % w
-        rr = (1.0 + 9.0 * rng.random() ** 3) * s / 800
+        near = min(cy / h, cx / w, 1 - cx / w)
+        rr = (1.0 + 5.0 * rng.random() ** 3) * s / 800 * (1.0 - min(0.7, near / 0.15))
         bokeh_disc(acc, cx, cy, rr, np.ones(3), rng.uniform(0.6, 1.2), rng,
                    soft=max(0.8, rr * rng.uniform(0.15, 0.6)), rim=0.0)
     flakes = 1.0 - np.exp(-acc[..., 0] * 2.0)
-    top = 1.0 - smoothstep(0.0, 0.05, v + 0.012 * fbm(h, w, rng, beta=2.4, fmin=2))
-    drift = snow_drift(w, h, rng, 0.1 * h)
+    top = 1.0 - smoothstep(0.0, 0.035, v + 0.01 * fbm(h, w, rng, beta=2.4, fmin=2))
+    drift = snow_drift(w, h, rng, 0.07 * h)
     return 1.0 - np.clip(flakes + top + drift, 0, 1)
 
 
@@ -1265,34 +1307,36 @@ def mask_lettering_edges(w, h, rng):
 
 
 def mask_letter_lines(w, h, rng):
-    """Lines of handwriting filling the top and bottom margins, as on a
-    page of a letter, fading out where the picture begins."""
+    """A line of handwriting in a band along the top and another along the
+    bottom, as on the margins of a letter.  The words are written out of
+    the band, so the photo shows through them, and each line is a few whole
+    words centred with room to spare, so that no stretch to the photo cuts
+    one at the sides."""
     s = min(w, h)
+    x, y, u, v = grid(w, h)
+    band_h = 0.11 * h
+    wav = noise1d(w, rng, beta=2.4, fmin=2)[None, :] * 0.006 * h
+    bands = np.maximum(1.0 - smoothstep(-1, 1, y - band_h - wav),
+                       smoothstep(-1, 1, y - (h - band_h) - wav))
+    sides = 1.0 - smoothstep(-1, 1, np.minimum(x, w - x) - 0.03 * w)
     canvas = Image.new("L", (w, h), 0)
-    size = int(0.075 * s)
-    line_h = int(size * 1.15)
-    lines_top, lines_bot = 2, 2
-    def one_line(y0):
-        x = int(-rng.uniform(0, size * 3))
-        while x < w:
-            wd = WORDS[rng.integers(len(WORDS))]
-            im = text_image(wd, font("pen", int(size * rng.uniform(0.9, 1.1))))
-            im = im.rotate(rng.uniform(-2, 2), resample=Image.BICUBIC, expand=True)
-            canvas.paste(im, (x, int(y0 + rng.normal(0, size * 0.05))), im)
-            x += im.width + int(size * rng.uniform(0.2, 0.5))
-    y = int(0.02 * h)
-    for _ in range(lines_top):
-        one_line(y)
-        y += line_h
-    y = h - int(0.02 * h) - line_h * lines_bot
-    for _ in range(lines_bot):
-        one_line(y)
-        y += line_h
-    letters = np.asarray(canvas, dtype=np.float64) / 255.0
-    letters = ink_rough(letters, rng, 0.06)
-    de, x, yy = edge_dist(w, h)
-    band = 1.0 - smoothstep(-1, 1, de - 0.012 * s)
-    return 1.0 - np.clip(band + letters, 0, 1)
+
+    def one_line(words, cy):
+        fnt = font("brush", int(0.062 * s))
+        im = text_image(" ".join(words), fnt)
+        scale = min(1.0, 0.7 * w / im.width)
+        if scale < 1.0:
+            im = im.resize((int(im.width * scale), int(im.height * scale)), Image.LANCZOS)
+        im = im.rotate(rng.uniform(-1.0, 1.0), resample=Image.BICUBIC, expand=True)
+        canvas.paste(im, (int((w - im.width) / 2 + rng.normal(0, 0.02 * w)),
+                          int(cy - im.height / 2)), im)
+
+    order = rng.permutation(len(WORDS))
+    one_line([WORDS[i] for i in order[:3]], band_h * 0.5)
+    one_line([WORDS[i] for i in order[3:6]], h - band_h * 0.5)
+    letters = ink_rough(np.asarray(canvas, dtype=np.float64) / 255.0, rng, 0.06)
+    ink = np.maximum(bands * (1.0 - letters), sides)
+    return 1.0 - np.clip(ink, 0, 1)
 
 
 def mask_title(w, h, rng):
