@@ -10,6 +10,8 @@
 #include "user_textures.h"
 
 #include <glib/gstdio.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,21 +302,26 @@ TEST(FrayedgeRun, MaskFilesThatCannotBeUsedAreRefused)
   const std::string padded = write_file("padded.png", whole);
   ASSERT_EQ(truncate(padded.c_str(), gint64{20} << 30), 0);
 
+  // GIMP 3.2's picture loaders (glycin) refuse the missing pixels
+  // themselves, where 3.0's deliver what they have and our check finds it
+  // incomplete.
   struct Case {
     const char *what;
     std::string file;
-    const char *reason;
+    std::vector<const char *> reasons;  // any of them
   };
-  for (const Case &c : {Case{"a BMP header claiming 14000 x 14000", header_only, "incomplete"},
-                        Case{"half a PNG", half, ""},
-                        Case{"a PNG followed by 20 GB", padded, "larger than 512 MiB"}}) {
+  for (const Case &c : {Case{"a BMP header claiming 14000 x 14000", header_only, {"incomplete", "fill whole buffer"}},
+                        Case{"half a PNG", half, {""}},
+                        Case{"a PNG followed by 20 GB", padded, {"larger than 512 MiB"}}}) {
     SCOPED_TRACE(c.what);
     Image image = photo(40, 30);
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     const Result result = run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), c.file, 0, "red", 100.0);
     EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
     EXPECT_NE(result.message.find("cannot read"), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                            [&](const char *reason) { return result.message.find(reason) != std::string::npos; }))
+        << result.message;
     EXPECT_EQ(layer_count(image.image.get()), 1);
     EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()))), before), 0);
   }
