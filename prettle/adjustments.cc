@@ -1,6 +1,7 @@
 #include "adjustments.h"
 
 #include "dialog.h"
+#include "effects/steps.h"
 #include "plugin_support.h"
 #include "prettle.h"
 
@@ -185,8 +186,8 @@ void adjust_layer(GimpDrawable *layer)
 {
   if (pvals.brightness != 0 || pvals.contrast != 0) {
     const Levels levels = levels_for(pvals.brightness, pvals.contrast);
-    gimp_drawable_levels(layer, GIMP_HISTOGRAM_VALUE, levels.low_input / 255.0, levels.high_input / 255.0, FALSE, 1.0,
-                         levels.low_output / 255.0, levels.high_output / 255.0, FALSE);
+    effects::levels(layer, levels.low_input / 255.0, levels.high_input / 255.0, 1.0, levels.low_output / 255.0,
+                    levels.high_output / 255.0);
   }
   if (pvals.saturation != 0 || pvals.hue != 0)
     gimp_drawable_hue_saturation(layer, GIMP_HUE_RANGE_ALL, pvals.hue, 0.0, pvals.saturation, 0.0);

@@ -1,5 +1,7 @@
 #include "steps.h"
 
+#include "tone.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -14,7 +16,7 @@ void gimp_curves_spline(GimpDrawable *drawable, GimpHistogramChannel channel, gs
 {
   points[0] /= 4;
   points[1] /= 4;
-  gimp_drawable_curves_spline(drawable, channel, num_values, points);
+  perceptual_curves(drawable, channel, {points, num_values});
 }
 
 void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<const double> pairs)
@@ -107,8 +109,7 @@ void black_and_white(GimpImage *, GimpDrawable *drawable)
 void levels(GimpDrawable *drawable, double low_input, double high_input, double gamma, double low_output,
             double high_output)
 {
-  gimp_drawable_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
-                       high_output, FALSE);
+  perceptual_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, gamma, low_output, high_output);
 }
 
 void hue_saturation(GimpDrawable *drawable, GimpHueRange range, double hue_offset, double lightness,
