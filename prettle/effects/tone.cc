@@ -9,6 +9,11 @@
 
 #include "plugin_support.h"
 
+// GIMP 3.2 deprecates these procedures for its "gimp:curves" and
+// "gimp:levels" filters, which take a configuration object that a plug-in
+// cannot make; and what the probe asks is how these very procedures work.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
 namespace effects {
 
 namespace {
@@ -156,3 +161,5 @@ void perceptual_levels(GimpDrawable *drawable, GimpHistogramChannel channel, dou
 }
 
 }  // namespace effects
+
+G_GNUC_END_IGNORE_DEPRECATIONS

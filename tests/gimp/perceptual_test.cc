@@ -12,6 +12,9 @@
 #include <cmath>
 #include <functional>
 
+// GIMP 3.2 deprecates the curves procedure; the reference is what it does.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
 namespace {
 
 using namespace gimp_test;
@@ -169,3 +172,5 @@ TEST(PrettlePerceptual, EveryToneStepGivesThePerceptualResultOnEveryPrecision)
 }
 
 }  // namespace
+
+G_GNUC_END_IGNORE_DEPRECATIONS
