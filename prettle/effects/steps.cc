@@ -25,18 +25,42 @@ void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<cons
   gimp_curves_spline(drawable, channel, points.size(), points.data());
 }
 
-void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row)
+namespace {
+
+using GridPoints = std::array<double, 2 * standard_grid.size()>;
+
+GridPoints grid_points(const GridRow &row)
 {
-  std::array<double, 2 * standard_grid.size()> points;
+  GridPoints points;
   for (std::size_t i = 0; i < standard_grid.size(); ++i) {
     points[2 * i] = standard_grid[i];
     points[2 * i + 1] = row[i];
   }
+  return points;
+}
+
+// The list as the wrapper hands it on.
+GridPoints quartered(GridPoints points)
+{
+  points[0] /= 4;
+  points[1] /= 4;
+  return points;
+}
+
+}  // namespace
+
+void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row)
+{
+  GridPoints points = grid_points(row);
   gimp_curves_spline(drawable, channel, points.size(), points.data());
 }
 
 void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green, const GridRow &blue)
 {
+  const GridPoints lists[] = {quartered(grid_points(red)), quartered(grid_points(green)),
+                              quartered(grid_points(blue))};
+  const std::span<const double> spans[] = {lists[0], lists[1], lists[2]};
+  prepare_curves(spans);
   grid_curves(drawable, GIMP_HISTOGRAM_RED, red);
   grid_curves(drawable, GIMP_HISTOGRAM_GREEN, green);
   grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);

@@ -1,10 +1,10 @@
 #include "tone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "plugin_support.h"
@@ -34,12 +34,12 @@ double to_perceptual(double l)
 }
 
 using Tone = std::function<void(GimpDrawable *)>;
+using Row = std::array<std::vector<double>, 3>;
 
 // A w x 1 RGB scratch image of `precision` whose one layer holds `values`
-// in all three channels as stored, with `tone` applied; its values as
-// stored afterwards.
-std::vector<double> run_on_row(GimpPrecision precision, const char *format, const std::vector<double> &values,
-                               const Tone &tone)
+// in all three channels as stored, with `tone` applied; its red, green and
+// blue as stored afterwards.
+Row run_on_row(GimpPrecision precision, const char *format, const std::vector<double> &values, const Tone &tone)
 {
   const gint w = gint(values.size());
   plugin::ScratchImage image{gimp_image_new_with_precision(w, 1, GIMP_RGB, precision)};
@@ -62,66 +62,108 @@ std::vector<double> run_on_row(GimpPrecision precision, const char *format, cons
     gegl_buffer_get(buffer.get(), &row, 1.0, babl_format(format), rgb.data(), GEGL_AUTO_ROWSTRIDE,
                     GEGL_ABYSS_NONE);
   }
-  std::vector<double> result(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    result[i] = rgb[3 * i];
+  Row result;
+  for (int c = 0; c < 3; ++c) {
+    result[c].resize(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+      result[c][i] = rgb[3 * i + c];
+  }
   return result;
 }
 
-// Whether this GIMP's curves and levels procedures work on perceptual
-// values: on black, a curve or levels starting at 0.25 gives 64 where they
-// do and 137 where they work in linear light.
-struct Route {
-  bool curves_perceptual;
-  bool levels_perceptual;
-};
-
+// Whether one of this GIMP's procedures works on perceptual values: on
+// black, a curve or levels lifting black to 0.25 gives 64 where it does and
+// 137 where it works in linear light.  Each is asked once per process, when
+// a recipe first needs it.
 bool lifts_black_perceptually(const Tone &tone)
 {
-  const std::vector<double> black = run_on_row(GIMP_PRECISION_U8_NON_LINEAR, "R'G'B' float", {0.0}, tone);
-  return black[0] < 100 / 255.0;
+  return run_on_row(GIMP_PRECISION_U8_NON_LINEAR, "R'G'B' float", {0.0}, tone)[0][0] < 100 / 255.0;
 }
 
-const Route &route()
+bool curves_are_perceptual()
 {
-  static const Route probed{
-      lifts_black_perceptually([](GimpDrawable *d) {
-        const double points[] = {0, 0.25, 1, 1};
-        gimp_drawable_curves_spline(d, GIMP_HISTOGRAM_VALUE, 4, points);
-      }),
-      lifts_black_perceptually([](GimpDrawable *d) {
-        gimp_drawable_levels(d, GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 1.0, 0.25, 1.0, FALSE);
-      }),
-  };
-  return probed;
+  static const bool perceptual = lifts_black_perceptually([](GimpDrawable *d) {
+    const double points[] = {0, 0.25, 1, 1};
+    gimp_drawable_curves_spline(d, GIMP_HISTOGRAM_VALUE, 4, points);
+  });
+  return perceptual;
 }
 
-// `tone`, which this GIMP applies in linear light, as the list for
-// curves_explicit that gives its perceptual result.  GIMP plots the curve
-// itself: on a float linear-light row its procedures map the stored values.
-// Where curves_explicit is perceptual the samples are the curve as it is.
-std::vector<double> explicit_values(const Tone &tone, bool explicit_perceptual)
+bool levels_are_perceptual()
+{
+  static const bool perceptual = lifts_black_perceptually([](GimpDrawable *d) {
+    gimp_drawable_levels(d, GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 1.0, 0.25, 1.0, FALSE);
+  });
+  return perceptual;
+}
+
+// Where the list for curves_explicit samples what a tone does to
+// perceptual values: at perceptual x = i / (n - 1) where curves_explicit is
+// perceptual, else at the linear-light values x = i / (n - 1), which the
+// tone sees as the perceptual values below.
+std::vector<double> sample_points(bool explicit_perceptual)
 {
   std::vector<double> at(explicit_samples);
   for (int i = 0; i < explicit_samples; ++i) {
     const double x = double(i) / (explicit_samples - 1);
     at[i] = explicit_perceptual ? x : to_perceptual(x);
   }
-  std::vector<double> values = run_on_row(GIMP_PRECISION_FLOAT_LINEAR, "RGB float", at, tone);
-  for (double &v : values)
-    v = std::clamp(explicit_perceptual ? v : to_linear(v), 0.0, 1.0);
+  return at;
+}
+
+// A tone that this GIMP applies in linear light, as the list for
+// curves_explicit that gives its perceptual result.  GIMP plots the tone
+// itself: on a float linear-light row its procedures map the stored values.
+// Each channel of the row can carry a tone of its own.
+Row explicit_values(const Tone &tones, bool explicit_perceptual)
+{
+  Row values = run_on_row(GIMP_PRECISION_FLOAT_LINEAR, "RGB float", sample_points(explicit_perceptual), tones);
+  for (std::vector<double> &channel : values)
+    for (double &v : channel)
+      v = std::clamp(explicit_perceptual ? v : to_linear(v), 0.0, 1.0);
   return values;
 }
 
 // Recipes apply the same few curves over and over (every thumbnail, every
-// preview); each is plotted once per process.
-const std::vector<double> &cached_values(std::vector<double> key, const Tone &tone, bool explicit_perceptual)
+// preview); each is plotted once per process, under its control points or
+// its five levels numbers.
+using Plotted = std::map<std::vector<double>, std::vector<double>>;
+Plotted &plotted_curves()
 {
-  static std::map<std::vector<double>, std::vector<double>> plotted;
-  auto found = plotted.find(key);
-  if (found == plotted.end())
-    found = plotted.emplace(std::move(key), explicit_values(tone, explicit_perceptual)).first;
-  return found->second;
+  static Plotted cache;
+  return cache;
+}
+Plotted &plotted_levels()
+{
+  static Plotted cache;
+  return cache;
+}
+
+constexpr GimpHistogramChannel row_channels[] = {GIMP_HISTOGRAM_RED, GIMP_HISTOGRAM_GREEN, GIMP_HISTOGRAM_BLUE};
+
+// The curves not plotted yet, three to a row: one on each colour channel.
+void plot_curves(std::span<const std::span<const double>> lists)
+{
+  std::vector<std::span<const double>> missing;
+  for (std::span<const double> points : lists) {
+    const std::vector<double> key(points.begin(), points.end());
+    const bool listed = std::any_of(missing.begin(), missing.end(), [&](std::span<const double> m) {
+      return std::equal(m.begin(), m.end(), points.begin(), points.end());
+    });
+    if (!listed && !plotted_curves().contains(key))
+      missing.push_back(points);
+  }
+  for (std::size_t first = 0; first < missing.size(); first += 3) {
+    const std::size_t count = std::min<std::size_t>(3, missing.size() - first);
+    const Tone splines = [&](GimpDrawable *row) {
+      for (std::size_t c = 0; c < count; ++c)
+        gimp_drawable_curves_spline(row, row_channels[c], missing[first + c].size(), missing[first + c].data());
+    };
+    Row values = explicit_values(splines, false);
+    for (std::size_t c = 0; c < count; ++c)
+      plotted_curves().emplace(std::vector<double>(missing[first + c].begin(), missing[first + c].end()),
+                        std::move(values[c]));
+  }
 }
 
 void apply_explicit(GimpDrawable *drawable, GimpHistogramChannel channel, const std::vector<double> &values)
@@ -131,33 +173,39 @@ void apply_explicit(GimpDrawable *drawable, GimpHistogramChannel channel, const 
 
 }  // namespace
 
+void prepare_curves(std::span<const std::span<const double>> lists)
+{
+  if (!curves_are_perceptual())
+    plot_curves(lists);
+}
+
 void perceptual_curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<const double> points)
 {
-  if (route().curves_perceptual) {
+  if (curves_are_perceptual()) {
     gimp_drawable_curves_spline(drawable, channel, points.size(), points.data());
     return;
   }
-  std::vector<double> key{0.0};
-  key.insert(key.end(), points.begin(), points.end());
-  const Tone spline = [&](GimpDrawable *row) {
-    gimp_drawable_curves_spline(row, GIMP_HISTOGRAM_VALUE, points.size(), points.data());
-  };
-  apply_explicit(drawable, channel, cached_values(std::move(key), spline, false));
+  plot_curves({&points, 1});
+  apply_explicit(drawable, channel, plotted_curves().at(std::vector<double>(points.begin(), points.end())));
 }
 
 void perceptual_levels(GimpDrawable *drawable, GimpHistogramChannel channel, double low_input, double high_input,
                        double gamma, double low_output, double high_output)
 {
-  if (route().levels_perceptual) {
+  if (levels_are_perceptual()) {
     gimp_drawable_levels(drawable, channel, low_input, high_input, FALSE, gamma, low_output, high_output, FALSE);
     return;
   }
-  const Tone levels = [=](GimpDrawable *row) {
-    gimp_drawable_levels(row, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output, high_output,
-                         FALSE);
-  };
-  std::vector<double> key{1.0, low_input, high_input, gamma, low_output, high_output};
-  apply_explicit(drawable, channel, cached_values(std::move(key), levels, route().curves_perceptual));
+  std::vector<double> key{low_input, high_input, gamma, low_output, high_output};
+  auto found = plotted_levels().find(key);
+  if (found == plotted_levels().end()) {
+    const Tone levels = [=](GimpDrawable *row) {
+      gimp_drawable_levels(row, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
+                           high_output, FALSE);
+    };
+    found = plotted_levels().emplace(std::move(key), std::move(explicit_values(levels, curves_are_perceptual())[0])).first;
+  }
+  apply_explicit(drawable, channel, found->second);
 }
 
 }  // namespace effects
