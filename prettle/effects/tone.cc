@@ -111,31 +111,24 @@ std::vector<double> sample_points(bool explicit_perceptual)
   return at;
 }
 
-// A tone that this GIMP applies in linear light, as the list for
-// curves_explicit that gives its perceptual result.  GIMP plots the tone
-// itself: on a float linear-light row its procedures map the stored values.
-// Each channel of the row can carry a tone of its own.
-Row explicit_values(const Tone &tones, bool explicit_perceptual)
+// Curves that this GIMP applies in linear light, as lists for
+// curves_explicit that give their perceptual result.  GIMP plots each curve
+// itself: on a float linear-light row its procedures map the stored values,
+// and each channel of the row can carry a curve of its own.
+Row explicit_values(const Tone &curves)
 {
-  Row values = run_on_row(GIMP_PRECISION_FLOAT_LINEAR, "RGB float", sample_points(explicit_perceptual), tones);
+  Row values = run_on_row(GIMP_PRECISION_FLOAT_LINEAR, "RGB float", sample_points(false), curves);
   for (std::vector<double> &channel : values)
     for (double &v : channel)
-      v = std::clamp(explicit_perceptual ? v : to_linear(v), 0.0, 1.0);
+      v = std::clamp(to_linear(v), 0.0, 1.0);
   return values;
 }
 
 // Recipes apply the same few curves over and over (every thumbnail, every
-// preview); each is plotted once per process, under its control points or
-// its five levels numbers.
-using Plotted = std::map<std::vector<double>, std::vector<double>>;
-Plotted &plotted_curves()
+// preview); each is plotted once per process, under its control points.
+std::map<std::vector<double>, std::vector<double>> &plotted_curves()
 {
-  static Plotted cache;
-  return cache;
-}
-Plotted &plotted_levels()
-{
-  static Plotted cache;
+  static std::map<std::vector<double>, std::vector<double>> cache;
   return cache;
 }
 
@@ -159,7 +152,7 @@ void plot_curves(std::span<const std::span<const double>> lists)
       for (std::size_t c = 0; c < count; ++c)
         gimp_drawable_curves_spline(row, row_channels[c], missing[first + c].size(), missing[first + c].data());
     };
-    Row values = explicit_values(splines, false);
+    Row values = explicit_values(splines);
     for (std::size_t c = 0; c < count; ++c)
       plotted_curves().emplace(std::vector<double>(missing[first + c].begin(), missing[first + c].end()),
                         std::move(values[c]));
@@ -196,16 +189,18 @@ void perceptual_levels(GimpDrawable *drawable, GimpHistogramChannel channel, dou
     gimp_drawable_levels(drawable, channel, low_input, high_input, FALSE, gamma, low_output, high_output, FALSE);
     return;
   }
-  std::vector<double> key{low_input, high_input, gamma, low_output, high_output};
-  auto found = plotted_levels().find(key);
-  if (found == plotted_levels().end()) {
-    const Tone levels = [=](GimpDrawable *row) {
-      gimp_drawable_levels(row, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
-                           high_output, FALSE);
-    };
-    found = plotted_levels().emplace(std::move(key), std::move(explicit_values(levels, curves_are_perceptual())[0])).first;
+  // Levels are a closed formula, computed here rather than plotted: a
+  // slider drag asks for new numbers at every step.
+  const bool explicit_perceptual = curves_are_perceptual();
+  std::vector<double> values = sample_points(explicit_perceptual);
+  for (double &v : values) {
+    double x = high_input != low_input ? (v - low_input) / (high_input - low_input) : v - low_input;
+    if (gamma != 1.0 && x > 0)
+      x = std::pow(x, 1 / gamma);
+    x = low_output + x * (high_output - low_output);
+    v = std::clamp(explicit_perceptual ? x : to_linear(x), 0.0, 1.0);
   }
-  apply_explicit(drawable, channel, found->second);
+  apply_explicit(drawable, channel, values);
 }
 
 }  // namespace effects
