@@ -64,7 +64,8 @@ LockKeeper::~LockKeeper()
 GeglColor *color_from_rgb(double r, double g, double b)
 {
   GeglColor *color = gegl_color_new("White");
-  gegl_color_set_rgba(color, r, g, b, 1.0);
+  const double pixel[] = {r, g, b, 1.0};
+  gegl_color_set_pixel(color, babl_format("R'G'B'A double"), pixel);
   return color;
 }
 

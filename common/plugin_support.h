@@ -84,8 +84,9 @@ GdkPixbuf *pixbuf_from_stream(const guint8 *stream);
 GimpLayer *layer_from_pixbuf(GimpImage *image, const char *name, GdkPixbuf *pixbuf, gdouble opacity,
                              GimpLayerMode mode);
 
-// A pixel-filled colour made as GIMP's "White" and then set, in linear light,
-// to (r, g, b); the caller unrefs it.
+// A colour made as GIMP's "White" and then set to the perceptual sRGB values
+// (r, g, b), as GIMP's colour dialogs show them (0.5 is 128 of 255); the
+// caller unrefs it.
 GeglColor *color_from_rgb(double r, double g, double b);
 
 // The run guard: exactly one drawable, and one the plug-ins can work on

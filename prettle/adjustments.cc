@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "dialog.h"
+#include "effects/steps.h"
 #include "plugin_support.h"
 #include "session.h"
 
@@ -187,13 +188,8 @@ void adjust_layer(GimpDrawable *layer)
   const PrettleValues &pvals = session::pvals();
   if (pvals.brightness != 0 || pvals.contrast != 0) {
     const Levels levels = levels_for(pvals.brightness, pvals.contrast);
-    // GIMP 3.2 deprecates the levels, hue-saturation and colour balance calls
-    // for its "gimp:levels", ... filters, whose results on GIMP 3.0 are not
-    // the same; the calls serve both.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gimp_drawable_levels(layer, GIMP_HISTOGRAM_VALUE, levels.low_input / 255.0, levels.high_input / 255.0, FALSE, 1.0,
-                         levels.low_output / 255.0, levels.high_output / 255.0, FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    effects::levels(layer, levels.low_input / 255.0, levels.high_input / 255.0, 1.0, levels.low_output / 255.0,
+                    levels.high_output / 255.0);
   }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   if (pvals.saturation != 0 || pvals.hue != 0)

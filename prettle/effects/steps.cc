@@ -1,5 +1,7 @@
 #include "steps.h"
 
+#include "tone.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -14,11 +16,7 @@ void gimp_curves_spline(GimpDrawable *drawable, GimpHistogramChannel channel, gs
 {
   points[0] /= 4;
   points[1] /= 4;
-  // GIMP 3.2 deprecates this call for its "gimp:curves" filter, whose result on
-  // GIMP 3.0 is not the same; the call serves both.
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gimp_drawable_curves_spline(drawable, channel, num_values, points);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  perceptual_curves(drawable, channel, {points, num_values});
 }
 
 void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<const double> pairs)
@@ -27,18 +25,42 @@ void curves(GimpDrawable *drawable, GimpHistogramChannel channel, std::span<cons
   gimp_curves_spline(drawable, channel, points.size(), points.data());
 }
 
-void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row)
+namespace {
+
+using GridPoints = std::array<double, 2 * standard_grid.size()>;
+
+GridPoints grid_points(const GridRow &row)
 {
-  std::array<double, 2 * standard_grid.size()> points;
+  GridPoints points;
   for (std::size_t i = 0; i < standard_grid.size(); ++i) {
     points[2 * i] = standard_grid[i];
     points[2 * i + 1] = row[i];
   }
+  return points;
+}
+
+// The list as the wrapper hands it on.
+GridPoints quartered(GridPoints points)
+{
+  points[0] /= 4;
+  points[1] /= 4;
+  return points;
+}
+
+}  // namespace
+
+void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row)
+{
+  GridPoints points = grid_points(row);
   gimp_curves_spline(drawable, channel, points.size(), points.data());
 }
 
 void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green, const GridRow &blue)
 {
+  const GridPoints lists[] = {quartered(grid_points(red)), quartered(grid_points(green)),
+                              quartered(grid_points(blue))};
+  const std::span<const double> spans[] = {lists[0], lists[1], lists[2]};
+  prepare_curves(spans);
   grid_curves(drawable, GIMP_HISTOGRAM_RED, red);
   grid_curves(drawable, GIMP_HISTOGRAM_GREEN, green);
   grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);
@@ -111,12 +133,7 @@ void black_and_white(GimpImage *, GimpDrawable *drawable)
 void levels(GimpDrawable *drawable, double low_input, double high_input, double gamma, double low_output,
             double high_output)
 {
-  // GIMP 3.2 deprecates this call for its "gimp:levels" filter, whose result on
-  // GIMP 3.0 is not the same; the call serves both.
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gimp_drawable_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, FALSE, gamma, low_output,
-                       high_output, FALSE);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  perceptual_levels(drawable, GIMP_HISTOGRAM_VALUE, low_input, high_input, gamma, low_output, high_output);
 }
 
 void hue_saturation(GimpDrawable *drawable, GimpHueRange range, double hue_offset, double lightness,

@@ -31,7 +31,8 @@ inline constexpr GridRow standard_grid{0, 0.121569, 0.247059, 0.372549, 0.498039
                                        0.623529, 0.74902,  0.87451,  1};
 
 // The curves wrapper: divides the first control point's x and y by 4 in
-// place, then hands the list to GIMP.
+// place, then has GIMP apply its smooth curve through the list to
+// perceptual values, as its Curves dialog does.
 void gimp_curves_spline(GimpDrawable *drawable, GimpHistogramChannel channel, gsize num_values,
                         gdouble *points);
 
@@ -65,8 +66,8 @@ void texture_layer(Frame &frame, const guint8 *stream, const TextureBlend &blend
 // Several layers made from one pixbuf of the texture, each merged down in turn.
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends);
 
-// A layer of the image's size filled with (r, g, b)/255, merged down clipped
-// to the layer below.
+// A layer of the image's size filled with the perceptual sRGB colour
+// (r, g, b)/255, merged down clipped to the layer below.
 void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode);
 
 struct PatternLayer {
@@ -111,6 +112,8 @@ void gaussian_blur(GimpDrawable *drawable, double std_dev);
 // Every channel becomes 0.3 R + 0.59 G + 0.11 B.  The image is not used.
 void black_and_white(GimpImage *image, GimpDrawable *drawable);
 
+// Levels on the value channel, inputs and outputs unclamped, applied to
+// perceptual values as GIMP's Levels dialog does.
 void levels(GimpDrawable *drawable, double low_input, double high_input, double gamma, double low_output,
             double high_output);
 void hue_saturation(GimpDrawable *drawable, GimpHueRange range, double hue_offset, double lightness,
@@ -137,8 +140,8 @@ plugin::ScratchImage compose(Decomposed decomposed, const char *type, const char
 // then deletes the temporary image.
 void paste_back(Frame &frame, plugin::ScratchImage temporary);
 
-// Fills a one-pixel frame along the image edge with (r, g, b), linear light,
-// and leaves no selection.
+// Fills a one-pixel frame along the image edge with the perceptual sRGB
+// colour (r, g, b), and leaves no selection.
 void edge_fill(Frame &frame, double r, double g, double b);
 
 }  // namespace effects

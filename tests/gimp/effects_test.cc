@@ -20,12 +20,6 @@ using effects::GridRows;
 
 constexpr char prettle[] = "plug-in-prettle";
 
-int to_srgb(double l)
-{
-  const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-  return int(std::lround(std::clamp(c, 0.0, 1.0) * 255));
-}
-
 bool selection_empty(GimpImage *image)
 {
   gboolean non_empty = TRUE;
@@ -407,8 +401,9 @@ TEST(PrettleRecipes, GradientsScreenedNeverDarken)
   }
 }
 
-// Bronze turns every bright red, from x = 0.74902 up (linear light, where
-// GIMP's curves work), into nearly the same red, 0.729412.
+// Bronze turns every bright red, from x = 0.74902 up (191 of 255, a
+// perceptual value as in GIMP's Curves dialog), into nearly the same red,
+// 0.729412 (186).
 TEST(PrettleRecipes, BronzeFlattensBrightReds)
 {
   Image image = photo(32, 2);
@@ -419,7 +414,7 @@ TEST(PrettleRecipes, BronzeFlattensBrightReds)
   put(GIMP_DRAWABLE(image.layer), reds);
   const std::vector<Pixel> result = pixels(render(image.image.get(), 28));
   for (int x = 0; x < 32; ++x)
-    EXPECT_NEAR(result[x][0], to_srgb(0.729412), 2) << "red " << reds[x][0];
+    EXPECT_NEAR(result[x][0], 0.729412 * 255, 2) << "red " << reds[x][0];
   EXPECT_GT(result[63][0] - result[32][0], 100) << "darker reds keep their range";
 }
 
@@ -458,15 +453,15 @@ TEST(PrettleRecipes, TvLinesDrawGimpsStripes)
 }
 
 // Relief: the effect layer at (1, -1) and its copy at (-1, 1) whatever the
-// source's offsets, a one-pixel grey frame, no selection; on images under
-// 3 pixels every pixel is frame.
+// source's offsets, a one-pixel frame of mid grey (perceptual 0.5, 128 of
+// 255), no selection; on images under 3 pixels every pixel is frame.
 TEST(PrettleRecipes, ReliefShiftsDiagonallyPaintsAGreyFrameAndLeavesNoSelection)
 {
   struct Case {
     int w, h;
     int source_x, source_y;  // offsets of an image-sized source layer
   };
-  const int grey = to_srgb(0.5);
+  const int grey = 128;
   for (const Case c : {Case{32, 24, 0, 0}, Case{32, 24, 4, 2}, Case{2, 2, 0, 0}, Case{1, 5, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", source at " << c.source_x << ", " << c.source_y);
     Image image = photo(c.w, c.h);

@@ -100,17 +100,6 @@ void move(GtkWidget *slider, double value)
   gtk_range_set_value(GTK_RANGE(slider), value);
 }
 
-double to_linear(int v)
-{
-  const double c = v / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-int to_srgb(double l)
-{
-  l = std::clamp(l, 0.0, 1.0);
-  return int(std::lround(255 * (l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055)));
-}
-
 double mean_value(const std::vector<Pixel> &p)
 {
   double sum = 0;
@@ -357,8 +346,8 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
     g_object_unref(buffer);
   }
   Dialog dialog{image.image.get()};
-  // Levels in 0..255 as the sliders should set them; GIMP applies them in
-  // linear light and clamps the output.
+  // Levels in 0..255 as the sliders should set them, applied to perceptual
+  // values as GIMP's Levels dialog does; the output is clamped.
   struct Case {
     gint32 brightness, contrast;
     int low_input, high_input, low_output, high_output;
@@ -376,9 +365,9 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
     move(slider(&PrettleValues::contrast), c.contrast);
     const std::vector<Pixel> p = selected_layer_pixels();
     for (int v = 0; v < 256; ++v) {
-      const double in = (to_linear(v) - c.low_input / 255.0) / ((c.high_input - c.low_input) / 255.0);
-      const double out = c.low_output / 255.0 + in * (c.high_output - c.low_output) / 255.0;
-      ASSERT_NEAR(p[v][0], to_srgb(out), 1) << "grey " << v;
+      const double in = double(v - c.low_input) / (c.high_input - c.low_input);
+      const double out = c.low_output + in * (c.high_output - c.low_output);
+      ASSERT_NEAR(p[v][0], std::clamp(out, 0.0, 255.0), 1) << "grey " << v;
     }
     reset_pressed(nullptr, nullptr);
   }

@@ -334,14 +334,15 @@ TEST(PrettleEngine, UsersForegroundAndPatternSurviveEveryEffect)
 }
 
 // The curves wrapper divides the first point by 4: on black, a first point
-// (0, 0.25) becomes (0, 0.0625), which GIMP applies in linear light.
+// (0, 0.25) becomes (0, 0.0625), a perceptual 16 of 255 as in GIMP's
+// Curves dialog.
 TEST(PrettleEngine, CurvesWrapperQuartersTheFirstControlPoint)
 {
   struct Case {
     double y0;
     int black_becomes;
   };
-  for (const Case c : {Case{0.25, to_srgb(0.0625)}, Case{0.0, 0}}) {
+  for (const Case c : {Case{0.25, 16}, Case{0.0, 0}}) {
     SCOPED_TRACE(c.y0);
     Image image = photo(8, 1);
     fill(GIMP_DRAWABLE(image.layer), {0, 0, 0, 255});
