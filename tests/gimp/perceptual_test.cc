@@ -7,6 +7,7 @@
 #include "adjustments.h"
 #include "effects/steps.h"
 #include "prettle.h"
+#include "session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,20 +123,22 @@ TEST(PrettlePerceptual, EveryToneStepGivesThePerceptualResultOnEveryPrecision)
        [] { return flat(51); }, [] { return flat(102); }, [] { return flat(153); }},
       {"Brightness +20, Contrast +25",
        [](effects::Frame &f) {
-         pvals.brightness = 20;
-         pvals.contrast = 25;
+         session::pvals().brightness = 20;
+         session::pvals().contrast = 25;
          adjustment(f.image);
-         pvals.brightness = pvals.contrast = 0;
+         session::pvals().brightness = 0;
+         session::pvals().contrast = 0;
        },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); }},
       {"Brightness -40, Contrast -30",
        [](effects::Frame &f) {
-         pvals.brightness = -40;
-         pvals.contrast = -30;
+         session::pvals().brightness = -40;
+         session::pvals().contrast = -30;
          adjustment(f.image);
-         pvals.brightness = pvals.contrast = 0;
+         session::pvals().brightness = 0;
+         session::pvals().contrast = 0;
        },
        [] { return levels_line(0, 1, 37 / 255.0, 178 / 255.0); },
        [] { return levels_line(0, 1, 37 / 255.0, 178 / 255.0); },

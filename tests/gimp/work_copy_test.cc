@@ -40,7 +40,9 @@ TEST_P(WorkCopyWriteBack, ChangesOnlyThePixelsInPlace)
   GimpLayer *result = work.layer;
   if (c.canvas_result)
     gimp_layer_resize_to_image_size(result);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GIMP 3.2 would have a filter; any change of pixels does here
   gimp_drawable_invert(GIMP_DRAWABLE(result), FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   gint rx = 0, ry = 0;
   gimp_drawable_get_offsets(GIMP_DRAWABLE(result), &rx, &ry);
   const gint rw = gimp_drawable_get_width(GIMP_DRAWABLE(result));
