@@ -46,6 +46,21 @@ GimpLayer *layer_from_pixbuf(GimpImage *image, const char *name, GdkPixbuf *pixb
   return layer;
 }
 
+SelectionAside::SelectionAside(GimpImage *image)
+    : image_{image}, saved_{gimp_selection_is_empty(image) ? nullptr : gimp_selection_save(image)}
+{
+  if (saved_)
+    gimp_selection_none(image_);
+}
+
+SelectionAside::~SelectionAside()
+{
+  if (!saved_)
+    return;
+  gimp_image_select_item(image_, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(saved_));
+  gimp_image_remove_channel(image_, saved_);
+}
+
 LockKeeper::LockKeeper(GimpImage *image, GimpDrawable *drawable)
     : image_{image},
       position_{gimp_item_get_lock_position(GIMP_ITEM(drawable))},

@@ -71,6 +71,22 @@ class ContextScope {
   ContextScope &operator=(const ContextScope &) = delete;
 };
 
+// While it lives the image has no selection; then the user's is back.  A
+// paste centres itself on the selection and anchoring ends it, and a write
+// through the selection changes only what is selected: work that must reach
+// the whole layer puts the selection aside.
+class SelectionAside {
+ public:
+  explicit SelectionAside(GimpImage *image);
+  ~SelectionAside();
+  SelectionAside(const SelectionAside &) = delete;
+  SelectionAside &operator=(const SelectionAside &) = delete;
+
+ private:
+  GimpImage *image_;
+  GimpChannel *saved_;
+};
+
 // The image's first selected layer, or nullptr.
 GimpLayer *first_selected_layer(GimpImage *image);
 

@@ -33,35 +33,6 @@ WorkCopy work_copy_new(GimpDrawable *drawable)
   return {std::move(scratch), layer};
 }
 
-namespace {
-
-// The image's selection is put aside while it lives, and back afterwards.
-class SelectionAside {
- public:
-  explicit SelectionAside(GimpImage *image) : image_{image}
-  {
-    if (!gimp_selection_is_empty(image_)) {
-      saved_ = gimp_selection_save(image_);
-      gimp_selection_none(image_);
-    }
-  }
-  ~SelectionAside()
-  {
-    if (saved_) {
-      gimp_image_select_item(image_, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(saved_));
-      gimp_image_remove_channel(image_, saved_);
-    }
-  }
-  SelectionAside(const SelectionAside &) = delete;
-  SelectionAside &operator=(const SelectionAside &) = delete;
-
- private:
-  GimpImage *image_;
-  GimpChannel *saved_ = nullptr;
-};
-
-}  // namespace
-
 bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
 {
   gint x = 0, y = 0, rx = 0, ry = 0;

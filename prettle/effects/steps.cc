@@ -223,31 +223,6 @@ ScratchImage compose(Decomposed decomposed, const char *type, const char *failur
 
 namespace {
 
-// While it lives the image has no selection; then the user's is back.  A
-// paste centres itself on the selection and anchoring ends it, so a paste
-// over a user's selection would land off the layer and lose the selection.
-class SelectionAside {
- public:
-  explicit SelectionAside(GimpImage *image)
-      : image_{image}, saved_{gimp_selection_is_empty(image) ? nullptr : gimp_selection_save(image)}
-  {
-    gimp_selection_none(image_);
-  }
-  ~SelectionAside()
-  {
-    if (!saved_)
-      return;
-    gimp_image_select_item(image_, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(saved_));
-    gimp_image_remove_channel(image_, saved_);
-  }
-  SelectionAside(const SelectionAside &) = delete;
-  SelectionAside &operator=(const SelectionAside &) = delete;
-
- private:
-  GimpImage *image_;
-  GimpChannel *saved_;
-};
-
 // While it lives the layer's alpha waits in a layer mask and the layer is
 // opaque; then the mask becomes the alpha again.  The composed image has no
 // alpha, so anchoring it would otherwise fill the layer's transparent parts.
@@ -280,7 +255,7 @@ void paste_back(Frame &frame, ScratchImage temporary)
 {
   const GimpDrawable *copied[] = {GIMP_DRAWABLE(plugin::first_selected_layer(temporary.get())), nullptr};
   if (copied[0] && gimp_edit_copy(copied)) {
-    SelectionAside aside{frame.image};
+    plugin::SelectionAside aside{frame.image};
     AlphaAside alpha{frame.layer};
     GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(frame.layer), FALSE)};
     if (pasted && pasted.get()[0])
