@@ -2,6 +2,7 @@
 
 #include "effects/engine.h"
 #include "plugin_support.h"
+#include "work_copy.h"
 
 namespace session {
 
@@ -9,11 +10,14 @@ namespace {
 
 struct State {
   GimpImage *image = nullptr;
+  GimpDrawable *drawable = nullptr;
   gint width = 0;
   gint height = 0;
   PrettleValues values;
   plugin::ScratchImage preview;
   plugin::ScratchImage saved;
+  plugin::ScratchImage display;
+  GimpLayer *display_layer = nullptr;
   gint32 current_effect = 0;
   // What the Effect Opacity slider last set on the current effect layer.
   gdouble effect_opacity = 100.0;
@@ -26,11 +30,22 @@ GimpLayer *effect_layer()
   return plugin::first_selected_layer(state.preview.get());
 }
 
+// The display image's copy of the drawable: gimp_image_duplicate keeps the
+// tattoos of the layers it copies.
+void make_display_image()
+{
+  state.display.reset(gimp_image_duplicate(state.image));
+  gimp_image_undo_disable(state.display.get());
+  const guint tattoo = gimp_item_get_tattoo(GIMP_ITEM(state.drawable));
+  state.display_layer = gimp_image_get_layer_by_tattoo(state.display.get(), tattoo);
+}
+
 }  // namespace
 
-Run::Run(GimpImage *image)
+Run::Run(GimpImage *image, GimpDrawable *drawable)
 {
   state.image = image;
+  state.drawable = drawable ? drawable : GIMP_DRAWABLE(plugin::first_selected_layer(image));
   state.width = gimp_image_get_width(image);
   state.height = gimp_image_get_height(image);
 }
@@ -65,6 +80,38 @@ GimpImage *preview_image()
   return state.preview.get();
 }
 
+GimpDrawable *drawable()
+{
+  return state.drawable;
+}
+
+GimpImage *display_image()
+{
+  return state.display.get();
+}
+
+GimpLayer *display_layer()
+{
+  return state.display_layer;
+}
+
+void refresh_display_image()
+{
+  if (!state.preview)
+    return;
+  if (!state.display)
+    make_display_image();
+  if (!state.display_layer)
+    return;
+  // The work image's picture: its layer with the effect layer at its
+  // opacity composited over it, as the commit on OK merges them.
+  GimpImage *display = state.display.get();
+  GimpLayer *picture = gimp_layer_new_from_visible(state.preview.get(), display, "picture");
+  gimp_image_insert_layer(display, picture, nullptr, 0);
+  plugin::write_back(GIMP_DRAWABLE(picture), GIMP_DRAWABLE(state.display_layer));
+  gimp_image_remove_layer(display, picture);
+}
+
 GimpImage *saved_image()
 {
   return state.saved.get();
@@ -78,7 +125,7 @@ gint32 current_effect()
 void restart_from_run_image()
 {
   drop_saved_image();
-  state.preview.reset(gimp_image_duplicate(state.image));
+  state.preview = plugin::work_copy_new(state.drawable).image;
 }
 
 GimpImage *restart_from_saved_image()

@@ -79,6 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkCopyWriteBack,
                                          WriteBackCase{"grayscale", true, false, GIMP_GRAY},
                                          WriteBackCase{"16-bit linear", true, true, GIMP_RGB, GIMP_PRECISION_U16_LINEAR},
                                          WriteBackCase{"float linear", false, true, GIMP_RGB, GIMP_PRECISION_FLOAT_LINEAR}),
-                         [](const auto &info) { return "case" + std::to_string(info.index); });
+                         [](const auto &param_info) { return "case" + std::to_string(param_info.index); });
 
 }  // namespace
