@@ -83,15 +83,6 @@ static bool prettle_effect(GimpDrawable *drawable)
   return result && plugin::write_back(GIMP_DRAWABLE(result), drawable);
 }
 
-// Writes the dialog's result, the work image's layer with the current
-// effect committed, into the run's drawable.
-static bool prettle(GimpDrawable *drawable)
-{
-  apply_effect();
-  GimpLayer *result = plugin::first_selected_layer(session::preview_image());
-  return result && plugin::write_back(GIMP_DRAWABLE(result), drawable);
-}
-
 static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
 {
@@ -124,7 +115,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
 
   bool written = false;
   plugin::apply(image, drawable, run_mode, [&] {
-    written = run_mode == GIMP_RUN_INTERACTIVE ? prettle(drawable) : prettle_effect(drawable);
+    written = run_mode == GIMP_RUN_INTERACTIVE ? session::write_result() : prettle_effect(drawable);
   });
   if (!written)
     return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,

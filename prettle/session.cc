@@ -188,4 +188,11 @@ void cancel_effect()
   drop_saved_image();
 }
 
+bool write_result()
+{
+  commit_effect();
+  GimpLayer *result = plugin::first_selected_layer(state.preview.get());
+  return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
+}
+
 }  // namespace session

@@ -84,4 +84,9 @@ void commit_effect();
 // Removes the current effect layer, if any; the saved image then goes.
 void cancel_effect();
 
+// OK: commits the current effect and writes the work image's layer into the
+// run's drawable through the run image's selection, as the display image
+// showed it.  False when GIMP refused the write.
+bool write_result();
+
 }  // namespace session
