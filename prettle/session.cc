@@ -4,6 +4,8 @@
 #include "plugin_support.h"
 #include "work_copy.h"
 
+#include <vector>
+
 namespace session {
 
 namespace {
@@ -30,14 +32,39 @@ GimpLayer *effect_layer()
   return plugin::first_selected_layer(state.preview.get());
 }
 
-// The display image's copy of the drawable: gimp_image_duplicate keeps the
-// tattoos of the layers it copies.
+// The layer at the same place in the layer tree of `copy` as `layer` in its
+// own image: the duplicate's layers are in the same order (it gives them
+// tattoos of its own).
+GimpLayer *same_layer_in(GimpImage *copy, GimpLayer *layer)
+{
+  std::vector<gint> path;
+  for (GimpItem *item = GIMP_ITEM(layer); item; item = gimp_item_get_parent(item))
+    path.push_back(gimp_image_get_item_position(gimp_item_get_image(item), item));
+  plugin::GFreePtr<GimpLayer *> top{gimp_image_get_layers(copy)};
+  GimpItem *found = nullptr;
+  GimpLayer **level = top.get();
+  plugin::GFreePtr<GimpItem *> children;
+  for (auto step = path.rbegin(); step != path.rend(); ++step) {
+    found = nullptr;
+    for (gint n = 0; level && level[n]; ++n)
+      if (n == *step)
+        found = GIMP_ITEM(level[n]);
+    if (!found)
+      return nullptr;
+    if (step + 1 != path.rend()) {
+      children.reset(gimp_item_get_children(found));
+      level = reinterpret_cast<GimpLayer **>(children.get());
+    }
+  }
+  return found && GIMP_IS_LAYER(found) ? GIMP_LAYER(found) : nullptr;
+}
+
 void make_display_image()
 {
   state.display.reset(gimp_image_duplicate(state.image));
   gimp_image_undo_disable(state.display.get());
-  const guint tattoo = gimp_item_get_tattoo(GIMP_ITEM(state.drawable));
-  state.display_layer = gimp_image_get_layer_by_tattoo(state.display.get(), tattoo);
+  state.display_layer =
+      GIMP_IS_LAYER(state.drawable) ? same_layer_in(state.display.get(), GIMP_LAYER(state.drawable)) : nullptr;
 }
 
 }  // namespace

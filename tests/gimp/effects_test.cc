@@ -350,7 +350,8 @@ TEST(PrettleRecipes, MatchTheirStepsInTheListedOrderAndNoOther)
     GimpDrawable *expected = rebuild(listed.image.get(), c.listed);
     ASSERT_EQ(bounds(result), bounds(expected));
     EXPECT_LE(max_difference(pixels(result), pixels(expected)), 1);
-    EXPECT_GT(max_difference(pixels(result), pixels(rebuild(otherwise.image.get(), c.otherwise))), 6)
+    GimpDrawable *other = rebuild(otherwise.image.get(), c.otherwise);
+    EXPECT_TRUE(!(bounds(other) == bounds(result)) || max_difference(pixels(result), pixels(other)) > 6)
         << "the fixture cannot tell it from " << c.other;
   }
 }

@@ -71,6 +71,7 @@ Stack flat_layer_over_a_photo(GimpLayerMode mode, double opacity)
   fill(GIMP_DRAWABLE(top), {100, 150, 200, 255});
   gimp_layer_set_mode(top, mode);
   gimp_layer_set_opacity(top, opacity);
+  gimp_item_set_name(GIMP_ITEM(top), "mine");
   gimp_image_clean_all(image.image.get());
   return {std::move(image), top};
 }
@@ -93,7 +94,6 @@ TEST(PrettleWriteBack, TheLayerKeepsItsModeOpacityAndPlaceAndOnlyItsPixelsChange
     SCOPED_TRACE(c.what);
     Stack stack = flat_layer_over_a_photo(c.mode, c.opacity);
     GimpImage *image = stack.image.image.get();
-    gimp_item_set_name(GIMP_ITEM(stack.top), "mine");
     const LayerState before = layer_state(stack.top);
     const std::vector<Pixel> layer_before = pixels(GIMP_DRAWABLE(stack.top));
     const std::vector<Pixel> picture_before = picture(image);
