@@ -61,26 +61,37 @@ void create_effect_pages(GtkWidget *notebook)
   effects_switch_page(GTK_NOTEBOOK(notebook), nullptr, 0, nullptr);
 }
 
-// A thumbnail of the preview as it stands with the effect applied on a
-// full-size copy, over the effect's label.
+// A thumbnail of the work image as it stands with the effect applied on a
+// full-size copy, over the effect's label.  An effect the image cannot take
+// gets no thumbnail: its cell is insensitive and says why.
 GtkWidget *effect_icon_new(gint32 effect)
 {
-  const char *label = catalogue::label(effect);
-  plugin::ScratchImage copy{gimp_image_duplicate(session::preview_image())};
-  effects::run_effect(copy.get(), effect);
+  const bool workable = effects::works_on(session::image(), effect);
+  plugin::ObjectPtr<GdkPixbuf> thumbnail;
+  if (workable) {
+    plugin::ScratchImage copy{gimp_image_duplicate(session::preview_image())};
+    effects::run_effect(copy.get(), effect);
+    thumbnail.reset(
+        gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS));
+  }
 
   GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  plugin::ObjectPtr<GdkPixbuf> thumbnail{
-      gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
   GtkWidget *event_box = gtk_event_box_new();
   GtkWidget *image = gtk_image_new_from_pixbuf(thumbnail.get());
+  if (!workable)
+    gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
   gtk_container_add(GTK_CONTAINER(event_box), image);
   gtk_widget_show(image);
   pack(icon, event_box, FALSE);
-  GtkWidget *text = gtk_label_new(label);
+  GtkWidget *text = gtk_label_new(catalogue::label(effect));
   gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
   pack(icon, text, FALSE);
   g_signal_connect(event_box, "button_press_event", G_CALLBACK(select_effect), GINT_TO_POINTER(effect));
+  if (!workable) {
+    gtk_widget_set_sensitive(icon, FALSE);
+    gtk_widget_set_tooltip_text(icon, _("This effect works on colour. Convert the image with Image > Mode > RGB "
+                                        "first."));
+  }
   return icon;
 }
 
@@ -93,7 +104,8 @@ const DialogWidgets &dialog_widgets()
 
 void preview_update(GtkWidget *widget)
 {
-  ui::preview_update(widget, session::preview_image(), session::width(), session::height());
+  session::refresh_display_image();
+  ui::preview_update(widget, session::display_image(), session::width(), session::height());
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
@@ -112,8 +124,12 @@ void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpo
   widgets.effects_timestamp[page_num] = std::max<gint64>(1, g_get_real_time() / G_USEC_PER_SEC);
 }
 
-gboolean select_effect(GtkWidget *, GdkEventButton *, gpointer effect)
+gboolean select_effect(GtkWidget *, GdkEventButton *event, gpointer effect)
 {
+  // A double click arrives as press, press, double press: one effect per
+  // click.
+  if (event && event->type != GDK_BUTTON_PRESS)
+    return TRUE;
   reset_adjustment();
   session::choose_effect(GPOINTER_TO_INT(effect));
   GtkWidget *opacity = widgets.effect_opacity;
@@ -158,9 +174,9 @@ GtkWidget *prettle_dialog_new()
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);
-  GtkWidget *reset = gtk_button_new_with_label("Reset");
-  pack(reset_box, reset, FALSE);
-  g_signal_connect(reset, "pressed", G_CALLBACK(reset_pressed), nullptr);
+  keep(widgets.reset, gtk_button_new_with_label("Reset"));
+  pack(reset_box, widgets.reset, FALSE);
+  g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
   session::restart_from_run_image();
   keep(widgets.preview, gtk_image_new());
   preview_update(widgets.preview);

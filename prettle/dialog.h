@@ -11,6 +11,7 @@
 // The widgets of the open dialog that its handlers reach; nullptr once
 // destroyed.
 struct DialogWidgets {
+  GtkWidget *reset;
   GtkWidget *preview;
   GtkWidget *effect_option;
   GtkWidget *effect_opacity;
@@ -23,14 +24,15 @@ const DialogWidgets &dialog_widgets();
 // Builds and shows the dialog for the session's run image; the preview
 // image is made and the "Basic" effect page built.
 GtkWidget *prettle_dialog_new();
-// Shows the modal dialog for the session's run image (`image`); TRUE when
+// Shows the modal dialog for the session's run image (`image`) and drawable; TRUE when
 // the user pressed OK.
 gboolean prettle_dialog(GimpImage *image, GimpDrawable *drawable);
 
-// Commits the current effect, if any, into the preview image.
+// Commits the current effect, if any, into the work image.
 void apply_effect();
-// Removes the current effect layer, if any, from the preview image.
+// Removes the current effect layer, if any, from the work image.
 void cancel_effect();
+// Shows the work image's picture as OK would write it, in the run image.
 void preview_update(GtkWidget *widget);
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *page, guint page_num, gpointer data);

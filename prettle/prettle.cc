@@ -7,6 +7,7 @@
 #include "effects/engine.h"
 #include "plugin_support.h"
 #include "session.h"
+#include "work_copy.h"
 
 struct Prettle {
   GimpPlugIn parent_instance;
@@ -69,31 +70,17 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
   return procedure;
 }
 
-// Applies the effect of `pvals` to the image's selected layer at the
-// effect opacity, clipped to the image.
-static void prettle_effect(GimpDrawable *)
+// Renders the effect of `pvals` at the effect opacity on a work copy of the
+// drawable and writes the result back into it.
+static bool prettle_effect(GimpDrawable *drawable)
 {
-  GimpImage *image = session::image();
-  effects::run_effect(image, session::pvals().effect);
-  GimpLayer *effect_layer = plugin::first_selected_layer(image);
-  gimp_layer_set_opacity(effect_layer, session::pvals().opacity);
-  gimp_image_merge_down(image, effect_layer, GIMP_CLIP_TO_IMAGE);
-}
-
-// Pastes the dialog's result, the preview image's first selected drawable
-// with the current effect committed, into the run's drawable.
-static void prettle(GimpDrawable *drawable)
-{
-  apply_effect();
-  plugin::GFreePtr<GimpDrawable *> selected{gimp_image_get_selected_drawables(session::preview_image())};
-  if (!selected || !selected.get()[0])
-    return;
-  const GimpDrawable *result[] = {selected.get()[0], nullptr};
-  if (!gimp_edit_copy(result))
-    return;
-  plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(drawable, FALSE)};
-  if (pasted && pasted.get()[0])
-    gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
+  const PrettleValues &pvals = session::pvals();
+  plugin::WorkCopy work = plugin::work_copy_new(drawable);
+  effects::run_effect(work.image.get(), pvals.effect);
+  GimpLayer *effect_layer = plugin::first_selected_layer(work.image.get());
+  gimp_layer_set_opacity(effect_layer, pvals.opacity);
+  GimpLayer *result = gimp_image_merge_down(work.image.get(), effect_layer, GIMP_EXPAND_AS_NECESSARY);
+  return result && plugin::write_back(GIMP_DRAWABLE(result), drawable);
 }
 
 static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
@@ -102,7 +89,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   GimpDrawable *drawable = nullptr;
   if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
     return refused;
-  const session::Run run{image};
+  const session::Run run{image, drawable};
 
   if (run_mode == GIMP_RUN_INTERACTIVE && !prettle_dialog(image, drawable))
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
@@ -114,13 +101,25 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
       return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
                           g_strdup_printf(_("Procedure '%s' has no effect with id %d."), prettle_procedure_name,
                                           pvals.effect));
+    if (!effects::works_on(image, pvals.effect))
+      return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,
+                            g_strdup_printf(_("Procedure '%s' cannot apply effect %d to a grayscale image: it works "
+                                              "on colour. Convert the image with Image > Mode > RGB first."),
+                                            prettle_procedure_name, pvals.effect));
   }
 
+  // The default effect changes nothing, so Filters > Repeat with it leaves
+  // the image as it was.
+  if (run_mode != GIMP_RUN_INTERACTIVE && session::pvals().effect == 0)
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+
+  bool written = false;
   plugin::apply(image, drawable, run_mode, [&] {
-    if (run_mode == GIMP_RUN_INTERACTIVE)
-      prettle(drawable);
-    else
-      prettle_effect(drawable);
+    written = run_mode == GIMP_RUN_INTERACTIVE ? session::write_result() : prettle_effect(drawable);
   });
+  if (!written)
+    return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,
+                          g_strdup_printf(_("Procedure '%s' could not write its result into the layer."),
+                                          prettle_procedure_name));
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

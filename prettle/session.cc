@@ -2,6 +2,9 @@
 
 #include "effects/engine.h"
 #include "plugin_support.h"
+#include "work_copy.h"
+
+#include <vector>
 
 namespace session {
 
@@ -9,11 +12,14 @@ namespace {
 
 struct State {
   GimpImage *image = nullptr;
+  GimpDrawable *drawable = nullptr;
   gint width = 0;
   gint height = 0;
   PrettleValues values;
   plugin::ScratchImage preview;
   plugin::ScratchImage saved;
+  plugin::ScratchImage display;
+  GimpLayer *display_layer = nullptr;
   gint32 current_effect = 0;
   // What the Effect Opacity slider last set on the current effect layer.
   gdouble effect_opacity = 100.0;
@@ -26,11 +32,47 @@ GimpLayer *effect_layer()
   return plugin::first_selected_layer(state.preview.get());
 }
 
+// The layer at the same place in the layer tree of `copy` as `layer` in its
+// own image: the duplicate's layers are in the same order (it gives them
+// tattoos of its own).
+GimpLayer *same_layer_in(GimpImage *copy, GimpLayer *layer)
+{
+  std::vector<gint> path;
+  for (GimpItem *item = GIMP_ITEM(layer); item; item = gimp_item_get_parent(item))
+    path.push_back(gimp_image_get_item_position(gimp_item_get_image(item), item));
+  plugin::GFreePtr<GimpLayer *> top{gimp_image_get_layers(copy)};
+  GimpItem *found = nullptr;
+  GimpLayer **level = top.get();
+  plugin::GFreePtr<GimpItem *> children;
+  for (auto step = path.rbegin(); step != path.rend(); ++step) {
+    found = nullptr;
+    for (gint n = 0; level && level[n]; ++n)
+      if (n == *step)
+        found = GIMP_ITEM(level[n]);
+    if (!found)
+      return nullptr;
+    if (step + 1 != path.rend()) {
+      children.reset(gimp_item_get_children(found));
+      level = reinterpret_cast<GimpLayer **>(children.get());
+    }
+  }
+  return found && GIMP_IS_LAYER(found) ? GIMP_LAYER(found) : nullptr;
+}
+
+void make_display_image()
+{
+  state.display.reset(gimp_image_duplicate(state.image));
+  gimp_image_undo_disable(state.display.get());
+  state.display_layer =
+      GIMP_IS_LAYER(state.drawable) ? same_layer_in(state.display.get(), GIMP_LAYER(state.drawable)) : nullptr;
+}
+
 }  // namespace
 
-Run::Run(GimpImage *image)
+Run::Run(GimpImage *image, GimpDrawable *drawable)
 {
   state.image = image;
+  state.drawable = drawable ? drawable : GIMP_DRAWABLE(plugin::first_selected_layer(image));
   state.width = gimp_image_get_width(image);
   state.height = gimp_image_get_height(image);
 }
@@ -65,6 +107,38 @@ GimpImage *preview_image()
   return state.preview.get();
 }
 
+GimpDrawable *drawable()
+{
+  return state.drawable;
+}
+
+GimpImage *display_image()
+{
+  return state.display.get();
+}
+
+GimpLayer *display_layer()
+{
+  return state.display_layer;
+}
+
+void refresh_display_image()
+{
+  if (!state.preview)
+    return;
+  if (!state.display)
+    make_display_image();
+  if (!state.display_layer)
+    return;
+  // The work image's picture: its layer with the effect layer at its
+  // opacity composited over it, as the commit on OK merges them.
+  GimpImage *display = state.display.get();
+  GimpLayer *picture = gimp_layer_new_from_visible(state.preview.get(), display, "picture");
+  gimp_image_insert_layer(display, picture, nullptr, 0);
+  plugin::write_back(GIMP_DRAWABLE(picture), GIMP_DRAWABLE(state.display_layer));
+  gimp_image_remove_layer(display, picture);
+}
+
 GimpImage *saved_image()
 {
   return state.saved.get();
@@ -78,7 +152,7 @@ gint32 current_effect()
 void restart_from_run_image()
 {
   drop_saved_image();
-  state.preview.reset(gimp_image_duplicate(state.image));
+  state.preview = plugin::work_copy_new(state.drawable).image;
 }
 
 GimpImage *restart_from_saved_image()
@@ -139,6 +213,13 @@ void cancel_effect()
   gimp_image_remove_layer(state.preview.get(), effect_layer());
   state.current_effect = 0;
   drop_saved_image();
+}
+
+bool write_result()
+{
+  commit_effect();
+  GimpLayer *result = plugin::first_selected_layer(state.preview.get());
+  return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
 }
 
 }  // namespace session

@@ -11,29 +11,44 @@
 
 namespace session {
 
-// Holds the session of one run on `image` (its size read now); the scratch
-// images go and every value is as at the start of the process when it ends,
-// on every way out of the run.
+// Holds the session of one run on `drawable` of `image` (by default the
+// image's first selected layer; the size read now); the scratch images go
+// and every value is as at the start of the process when it ends, on every
+// way out of the run.
 class Run {
  public:
-  explicit Run(GimpImage *image);
+  explicit Run(GimpImage *image, GimpDrawable *drawable = nullptr);
   ~Run();
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
 };
 
-// The run's image and its size when the run began.
+// The run's image and its size when the run began, and the drawable the
+// run works on.
 GimpImage *image();
+GimpDrawable *drawable();
 gint width();
 gint height();
 
 // The eight slider values and what a non-interactive run applies.
 PrettleValues &pvals();
 
-// The run's image as the dialog has changed it; its first selected layer is
-// the one every effect, opacity and adjustment addresses.  nullptr until
+// The work image: a scratch image of the canvas holding a copy of the run's
+// drawable as a Normal layer at full opacity (plugin::work_copy_new), as the
+// dialog has changed it; its first selected layer is the one every effect,
+// opacity and adjustment addresses, and what OK writes back.  nullptr until
 // the dialog opens.
 GimpImage *preview_image();
+
+// A duplicate of the run's image whose copy of the drawable shows the work
+// image's picture, written back through the run image's selection as OK
+// would write it: the picture the preview shows, with the other layers and
+// the drawable's own mode and opacity.  Brought up to date by
+// refresh_display_image(); nullptr until the dialog opens.
+GimpImage *display_image();
+// The display image's copy of the run's drawable.
+GimpLayer *display_layer();
+void refresh_display_image();
 // The preview image before the adjustments now set; every pass restarts
 // from a copy of it.  nullptr while there is none.
 GimpImage *saved_image();
@@ -41,8 +56,8 @@ GimpImage *saved_image();
 // for none.
 gint32 current_effect();
 
-// Dialog start and Reset: the preview becomes a fresh copy of the run's
-// image, and the saved image goes.
+// Dialog start and Reset: the preview becomes a fresh work copy of the
+// run's drawable, and the saved image goes.
 void restart_from_run_image();
 
 // The start of an adjustment pass: the saved image is taken from the
@@ -68,5 +83,10 @@ bool set_effect_opacity(gdouble opacity);
 void commit_effect();
 // Removes the current effect layer, if any; the saved image then goes.
 void cancel_effect();
+
+// OK: commits the current effect and writes the work image's layer into the
+// run's drawable through the run image's selection, as the display image
+// showed it.  False when GIMP refused the write.
+bool write_result();
 
 }  // namespace session

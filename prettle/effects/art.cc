@@ -72,17 +72,31 @@ void tv_lines(Frame &frame)
                         .merge = GIMP_CLIP_TO_IMAGE});
 }
 
-// The photo against a copy of itself shifted diagonally by two pixels; the
-// frame where the two do not overlap becomes mid grey.  The offsets are
-// absolute, whatever the layer's were.
+// The photo against a copy of itself shifted diagonally by two pixels, around
+// where the layer lies; the result keeps the layer's bounds, and the one-pixel
+// frame where the two do not overlap becomes mid grey.
 void relief(Frame &frame)
 {
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(frame.layer), &x, &y);
+  const gint w = gimp_drawable_get_width(GIMP_DRAWABLE(frame.layer));
+  const gint h = gimp_drawable_get_height(GIMP_DRAWABLE(frame.layer));
   GimpLayer *copy = layer_copy(frame);
-  gimp_layer_set_offsets(frame.layer, 1, -1);
-  gimp_layer_set_offsets(copy, -1, 1);
+  gimp_layer_set_offsets(frame.layer, x + 1, y - 1);
+  gimp_layer_set_offsets(copy, x - 1, y + 1);
   gimp_layer_set_mode(copy, GIMP_LAYER_MODE_GRAIN_EXTRACT);
-  merge_down(frame, copy, GIMP_CLIP_TO_IMAGE);
-  edge_fill(frame, 0.5, 0.5, 0.5);
+  merge_down(frame, copy, GIMP_EXPAND_AS_NECESSARY);
+  // The merged layer spans both; (x - 1, y - 1) is its corner.
+  gimp_layer_resize(frame.layer, w, h, -1, -1);
+
+  // Under 3 pixels wide or high every pixel lies on the frame.
+  gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);
+  if (w >= 3 && h >= 3)
+    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_SUBTRACT, x + 1.0, y + 1.0, w - 2.0, h - 2.0);
+  plugin::ObjectPtr<GeglColor> grey{plugin::color_from_rgb(0.5, 0.5, 0.5)};
+  gimp_context_set_foreground(grey.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(frame.layer), GIMP_FILL_FOREGROUND);
+  gimp_selection_none(frame.image);
 }
 
 constexpr RecipeEntry recipes[] = {

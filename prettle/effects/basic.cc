@@ -63,12 +63,12 @@ void invert_effect(Frame &frame)
 
 constexpr RecipeEntry recipes[] = {
     {1, soft_light},
-    {2, warm},
+    {2, warm, rgb_only},
     {3, sharpen},
     {4, soft},
-    {6, strong_contrast},
-    {7, smart_color},
-    {9, black_and_white_effect},
+    {6, strong_contrast, rgb_only},
+    {7, smart_color, rgb_only},
+    {9, black_and_white_effect, rgb_only},
     {10, invert_effect},
 };
 static_assert(lists_page(recipes, catalogue::basic_effects), "the Basic recipes follow the catalogue's page");

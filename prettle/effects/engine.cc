@@ -6,14 +6,20 @@ namespace effects {
 
 namespace {
 
-Recipe find_recipe(gint32 effect)
+const RecipeEntry *find_entry(gint32 effect)
 {
   for (auto page : {basic_recipes(), lomo_recipes(), studio_recipes(), fashion_recipes(), art_recipes(),
                     gradient_recipes()})
     for (const RecipeEntry &entry : page)
       if (entry.effect == effect)
-        return entry.recipe;
+        return &entry;
   return nullptr;
+}
+
+Recipe find_recipe(gint32 effect)
+{
+  const RecipeEntry *entry = find_entry(effect);
+  return entry ? entry->recipe : nullptr;
 }
 
 }  // namespace
@@ -21,6 +27,17 @@ Recipe find_recipe(gint32 effect)
 bool has_recipe(gint32 effect)
 {
   return find_recipe(effect) != nullptr;
+}
+
+bool needs_rgb(gint32 effect)
+{
+  const RecipeEntry *entry = find_entry(effect);
+  return entry && entry->needs_rgb;
+}
+
+bool works_on(GimpImage *image, gint32 effect)
+{
+  return !needs_rgb(effect) || gimp_image_get_base_type(image) == GIMP_RGB;
 }
 
 void run_effect(GimpImage *image, gint32 effect)

@@ -14,4 +14,10 @@ void run_effect(GimpImage *image, gint32 effect);
 
 bool has_recipe(gint32 effect);
 
+// Whether the effect's recipe works on colour channels, which a grayscale
+// image does not have.
+bool needs_rgb(gint32 effect);
+// Whether the effect can work on an image of this base type.
+bool works_on(GimpImage *image, gint32 effect);
+
 }  // namespace effects

@@ -109,15 +109,15 @@ void recall(Frame &frame)
 constexpr RecipeEntry recipes[] = {
     {12, classic_lomo},
     {13, retro_lomo},
-    {14, graded<gothic_style>},
-    {15, graded<film>},
-    {16, graded<hdr>},
-    {17, graded<classic_hdr>},
+    {14, graded<gothic_style>, rgb_only},
+    {15, graded<film>, rgb_only},
+    {16, graded<hdr>, rgb_only},
+    {17, graded<classic_hdr>, rgb_only},
     {22, yellow_dark_corner},
-    {25, graded<impression>},
-    {26, graded<deep_blue_tear_rain>},
-    {27, graded<purple_sensation>},
-    {28, graded<bronze>},
+    {25, graded<impression>, rgb_only},
+    {26, graded<deep_blue_tear_rain>, rgb_only},
+    {27, graded<purple_sensation>, rgb_only},
+    {28, graded<bronze>, rgb_only},
     {30, recall},
 };
 static_assert(lists_page(recipes, catalogue::lomo_effects), "the LOMO recipes follow the catalogue's page");

@@ -6,9 +6,15 @@
 
 namespace effects {
 
+// GIMP refuses curves on the red, green and blue channels of a grayscale
+// layer (and Lab decomposes need colour), so a recipe built on them would
+// change nothing there.
+inline constexpr bool rgb_only = true;
+
 struct RecipeEntry {
   gint32 effect;
   Recipe recipe;
+  bool needs_rgb = false;
 };
 
 // One table per browser page, in display order.  Each recipe file checks its

@@ -170,23 +170,23 @@ constexpr GridRows cold_purple{
 };
 
 constexpr RecipeEntry recipes[] = {
-    {33, elegant},
-    {34, graded<little_fresh>},
-    {35, graded<classic_studio>},
-    {36, graded<retro>},
-    {37, graded<pink_lady>},
-    {38, meiru_color},
-    {39, graded<ice_spirit>},
-    {41, graded<japanese>},
-    {42, new_japanese},
+    {33, elegant, rgb_only},
+    {34, graded<little_fresh>, rgb_only},
+    {35, graded<classic_studio>, rgb_only},
+    {36, graded<retro>, rgb_only},
+    {37, graded<pink_lady>, rgb_only},
+    {38, meiru_color, rgb_only},
+    {39, graded<ice_spirit>, rgb_only},
+    {41, graded<japanese>, rgb_only},
+    {42, new_japanese, rgb_only},
     {43, milk},
     {46, old_photos},
-    {47, graded<warm_yellow>},
-    {48, graded<blues>},
-    {49, graded<cold_blue>},
-    {50, graded<cold_green>},
-    {51, graded<purple_fantasy>},
-    {52, graded<cold_purple>},
+    {47, graded<warm_yellow>, rgb_only},
+    {48, graded<blues>, rgb_only},
+    {49, graded<cold_blue>, rgb_only},
+    {50, graded<cold_green>, rgb_only},
+    {51, graded<purple_fantasy>, rgb_only},
+    {52, graded<cold_purple>, rgb_only},
 };
 static_assert(lists_page(recipes, catalogue::studio_effects), "the Studio recipes follow the catalogue's page");
 

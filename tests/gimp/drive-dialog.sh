@@ -6,9 +6,14 @@
 # taken from the window's corners, for a photo whose preview is 480 x 320
 # (a 600 x 400 photo) in the C locale with the DejaVu fonts.
 #   invert | warm          click that thumbnail of the effect browser's Basic page
+#   double-invert          double-click Invert
+#   gothic-style           click that thumbnail of the LOMO page
+#   color-pencil | tv-lines | relief
+#                          click that thumbnail of the Art page
 #   brightness             click the Brightness slider three quarters along
 #   opacity                click the Effect Opacity slider about half way
-#   lomo-tab | basic-tab   switch the effect browser's page
+#   lomo-tab | art-tab | basic-tab
+#                          switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
 #   shot NAME              screenshot of the screen into SHOT_DIR/NAME.png
 #   ok | cancel            press the dialog's button
@@ -24,9 +29,15 @@ for action in "$@"; do
   case $action in
     invert) click $((right - 254)) $((Y + 397)) 1.5 ;;
     warm) click $((right - 254)) $((Y + 100)) 1.5 ;;
+    double-invert) xdotool mousemove --sync $((right - 254)) $((Y + 397)) click --repeat 2 --delay 80 1; sleep 2 ;;
+    gothic-style) click $((right - 106)) $((Y + 100)) 1.5 ;;
+    color-pencil) click $((right - 400)) $((Y + 324)) 1.5 ;;
+    tv-lines) click $((right - 259)) $((Y + 324)) 1.5 ;;
+    relief) click $((right - 112)) $((Y + 324)) 1.5 ;;
     brightness) click $((X + 134)) $((Y + 119)) ;;
     opacity) click $((X + 500)) $((Y + 420)) ;;
     lomo-tab) click $((right - 372)) $((Y + 44)); sleep 2 ;;
+    art-tab) click $((right - 151)) $((Y + 44)); sleep 3 ;;
     basic-tab) click $((right - 441)) $((Y + 44)) ;;
     color-tab) click $((X + 130)) $((Y + 44)) ;;
     ok) press_to_close 47 20 ;;

@@ -344,7 +344,8 @@ TEST(PrettleRecipes, MatchTheirStepsInTheListedOrderAndNoOther)
     GimpDrawable *expected = rebuild(listed.image.get(), c.listed);
     ASSERT_EQ(bounds(result), bounds(expected));
     EXPECT_LE(max_difference(pixels(result), pixels(expected)), 1);
-    EXPECT_GT(max_difference(pixels(result), pixels(rebuild(otherwise.image.get(), c.otherwise))), 6)
+    GimpDrawable *other = rebuild(otherwise.image.get(), c.otherwise);
+    EXPECT_TRUE(!(bounds(other) == bounds(result)) || max_difference(pixels(result), pixels(other)) > 6)
         << "the fixture cannot tell it from " << c.other;
   }
 }
@@ -452,43 +453,50 @@ TEST(PrettleRecipes, TvLinesDrawGimpsStripes)
   EXPECT_GT(dark, int(result.size()) / 8);
 }
 
-// Relief: the effect layer at (1, -1) and its copy at (-1, 1) whatever the
-// source's offsets, a one-pixel frame of mid grey (perceptual 0.5, 128 of
-// 255), no selection; on images under 3 pixels every pixel is frame.
-TEST(PrettleRecipes, ReliefShiftsDiagonallyPaintsAGreyFrameAndLeavesNoSelection)
+// Relief: the effect layer moved by (1, -1) and its copy by (-1, 1) from
+// where the source lies, the result in the source's own bounds with a
+// one-pixel frame of mid grey (128 of 255, as far as the canvas shows it), no
+// selection; on layers under 3 pixels every pixel is frame.
+TEST(PrettleRecipes, ReliefShiftsDiagonallyAroundTheLayerPaintsAGreyFrameAndLeavesNoSelection)
 {
   struct Case {
-    int w, h;
-    int source_x, source_y;  // offsets of an image-sized source layer
+    int image_w, image_h;
+    Bounds source;  // the whole image's layer when it has the image's size at (0, 0)
   };
-  const int grey = 128;
-  for (const Case c : {Case{32, 24, 0, 0}, Case{32, 24, 4, 2}, Case{2, 2, 0, 0}, Case{1, 5, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", source at " << c.source_x << ", " << c.source_y);
-    Image image = photo(c.w, c.h);
+  const int grey = 128;  // mid grey, perceptual
+  const Case cases[] = {
+      {32, 24, {0, 0, 32, 24}},  {32, 24, {6, 5, 20, 14}}, {32, 24, {4, 2, 32, 24}},
+      {2, 2, {0, 0, 2, 2}},      {1, 5, {0, 0, 1, 5}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.image_w << " x " << c.image_h << ", source " << c.source);
+    Image image = photo(c.image_w, c.image_h);
     GimpLayer *source = image.layer;
-    if (c.source_x || c.source_y)
-      source = add_layer(image.image.get(), c.w, c.h, c.source_x, c.source_y);
-    std::vector<Pixel> flat(std::size_t(c.w) * c.h, Pixel{100, 100, 100, 255});
-    if (c.w > 12)
-      flat[10 * c.w + 10] = {250, 250, 250, 255};  // a dot at (10, 10) of the layer
+    if (!(c.source == Bounds{0, 0, c.image_w, c.image_h}))
+      source = add_layer(image.image.get(), c.source.w, c.source.h, c.source.x, c.source.y);
+    const int w = c.source.w, h = c.source.h;
+    std::vector<Pixel> flat(std::size_t(w) * h, Pixel{100, 100, 100, 255});
+    if (w > 12)
+      flat[10 * w + 10] = {250, 250, 250, 255};  // a dot at (10, 10) of the layer
     put(GIMP_DRAWABLE(source), flat);
     gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 0, 0, 1, 1);
 
     GimpDrawable *result = render(image.image.get(), 72);
     EXPECT_TRUE(selection_empty(image.image.get()));
-    ASSERT_EQ(bounds(result), (Bounds{0, 0, c.w, c.h})) << "merged clipped to the image";
+    ASSERT_EQ(bounds(result), c.source) << "the source's own bounds";
     const std::vector<Pixel> p = pixels(result);
-    auto at = [&](int x, int y) { return p[std::size_t(y) * c.w + x][0]; };
-    for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) {
-        if (x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1) {
+    auto at = [&](int x, int y) { return p[std::size_t(y) * w + x][0]; };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool on_canvas = c.source.x + x < c.image_w && c.source.y + y < c.image_h;
+        if (on_canvas && (x == 0 || y == 0 || x == w - 1 || y == h - 1)) {
           ASSERT_NEAR(at(x, y), grey, 1) << "frame at " << x << ", " << y;
         }
       }
-    if (c.w > 12) {
-      const int flat_grey = at(20, 15);
-      EXPECT_GT(at(11, 9), flat_grey + 40) << "the effect layer's dot, moved to (1, -1)";
-      EXPECT_LT(at(9, 11), flat_grey - 40) << "the copy's dot, moved to (-1, 1)";
+    if (w > 12) {
+      const int flat_grey = at(5, 8);
+      EXPECT_GT(at(11, 9), flat_grey + 40) << "the effect layer's dot, moved by (1, -1)";
+      EXPECT_LT(at(9, 11), flat_grey - 40) << "the copy's dot, moved by (-1, 1)";
       EXPECT_NEAR(at(5, 5), flat_grey, 1);
     }
   }

@@ -238,8 +238,10 @@ Result run_as_user(const char *procedure, const char *driver, GimpImage *image, 
 
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
 {
-  if (a.size() != b.size())
+  if (a.size() != b.size()) {
+    ADD_FAILURE() << "the pictures compared differ in size: " << a.size() << " and " << b.size() << " pixels";
     return 1000;
+  }
   int most = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
     for (int c = 0; c < 4; ++c)

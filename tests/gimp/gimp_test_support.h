@@ -77,7 +77,8 @@ const std::vector<UnworkableDrawable> &unworkable_drawables();
 Result run_as_user(const char *procedure, const char *driver, GimpImage *image, GimpDrawable *drawable,
                    std::vector<std::string> actions, bool &driven);
 
-// Largest difference of any channel between two pixel lists.
+// Largest difference of any channel between two pixel lists; lists of
+// different sizes are a failure of the test.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);
 
 // The menu paths GIMP reports for a procedure, each without a trailing '/'

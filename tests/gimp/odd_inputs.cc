@@ -113,6 +113,41 @@ struct Whole {
   bool operator==(const Whole &) const = default;
 };
 
+struct Placement {
+  int x, y, w, h;
+  GimpLayerMode mode;
+  double opacity;
+  bool operator==(const Placement &) const = default;
+};
+Placement placement(GimpDrawable *drawable)
+{
+  Placement p{0, 0, gimp_drawable_get_width(drawable), gimp_drawable_get_height(drawable), GIMP_LAYER_MODE_NORMAL,
+              100.0};
+  gimp_drawable_get_offsets(drawable, &p.x, &p.y);
+  if (GIMP_IS_LAYER(drawable)) {
+    p.mode = gimp_layer_get_mode(GIMP_LAYER(drawable));
+    p.opacity = gimp_layer_get_opacity(GIMP_LAYER(drawable));
+  }
+  return p;
+}
+
+// Which pixels of the drawable the image's selection holds (all of them
+// when there is none).
+std::vector<bool> selected_pixels(GimpImage *image, GimpDrawable *drawable)
+{
+  const Placement p = placement(drawable);
+  std::vector<bool> out(std::size_t(p.w) * p.h, true);
+  gboolean non_empty = FALSE;
+  gint x1, y1, x2, y2;
+  gimp_selection_bounds(image, &non_empty, &x1, &y1, &x2, &y2);
+  if (!non_empty)
+    return out;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      out[std::size_t(y) * p.w + x] = gimp_selection_value(image, p.x + x, p.y + y) > 127;
+  return out;
+}
+
 Whole whole(GimpImage *image)
 {
   Whole out{image_count(), gimp_image_get_width(image), gimp_image_get_height(image), {}};
@@ -131,6 +166,7 @@ void expect_outcome(const char *name, GimpImage *image, GimpDrawable *drawable, 
   const bool layer = GIMP_IS_LAYER(drawable) && !gimp_layer_is_floating_sel(GIMP_LAYER(drawable));
   const std::vector<Pixel> drawable_before = pixels(drawable);
   const gboolean lock_position = gimp_item_get_lock_position(GIMP_ITEM(drawable));
+  const Placement placement_before = placement(drawable);
   const Result result = run_image_procedure(name, GIMP_RUN_NONINTERACTIVE, image, {drawable}, arguments);
   const Whole after = whole(image);
   EXPECT_EQ(after.images, before.images) << "an image was left behind";
@@ -149,7 +185,20 @@ void expect_outcome(const char *name, GimpImage *image, GimpDrawable *drawable, 
     EXPECT_EQ(gimp_item_get_lock_position(GIMP_ITEM(now)), lock_position) << "the position lock was dropped";
   }
   if (outcome == Outcome::changed) {
-    EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(now)), drawable_before), 0) << "nothing was done";
+    const std::vector<Pixel> after_pixels = pixels(GIMP_DRAWABLE(now));
+    EXPECT_TRUE(after_pixels.size() != drawable_before.size() || max_difference(after_pixels, drawable_before) > 0)
+        << "nothing was done";
+  }
+  if (outcome == Outcome::changed_in_place) {
+    ASSERT_EQ(placement(drawable), placement_before) << "the drawable moved, changed size, mode or opacity";
+    const std::vector<Pixel> after_pixels = pixels(drawable);
+    const std::vector<bool> selected = selected_pixels(image, drawable);
+    int changed_inside = 0, changed_outside = 0;
+    for (std::size_t i = 0; i < after_pixels.size(); ++i)
+      if (after_pixels[i] != drawable_before[i])
+        ++(selected[i] ? changed_inside : changed_outside);
+    EXPECT_GT(changed_inside, 0) << "nothing was done";
+    EXPECT_EQ(changed_outside, 0) << "pixels outside the selection changed";
   }
 }
 

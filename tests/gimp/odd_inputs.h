@@ -11,7 +11,9 @@ namespace gimp_test {
 
 // How a case must end.
 enum class Outcome {
-  changed,    // success, and the selected layer's pixels differ
+  changed,           // success, and the selected layer's pixels or size differ
+  changed_in_place,  // success; the drawable keeps its bounds, mode and opacity, and only its
+                     // pixels inside the selection (all of them without one) differ
   succeeded,  // success, the image intact (tiny images may look the same)
   refused,    // an error whose message names the procedure and gives `advice`
 };

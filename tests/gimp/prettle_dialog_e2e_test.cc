@@ -36,6 +36,8 @@ TEST(PrettleDialogAsAUser, RunsEndAsTheUserChose)
        {"warm", "invert", "opacity", "shot:stacked", "cancel"}, GIMP_PDB_CANCEL, Outcome::unchanged},
       {"Brightness up, window closed", {"brightness", "close"}, GIMP_PDB_CANCEL, Outcome::unchanged},
       {"OK at once", {"ok"}, GIMP_PDB_SUCCESS, Outcome::pasted_back_as_it_was},
+      {"a double click on Invert inverts twice, then OK", {"double-invert", "ok"}, GIMP_PDB_SUCCESS,
+       Outcome::pasted_back_as_it_was},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,6 +77,102 @@ TEST(PrettleDialogAsAUser, RunsEndAsTheUserChose)
       }
     }
   }
+}
+
+struct LayerState {
+  int x, y, w, h;
+  GimpLayerMode mode;
+  double opacity;
+  bool operator==(const LayerState &) const = default;
+};
+LayerState layer_state(GimpLayer *layer)
+{
+  LayerState s{0, 0, gimp_drawable_get_width(GIMP_DRAWABLE(layer)), gimp_drawable_get_height(GIMP_DRAWABLE(layer)),
+               gimp_layer_get_mode(layer), gimp_layer_get_opacity(layer)};
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &s.x, &s.y);
+  return s;
+}
+
+// The layer set-ups of the report on a 600 x 400 photo: a 300 x 200
+// layer at (250, 180), a selection, a Multiply layer at 60 %.
+struct Scene {
+  Image image;
+  GimpLayer *layer;
+};
+struct Placement {
+  const char *what;
+  bool small_layer;
+  bool selection;
+  GimpLayerMode mode;
+  double opacity;
+};
+Scene scene(const Placement &p)
+{
+  Image image = photo(600, 400);
+  GimpLayer *layer = image.layer;
+  if (p.small_layer) {
+    layer = add_layer(image.image.get(), 300, 200, 250, 180);
+    gimp_layer_set_mode(layer, p.mode);
+    gimp_layer_set_opacity(layer, p.opacity);
+  }
+  if (p.selection)
+    gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 100, 80, 300, 200);
+  return {std::move(image), layer};
+}
+
+// Clicked by a user and run by a script: the same pixels, in the layer's own
+// bounds, only inside the selection, the layer's mode and opacity kept.
+TEST(PrettleDialogAsAUser, OkWritesTheEffectWhereTheLayerIsAsAScriptDoes)
+{
+  const Placement placements[] = {
+      {"300 x 200 layer at (250, 180)", true, false, GIMP_LAYER_MODE_NORMAL, 100.0},
+      {"selection", false, true, GIMP_LAYER_MODE_NORMAL, 100.0},
+      {"Multiply layer at 60 %", true, false, GIMP_LAYER_MODE_MULTIPLY, 60.0},
+  };
+  struct Effect {
+    gint32 id;
+    std::vector<std::string> clicks;
+  };
+  const Effect effects[] = {
+      {14, {"lomo-tab", "gothic-style"}},
+      {70, {"art-tab", "tv-lines"}},
+      {72, {"art-tab", "relief"}},
+  };
+  for (const Placement &p : placements)
+    for (const Effect &e : effects) {
+      SCOPED_TRACE(testing::Message() << p.what << ", effect " << e.id);
+      Scene user = scene(p);
+      GimpImage *image = user.image.image.get();
+      const LayerState before = layer_state(user.layer);
+      const std::vector<Pixel> original = pixels(GIMP_DRAWABLE(user.layer));
+      const int layers = layer_count(image);
+      std::vector<std::string> actions = e.clicks;
+      actions.push_back("ok");
+      bool driven = false;
+      const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, image, GIMP_DRAWABLE(user.layer), actions,
+                                        driven);
+      EXPECT_TRUE(driven) << "the driver could not play every action";
+      ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+      EXPECT_EQ(layer_count(image), layers);
+      EXPECT_TRUE(layer_state(user.layer) == before) << "the layer moved or changed size, mode or opacity";
+      const std::vector<Pixel> clicked = pixels(GIMP_DRAWABLE(user.layer));
+      int changed_inside = 0, changed_outside = 0;
+      for (int y = 0; y < before.h; ++y)
+        for (int x = 0; x < before.w; ++x) {
+          const std::size_t i = std::size_t(y) * before.w + x;
+          const bool inside = !p.selection || gimp_selection_value(image, before.x + x, before.y + y) > 127;
+          if (clicked[i] != original[i])
+            ++(inside ? changed_inside : changed_outside);
+        }
+      EXPECT_GT(changed_inside, 0) << "the effect shows";
+      EXPECT_EQ(changed_outside, 0) << "pixels outside the selection changed";
+
+      Scene script = scene(p);
+      const Result scripted = run_image_procedure("plug-in-prettle", GIMP_RUN_NONINTERACTIVE, script.image.image.get(),
+                                                  {GIMP_DRAWABLE(script.layer)}, e.id);
+      ASSERT_EQ(scripted.status, GIMP_PDB_SUCCESS) << scripted.message;
+      EXPECT_LE(max_difference(pixels(GIMP_DRAWABLE(script.layer)), clicked), 1) << "a script writes the same";
+    }
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST(PrettleGuard, EffectIdsOutsideTheCatalogueAreCallingErrors)
   EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
 }
 
+// The default effect changes nothing at all, not even the undo history:
+// Filters > Repeat runs with it.
 TEST(PrettleApply, DefaultRunKeepsPixelsAndLayers)
 {
   for (GimpRunMode mode : {GIMP_RUN_NONINTERACTIVE, GIMP_RUN_WITH_LAST_VALS}) {
@@ -112,7 +114,7 @@ TEST(PrettleApply, DefaultRunKeepsPixelsAndLayers)
     ASSERT_EQ(layer_count(image.image.get()), 1);
     GimpLayer *after = plugin::first_selected_layer(image.image.get());
     EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(after)), before), 0);
-    EXPECT_TRUE(gimp_image_is_dirty(image.image.get())) << "the run left no undo step";
+    EXPECT_FALSE(gimp_image_is_dirty(image.image.get())) << "the run left an undo step";
   }
 }
 
@@ -268,6 +270,10 @@ TEST(PrettleApply, BasicEffectsOnImagesOfEveryShape)
       const int layers = layer_count(image.image.get());
       const Result result = run_image_procedure(prettle, GIMP_RUN_NONINTERACTIVE, image.image.get(),
                                                 {GIMP_DRAWABLE(target)}, effect);
+      if (s.base == GIMP_GRAY && effects::needs_rgb(effect)) {
+        EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
+        continue;
+      }
       ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
       EXPECT_EQ(layer_count(image.image.get()), layers);
       GimpLayer *after = plugin::first_selected_layer(image.image.get());
@@ -448,15 +454,16 @@ std::vector<gint32> all_effects()
 
 TEST(PrettleOddInputs, EveryModeAndPrecision)
 {
-  // Inversion changes every pixel; 22 blends a texture layer; 41 grades the
+  // Inversion changes every pixel; 22 blends a texture layer; 38 grades the
   // colour in Lab, which a grayscale photo has none of.
   for (const OddImage &o : odd_images())
-    for (int effect : {10, 22, 41}) {
+    for (int effect : {10, 22, 38}) {
       SCOPED_TRACE(testing::Message() << o.what << (o.base == GIMP_GRAY ? " gray" : " RGB")
                                       << (o.alpha ? " with alpha" : "") << ", effect " << effect);
       Image image = photo(o.w, o.h, o.base, o.precision, o.alpha);
+      const bool refused = effect == 38 && o.base == GIMP_GRAY;
       expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(effect),
-                     effect == 41 && o.base == GIMP_GRAY ? Outcome::succeeded : Outcome::changed);
+                     refused ? Outcome::refused : Outcome::changed_in_place, "Image > Mode > RGB");
     }
 }
 
@@ -467,7 +474,7 @@ TEST(PrettleOddInputs, TinyAndThinImagesTakeEveryEffect)
     bool every;
   };
   for (const Size s : {Size{1, 1, true}, Size{3, 1, true}, Size{2, 2, false}, Size{1, 5000, false}})
-    for (gint32 effect : s.every ? all_effects() : std::vector<gint32>{10, 22, 41, 72}) {
+    for (gint32 effect : s.every ? all_effects() : std::vector<gint32>{10, 22, 38, 72}) {
       SCOPED_TRACE(testing::Message() << s.w << " x " << s.h << ", effect " << effect);
       Image image = photo(s.w, s.h);
       expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(effect),
@@ -486,7 +493,8 @@ TEST(PrettleOddInputs, OddLayersWithAnotherImageOpen)
     SCOPED_TRACE(c.what);
     Image image = photo(40, 30);
     GimpDrawable *drawable = c.make(image.image.get(), image.layer);
-    expect_outcome(prettle, image.image.get(), drawable, effect_argument(10), c.outcome, c.advice);
+    expect_outcome(prettle, image.image.get(), drawable, effect_argument(10),
+                   c.outcome == Outcome::changed ? Outcome::changed_in_place : c.outcome, c.advice);
   }
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(other.layer)), other_before), 0);
 }
@@ -494,7 +502,8 @@ TEST(PrettleOddInputs, OddLayersWithAnotherImageOpen)
 TEST(PrettleOddInputs, TwentyFourMegapixels)
 {
   Image image = photo(6000, 4000);
-  expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(22), Outcome::changed);
+  expect_outcome(prettle, image.image.get(), GIMP_DRAWABLE(image.layer), effect_argument(22),
+                 Outcome::changed_in_place);
 }
 
 }  // namespace

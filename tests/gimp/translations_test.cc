@@ -24,4 +24,15 @@ TEST(Translations, GermanMenuLabelsAndBlurbs)
   }
 }
 
+// A refusal reads in the user's language too.
+TEST(Translations, GermanRefusalOfAColourEffectOnAGrayscaleImage)
+{
+  gimp_test::Image image = gimp_test::photo(8, 8, GIMP_GRAY);
+  const gimp_test::Result result = gimp_test::run_image_procedure(
+      "plug-in-prettle", GIMP_RUN_NONINTERACTIVE, image.image.get(), {GIMP_DRAWABLE(image.layer)}, 2);
+  EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
+  EXPECT_NE(result.message.find("Graustufenbild"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("Bild > Modus > RGB"), std::string::npos) << result.message;
+}
+
 }  // namespace

@@ -10,7 +10,8 @@ gi.require_version("Gimp", "3.0")
 gi.require_version("Gegl", "0.4")
 from gi.repository import Gegl, Gimp
 
-# (procedure, arguments, whether the pixels change)
+# (procedure, arguments, whether the pixels change); a run that changes
+# nothing leaves no undo step either.
 CASES = [
     ("plug-in-prettle", {}, False),
     ("plug-in-prettle", {"effect": 10}, True),
@@ -91,6 +92,10 @@ for name, arguments, changes in CASES:
     Gimp.displays_flush()
     check(status == Gimp.PDBStatusType.SUCCESS, what + ": status %s" % status)
     check((snapshot(image) != before) == changes, what + ": the pixels %s" % ("did not change" if changes else "changed"))
+    if not changes:
+        check(not image.is_dirty(), what + ": a run that changed nothing left an undo step")
+        display.delete()
+        continue
     check(image.is_dirty(), what + ": the image is not dirty after the run")
     check(press_undo("[Untitled]"), what + ": no image window to press Ctrl+Z in")
     check(snapshot(image) == before, what + ": one Ctrl+Z did not bring the image back")
