@@ -23,11 +23,14 @@ COLUMNS = 3
 
 
 def catalogue():
-    text = open(os.path.join(REPO, "prettle", "catalogue.cc")).read()
+    # The pages are in the header, the labels in the source.
+    text = "".join(open(os.path.join(REPO, "prettle", name)).read() for name in ("catalogue.h", "catalogue.cc"))
     tables = dict(re.findall(r"constexpr gint32 (\w+)_effects\[\] = \{([^}]*)\}", text))
     tabs = re.findall(r'\{"([^"]+)", (\w+)_effects\}', text)
     labels = {int(i): l.replace("\\n", "\n") for i, l in re.findall(r'\{(\d+), "([^"]*)"\}', text)}
     pages = [(tab, [int(i) for i in tables[key].split(",")]) for tab, key in tabs]
+    if not pages or not labels:
+        sys.exit("effect_sheet: no effect pages found in prettle/catalogue.*")
     return pages, labels
 
 
