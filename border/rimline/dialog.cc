@@ -61,14 +61,16 @@ static void fit_update(GtkToggleButton *toggle, gpointer)
 static void frame_size_new(GtkWidget *column)
 {
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  ui::pack(row, gtk_label_new("Frame size"), FALSE);
+  GtkWidget *label = gtk_label_new_with_mnemonic("Frame _size");
+  ui::pack(row, label, FALSE);
   size_spin = gtk_spin_button_new_with_range(rimline_scale_min, rimline_scale_max, 5);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), size_spin);
   gtk_spin_button_set_digits(GTK_SPIN_BUTTON(size_spin), 0);
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(size_spin), chosen_percent());
   gtk_widget_set_sensitive(size_spin, !size.fit);
   ui::pack(row, size_spin, FALSE);
   ui::pack(row, gtk_label_new("%"), FALSE);
-  GtkWidget *fit = gtk_check_button_new_with_label("Fit to photo");
+  GtkWidget *fit = gtk_check_button_new_with_mnemonic("_Fit to photo");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fit), size.fit);
   ui::pack(row, fit, FALSE);
   g_signal_connect(size_spin, "value-changed", G_CALLBACK(size_spin_update), nullptr);
