@@ -506,6 +506,49 @@ TEST(RimlineRun, TheTextureArgumentFramesThePhoto)
   }
 }
 
+// "scale": 100 is the picture as drawn; 200 doubles the bands around the
+// same photo, which stays where the bands put it, unchanged.
+TEST(RimlineRun, TheScaleArgumentSizesTheFrame)
+{
+  struct Case {
+    int scale;
+    int left, top, right, bottom;
+  };
+  Image unscaled = photo(300, 200);
+  ASSERT_EQ(run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, unscaled.image.get(),
+                                {GIMP_DRAWABLE(unscaled.layer)}, texture_argument(200377))
+                .status,
+            GIMP_PDB_SUCCESS);
+  const std::vector<Pixel> as_drawn = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(unscaled.image.get())));
+  for (const Case c : {Case{100, 20, 20, 20, 166}, Case{200, 40, 40, 40, 332}, Case{50, 10, 10, 10, 83}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+    Image image = photo(300, 200);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                              {GIMP_DRAWABLE(image.layer)}, [&](GimpProcedureConfig *config) {
+                                                g_object_set(config, "texture", 200377, "scale", c.scale, nullptr);
+                                              });
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    GimpImage *img = image.image.get();
+    const int W = 300 + c.left + c.right, H = 200 + c.top + c.bottom;
+    ASSERT_EQ(gimp_image_get_width(img), W);
+    ASSERT_EQ(gimp_image_get_height(img), H);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(img)));
+    if (c.scale == 100)
+      EXPECT_EQ(after, as_drawn);
+    // The photo, away from the corners where the frame's art may lie.
+    int moved = 0;
+    for (int y = 50; y < 150; y += 7)
+      for (int x = 50; x < 250; x += 7)
+        moved += after[std::size_t(y + c.top) * W + x + c.left] != before[std::size_t(y) * 300 + x];
+    EXPECT_EQ(moved, 0);
+    // Every band is opaque frame in the middle of its depth, half way along.
+    for (const auto &[x, y] : {std::pair{W / 2, c.top / 2}, std::pair{c.left / 2, H / 2},
+                               std::pair{W - c.right / 2, H / 2}, std::pair{W / 2, H - c.bottom / 2}})
+      EXPECT_EQ(after[std::size_t(y) * W + x][3], 255) << "(" << x << ", " << y << ")";
+  }
+}
+
 TEST(RimlineRun, FramesTheSelectedLayerOfSeveral)
 {
   Image image = photo(300, 200);
