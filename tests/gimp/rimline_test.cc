@@ -534,8 +534,9 @@ TEST(RimlineRun, TheScaleArgumentSizesTheFrame)
     ASSERT_EQ(gimp_image_get_width(img), W);
     ASSERT_EQ(gimp_image_get_height(img), H);
     const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(img)));
-    if (c.scale == 100)
+    if (c.scale == 100) {
       EXPECT_EQ(after, as_drawn);
+    }
     // The photo, away from the corners where the frame's art may lie.
     int moved = 0;
     for (int y = 50; y < 150; y += 7)
