@@ -726,9 +726,10 @@ def o_photo_corners(p, paper, size, glassine=False):
     for (u, sx), (v, sy) in _corner_uv(p):
         tri = np.broadcast_to(u + v < size, shape)
         col = np.broadcast_to(rgb(paper), shape + (3,)).copy()
-        # the folded-over hypotenuse catches the light
-        fold = np.broadcast_to((u + v > size - 2.2), shape)
-        col[fold] = np.clip(col[fold] * 1.0 + 0.16, 0, 1)
+        # the folded-over hypotenuse catches the light, enough to show a dark
+        # pocket on a dark photo
+        fold = np.broadcast_to((u + v > size - 3.0), shape)
+        col[fold] = np.clip(col[fold] * 1.0 + 0.42, 0, 1)
         if glassine:
             p.paint(tri, col, 0.55)
         else:
