@@ -67,28 +67,162 @@ struct FramePicture {
   gint top, bottom, left, right, repeat;
 };
 
-// At a `scale` other than 1 the picture and its bands are scaled by it, as a
-// reduced preview needs them.
+FramePicture picture_image(GdkPixbuf *pixbuf, const BorderTexture &texture)
+{
+  const gint w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
+  GimpLayer *layer = gimp_layer_new_from_pixbuf(image.get(), "texture", pixbuf, 100.0, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
+  gimp_image_insert_layer(image.get(), layer, nullptr, -1);
+  return {std::move(image), layer, w, h, texture.top, texture.bottom, texture.left, texture.right, texture.repeat};
+}
+
+}  // namespace
+
+namespace frame_scale {
+
+Axis axis(gint size, gint near, gint far, gint repeat, gint n)
+{
+  // x n / repeat, rounded half up, in whole numbers.
+  const auto scaled = [n, repeat](gint v) { return (2 * v * n + repeat) / (2 * repeat); };
+  const auto scaled_up = [n, repeat](gint v) { return (v * n + repeat - 1) / repeat; };
+  const gint lo = gint((size - near - far - repeat) / 2.0 + near);
+  Axis a{};
+  a.repeat = n;
+  a.near_band = scaled(near);
+  a.far_band = scaled(far);
+  // The corner pieces reach past the band into the picture as far as its
+  // corner art may lie over the photo, and further by the interpolation's
+  // reach of two source pixels and three pixels more, so that the joins
+  // rimline makes fall where the scaled canvas repeats exactly.  They reach
+  // no further, to stay within GIMP's clipboard pattern.
+  constexpr gint reach = 4;
+  const gint inner = std::min(lo - near, corner_art);
+  a.near_piece = a.near_band + scaled_up(inner + 2) + reach;
+  a.far_piece = a.near_piece - a.near_band + a.far_band;
+  // The clear photo: a multiple of the repeat, longer than the opening by
+  // three repeats and the corner pieces' reach into the band on both sides,
+  // and its canvas padded to a multiple of the repeat, so that both scale by
+  // exactly n / repeat.
+  const gint opening = std::max(0, size - near - far);
+  const gint room = opening + 3 * repeat + 2 * (((reach + 2) * repeat + n - 1) / n) + 8;
+  a.photo = repeat * ((room + repeat - 1) / repeat);
+  a.canvas = repeat * ((a.photo + near + far + repeat - 1) / repeat);
+  a.scaled_canvas = a.canvas / repeat * n;
+  // The band is cut at a multiple of n past the near corner piece, the far
+  // piece so that it ends at the scaled canvas's far edge (within half a
+  // pixel) in the phase of a photo side that is a multiple of n.
+  a.band_from = n * ((a.near_piece + n - 1) / n);
+  a.far_from = a.photo / repeat * n + a.near_band + a.far_band - a.far_piece;
+  return a;
+}
+
+gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double scale)
+{
+  const gint S = texture.repeat;
+  gint n = std::max(1, gint(std::lround(S * scale)));
+  const auto fits = [&](gint m) {
+    const Axis ax = axis(width, texture.left, texture.right, S, m);
+    const Axis ay = axis(height, texture.top, texture.bottom, S, m);
+    return m <= clipboard_limit && std::max({ax.near_piece, ax.far_piece, ay.near_piece, ay.far_piece}) <= clipboard_limit;
+  };
+  while (n > 1 && !fits(n))
+    --n;
+  return n;
+}
+
+}  // namespace frame_scale
+
+namespace {
+
+// One piece of the scaled picture: from (x, y) of the scaled canvas to (to_x,
+// to_y) of the picture, w x h.
+void move_piece(GimpImage *from, GimpLayer *from_layer, GimpImage *to, GimpLayer *to_layer, gint x, gint y,
+                gint to_x, gint to_y, gint w, gint h)
+{
+  if (w <= 0 || h <= 0)
+    return;
+  select(from, x, y, w, h);
+  if (copy_layer(from_layer)) {
+    select(to, to_x, to_y, w, h);
+    paste_onto(to_layer);
+  }
+}
+
+GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H, bool traced);
+
+// The picture `scale` times its size, for frames that keep their proportion
+// to a larger photo (or to a reduced one in the preview).
+//
+// The repeat S must stay whole, and so must the period of every detail that
+// repeats along an edge (perforations, sprocket holes, ruled lines: their
+// periods divide S): the scale is rounded to n / S with n = round(S x scale)
+// pixels, the scaled repeat, and lowered where a piece would not fit into
+// GIMP's clipboard pattern (see frame_scale).  A resampled picture cannot simply be cut
+// anew: its band is drawn in the phase the canvas gives it (column c shows
+// the detail at c), unlike the corners beside it, and a cut that does not
+// fall on the scaled band's own edge mixes the two.  So the frame is first
+// laid at its own size around a clear photo whose sides are multiples of S,
+// where corners and bands meet in one phase everywhere; that canvas is
+// scaled by exactly n / S (its sides padded to multiples of S), and the
+// picture is cut from it: the near corners from its origin, one n-wide band
+// at a multiple of n (the canvas phase again), the far corners from its far
+// edges.  Its bands are L' = round(L x scale) and R' = round(R x scale), its
+// near corner piece lo' = L' and the scaled reach of the corner art (see
+// axis), the far one hi' = lo' - L' + R', so that rimline's own cuts
+// on the scaled picture fall on those pieces, whole (no half), and the
+// compositing runs unchanged.  The far corners then meet their bands in phase
+// on photo sides that are multiples of n, as the unscaled ones do on
+// multiples of the period.
+FramePicture scaled_picture(const FramePicture &source, gint n)
+{
+  const frame_scale::Axis ax = frame_scale::axis(source.width, source.left, source.right, source.repeat, n);
+  const frame_scale::Axis ay = frame_scale::axis(source.height, source.top, source.bottom, source.repeat, n);
+
+  // The frame around a clear photo, at its own size.
+  plugin::ScratchImage laid{gimp_image_new(ax.photo, ay.photo, GIMP_RGB)};
+  gimp_image_undo_disable(laid.get());
+  GimpLayer *clear = new_layer(laid.get(), "photo", ax.photo, ay.photo);
+  gimp_image_resize(laid.get(), ax.photo + source.left + source.right, ay.photo + source.top + source.bottom,
+                    source.left, source.top);
+  gimp_layer_resize_to_image_size(clear);
+  GimpLayer *canvas = lay_frame(source, laid.get(), ax.photo + source.left + source.right,
+                                ay.photo + source.top + source.bottom, false);
+  gimp_image_resize(laid.get(), ax.canvas, ay.canvas, 0, 0);
+  gimp_layer_resize_to_image_size(canvas);
+  {
+    plugin::ContextScope context;
+    gimp_context_set_interpolation(GIMP_INTERPOLATION_CUBIC);
+    gimp_image_scale(laid.get(), ax.scaled_canvas, ay.scaled_canvas);
+  }
+
+  const gint w = ax.near_piece + ax.repeat + ax.far_piece, h = ay.near_piece + ay.repeat + ay.far_piece;
+  plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
+  gimp_image_undo_disable(image.get());
+  GimpLayer *layer = new_layer(image.get(), "texture", w, h);
+  const gint xs[][3] = {{0, 0, ax.near_piece},
+                        {ax.band_from, ax.near_piece, ax.repeat},
+                        {ax.far_from, ax.near_piece + ax.repeat, ax.far_piece}};
+  const gint ys[][3] = {{0, 0, ay.near_piece},
+                        {ay.band_from, ay.near_piece, ay.repeat},
+                        {ay.far_from, ay.near_piece + ay.repeat, ay.far_piece}};
+  for (const auto &x : xs)
+    for (const auto &y : ys)
+      move_piece(laid.get(), canvas, image.get(), layer, x[0], y[0], x[1], y[1], x[2], y[2]);
+  gimp_selection_none(image.get());
+  return {std::move(image), layer, w, h, ay.near_band, ay.far_band, ax.near_band, ax.far_band, ax.repeat};
+}
+
+// At a `scale` other than 1 the picture and its bands are scaled by it.
 std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale)
 {
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
   if (!pixbuf)
     return std::nullopt;
-  gint w = gdk_pixbuf_get_width(pixbuf.get());
-  gint h = gdk_pixbuf_get_height(pixbuf.get());
-  plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
-  GimpLayer *layer =
-      gimp_layer_new_from_pixbuf(image.get(), "texture", pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
-  gimp_image_insert_layer(image.get(), layer, nullptr, -1);
-  if (scale == 1.0)
-    return FramePicture{
-        std::move(image), layer, w, h, texture.top, texture.bottom, texture.left, texture.right, texture.repeat};
-  const auto scaled = [scale](gint n) { return gint(std::lround(n * scale)); };
-  w = std::max(1, scaled(w));
-  h = std::max(1, scaled(h));
-  gimp_image_scale(image.get(), w, h);
-  return FramePicture{std::move(image),      layer, w, h, scaled(texture.top), scaled(texture.bottom),
-                      scaled(texture.left), scaled(texture.right), std::max(1, scaled(texture.repeat))};
+  FramePicture picture = picture_image(pixbuf.get(), texture);
+  const gint n = frame_scale::scaled_repeat(texture, picture.width, picture.height, scale);
+  if (n == texture.repeat)
+    return picture;
+  return scaled_picture(picture, n);
 }
 
 struct Size {
@@ -243,14 +377,35 @@ void paste_corner(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_
 
 // The picture's own corner pieces in the canvas corners, the bottom right
 // one last, so that GIMP's clipboard keeps it.
-void corners(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_layer)
+void corners(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_layer, Trace trace)
 {
   const gdouble right_from = at.tw - at.Rc, bottom_from = at.th - at.Bc;
   const gdouble right_to = at.W - at.Rc, bottom_to = at.H - at.Bc;
   paste_corner(at, texture_layer, border_layer, {0, 0, 0, 0, at.Lc, at.Tc});
-  paste_corner(at, texture_layer, border_layer, {right_from, 0, right_to, 0, at.Rc, at.Tc}, Trace::printed);
+  paste_corner(at, texture_layer, border_layer, {right_from, 0, right_to, 0, at.Rc, at.Tc}, trace);
   paste_corner(at, texture_layer, border_layer, {0, bottom_from, 0, bottom_to, at.Lc, at.Bc});
   paste_corner(at, texture_layer, border_layer, {right_from, bottom_from, right_to, bottom_to, at.Rc, at.Bc});
+}
+
+// Lays the frame onto the selected layer of `image`, whose canvas is already
+// W x H: the corners and bands on a layer "border" merged down into it.  The
+// three debug lines go to standard output when `traced`.
+GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H, bool traced)
+{
+  GimpLayer *border_layer = new_layer(image, "border", W, H);
+  const Layout at = layout(frame, image, {W, H});
+
+  use_clipboard_pattern();
+  GimpLayer *temp = new_layer(image, "temp", W, H);
+  top_and_bottom_edges(at, border_layer, temp);
+  left_and_right_edges(at, border_layer, temp);
+  gimp_image_remove_layer(image, temp);
+  if (traced)
+    print_border_layer(border_layer);
+
+  corners(at, frame.layer, border_layer, traced ? Trace::printed : Trace::quiet);
+  std::fflush(stdout);
+  return gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
 }
 
 }  // namespace
@@ -265,20 +420,6 @@ bool border(GimpLayer *layer, const BorderTexture *texture, double scale)
 
   const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, *frame);
   plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
-  GimpImage *image = work.image.get();
-  GimpLayer *border_layer = new_layer(image, "border", canvas.width, canvas.height);
-  const Layout at = layout(*frame, image, canvas);
-
-  use_clipboard_pattern();
-  GimpLayer *temp = new_layer(image, "temp", canvas.width, canvas.height);
-  top_and_bottom_edges(at, border_layer, temp);
-  left_and_right_edges(at, border_layer, temp);
-  gimp_image_remove_layer(image, temp);
-  print_border_layer(border_layer);
-
-  corners(at, frame->layer, border_layer);
-  std::fflush(stdout);
-
-  GimpLayer *framed = gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
+  GimpLayer *framed = lay_frame(*frame, work.image.get(), canvas.width, canvas.height, true);
   return framed && plugin::write_back(GIMP_DRAWABLE(framed), GIMP_DRAWABLE(layer), plugin::Through::everything);
 }

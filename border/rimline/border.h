@@ -10,7 +10,40 @@
 // copy of it in a scratch image and written into its pixels (everywhere,
 // whatever is selected; the selection stays).  The layer keeps its mode,
 // opacity and name.  GIMP's clipboard is left holding the bottom right
-// corner.  `scale` scales the picture and its bands, for a reduced preview.
+// corner.  `scale` scales the picture and its bands first (see
+// frame_scale): for a frame in proportion to a larger photo, or to the
+// reduced one of the preview; at 1 the picture is used as it is.
 // Does nothing without a texture; false then, or when GIMP refused the write.
 // Prints three debug lines to standard output.
 bool border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);
+
+// How a frame picture is scaled, along one of its axes: its side `size` with
+// the bands `near` and `far` and the repeat, to a repeat of n pixels; the
+// picture and its bands scale by exactly n / repeat.
+namespace frame_scale {
+
+// rimline's fills tile GIMP's clipboard pattern, which holds at most this
+// many pixels of the clipboard across and down: every band piece (a corner
+// piece's width or height, or the repeat) must fit.
+inline constexpr gint clipboard_limit = 1024;
+// How far a picture's corner may differ from its bands beyond them, over
+// the photo: ornaments and stamp values lie within 44 pixels of the photo's
+// corners (tests/assets/test_frames.py), and the notes panels start their
+// ruled lines two line periods, at most 74 pixels, below the top band.
+inline constexpr gint corner_art = 80;
+
+struct Axis {
+  gint near_band, far_band;             // the scaled bands (top and bottom, or left and right)
+  gint near_piece, repeat, far_piece;   // the scaled picture's corner pieces and repeat; its side is their sum
+  gint photo, canvas, scaled_canvas;    // the clear photo the frame is laid around, its padded canvas, scaled
+  gint band_from, far_from;             // where the band and the far piece are cut from the scaled canvas
+};
+
+Axis axis(gint size, gint near, gint far, gint repeat, gint n);
+
+// The scaled repeat for `scale`: round(repeat x scale), at least 1, and
+// lowered until every piece fits into the clipboard pattern.  `width` and
+// `height` are the picture's.
+gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double scale);
+
+}  // namespace frame_scale

@@ -14,6 +14,15 @@ static GtkWidget *preview = nullptr;
 // of it that the preview shows.
 static std::optional<plugin::PreviewCopy> photo;
 static plugin::ScratchImage framed;
+// The frame size chosen so far; while it fits the photo the spin button
+// shows the fitted percent and `size.percent` keeps the fixed one.
+static FrameSize size;
+static GtkWidget *size_spin = nullptr;
+
+static gint chosen_percent()
+{
+  return size.fit ? fitted_scale(width, height) : size.percent;
+}
 
 // Every pick frames a fresh copy of the reduced photo with the frame reduced
 // alike, so that its bands keep their proportion to the photo.
@@ -22,8 +31,52 @@ static void do_texture_press()
   framed.reset(gimp_image_duplicate(photo->image.get()));
   gimp_image_undo_disable(framed.get());
   if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
-    border(layer, pvals.texture, double(gimp_image_get_width(photo->image.get())) / width);
+    border(layer, pvals.texture,
+           chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
   ui::preview_update(preview, framed.get(), width, height);
+}
+
+// A new size reframes the preview at once, when a frame is picked.
+static void size_spin_update(GtkSpinButton *spin, gpointer)
+{
+  if (size.fit)
+    return;
+  size.percent = gtk_spin_button_get_value_as_int(spin);
+  if (pvals.texture)
+    do_texture_press();
+}
+
+static void fit_update(GtkToggleButton *toggle, gpointer)
+{
+  size.fit = gtk_toggle_button_get_active(toggle);
+  gtk_widget_set_sensitive(size_spin, !size.fit);
+  g_signal_handlers_block_by_func(size_spin, gpointer(size_spin_update), nullptr);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(size_spin), chosen_percent());
+  g_signal_handlers_unblock_by_func(size_spin, gpointer(size_spin_update), nullptr);
+  if (pvals.texture)
+    do_texture_press();
+}
+
+// "Frame size": a percent of the picture's own size, or "Fit to photo".
+static void frame_size_new(GtkWidget *column)
+{
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget *label = gtk_label_new_with_mnemonic("Frame _size");
+  ui::pack(row, label, FALSE);
+  size_spin = gtk_spin_button_new_with_range(rimline_scale_min, rimline_scale_max, 5);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), size_spin);
+  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(size_spin), 0);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(size_spin), chosen_percent());
+  gtk_widget_set_sensitive(size_spin, !size.fit);
+  ui::pack(row, size_spin, FALSE);
+  ui::pack(row, gtk_label_new("%"), FALSE);
+  GtkWidget *fit = gtk_check_button_new_with_mnemonic("_Fit to photo");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fit), size.fit);
+  ui::pack(row, fit, FALSE);
+  g_signal_connect(size_spin, "value-changed", G_CALLBACK(size_spin_update), nullptr);
+  g_signal_connect(fit, "toggled", G_CALLBACK(fit_update), nullptr);
+  ui::pack(column, row, FALSE);
+  gtk_widget_show_all(row);
 }
 
 static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer pick)
@@ -40,8 +93,10 @@ static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
   return column;
 }
 
-gboolean border_dialog(GimpDrawable *drawable)
+gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
 {
+  size = chosen;
+  size.percent = CLAMP(size.percent, rimline_scale_min, rimline_scale_max);
   gimp_ui_init("rimline");
   GtkWidget *dialog = ui::dialog_new("Rimline", "gimp-rimline", rimline_procedure_name);
   GtkWidget *hbox = ui::columns_new(dialog);
@@ -52,6 +107,7 @@ gboolean border_dialog(GimpDrawable *drawable)
   ui::preview_update(preview, photo->image.get(), width, height);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
+  frame_size_new(preview_column);
 
   GtkWidget *texture_column = titled_column_new(hbox, "Textures");
   gtk_widget_set_size_request(texture_column, 320, -1);
@@ -65,5 +121,6 @@ gboolean border_dialog(GimpDrawable *drawable)
   gtk_widget_destroy(dialog);
   framed.reset();
   photo.reset();
+  chosen = size;
   return response == GTK_RESPONSE_OK;
 }

@@ -59,13 +59,24 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
       _("Create an rimline effect\n\n"
         "Scripts can frame the photo without the dialog: run the procedure non-interactively with "
         "\"texture\", the number the dialog shows under a frame (for example 200377); 0, the default, "
-        "changes nothing."),
+        "changes nothing. \"scale\" (percent, default 100) scales the frame picture first, so that "
+        "the frame keeps on a large photo the proportion it has on a small one; a frame takes the photo's "
+        "longer side / 1600 to look as it does on a 1600-pixel photo."),
       name);
 
   gimp_procedure_add_int_argument(procedure, "texture", _("Texture"),
                                   _("Number of the frame to put around the photo in a non-interactive run; "
                                     "0 for none"),
                                   0, G_MAXINT, 0, G_PARAM_READWRITE);
+  gimp_procedure_add_int_argument(procedure, "scale", _("Frame size"),
+                                  _("Size of the frame picture in percent of its own; 100 frames as the "
+                                    "picture is drawn"),
+                                  rimline_scale_min, rimline_scale_max, 100, G_PARAM_READWRITE);
+  // The dialog's choice between a fixed size ("scale") and one fitted to the
+  // photo, kept by GIMP from one interactive run to the next.
+  gimp_procedure_add_boolean_aux_argument(procedure, "fit-to-photo", _("Fit to photo"),
+                                          _("Give the frame the proportion it has on a 1600-pixel photo"),
+                                          FALSE, G_PARAM_READWRITE);
   return procedure;
 }
 
@@ -79,17 +90,22 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   width = gimp_image_get_width(image);
   height = gimp_image_get_height(image);
 
+  gint scale = 100;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
-    if (!border_dialog(drawable))
+    FrameSize size{};
+    g_object_get(config, "scale", &size.percent, "fit-to-photo", &size.fit, nullptr);
+    if (!border_dialog(drawable, size))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+    g_object_set(config, "scale", size.percent, "fit-to-photo", size.fit, nullptr);
+    scale = size.fit ? fitted_scale(width, height) : size.percent;
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     gint key = 0;
-    g_object_get(config, "texture", &key, nullptr);
+    g_object_get(config, "texture", &key, "scale", &scale, nullptr);
     if (key != 0 && !(pvals.texture = find_texture(key)))
       return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
                             g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
-  plugin::apply(image, drawable, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture); });
+  plugin::apply(image, drawable, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture, scale / 100.0); });
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

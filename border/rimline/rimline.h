@@ -13,6 +13,28 @@ extern GimpImage *image_ID;
 extern gint width;
 extern gint height;
 
-// Shows the dialog for `drawable`; TRUE when the user pressed OK.  `pvals`
-// then holds the last pick (or none).
-gboolean border_dialog(GimpDrawable *drawable);
+// The frame size in percent of the picture's own: "scale" takes 10 to 1000.
+inline constexpr gint rimline_scale_min = 10;
+inline constexpr gint rimline_scale_max = 1000;
+
+// The dialog's frame size: a fixed percent, or fitted to the photo.
+struct FrameSize {
+  gint percent;
+  gboolean fit;
+};
+
+// The size that gives a frame on a photo of w x h the proportion it has on
+// a photo whose longer side is 1600 pixels (the size the pictures are drawn
+// for), in whole percent within the argument's range.
+constexpr gint fitted_scale(gint w, gint h)
+{
+  const gint longer = w > h ? w : h;
+  const gint percent = (longer * 100 + 800) / 1600;
+  return percent < rimline_scale_min ? rimline_scale_min : percent > rimline_scale_max ? rimline_scale_max : percent;
+}
+static_assert(fitted_scale(1600, 1067) == 100 && fitted_scale(4000, 6000) == 375 && fitted_scale(100, 80) == 10);
+
+// Shows the dialog for `drawable`, starting with the frame size `size`;
+// TRUE when the user pressed OK.  `pvals` then holds the last pick (or none)
+// and `size` the size chosen.
+gboolean border_dialog(GimpDrawable *drawable, FrameSize &size);

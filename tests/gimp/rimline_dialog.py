@@ -7,10 +7,13 @@ script looks at the screen and clicks like a user.
 
 Run 1: a click on a thumbnail shows the framed photo in the preview, the
 same click twice gives the same preview, a different frame and then the first
-again give the first preview back; OK frames the image exactly as a
-non-interactive run with the last frame picked.  Run 2: a pick, then Cancel.
-Run 3: closing the dialog with Escape.  Both leave the image untouched with
-status 4.
+again give the first preview back; a frame size of 200 % changes the preview
+at once, and OK frames the image exactly as a non-interactive run with the
+last frame picked at 200 %.  Run 2 starts at the remembered 200 %, switches
+to "Fit to photo" and OKs; run 3 keeps the remembered fit: both frame as a
+script does at the fitted 38 %.  Run 4: a pick, then Cancel.  Run 5: closing
+the dialog with Escape.  Both leave the image untouched with status 4.  A
+script's run afterwards frames at 100 %, whatever the dialog remembers.
 """
 import io
 import json
@@ -80,6 +83,18 @@ def click(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
+def keys(wid, *names):
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    for name in names:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+        time.sleep(0.2)
+
+
+def type_text(wid, text):
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+
+
 def thumbnail(key):
     """The 80 x 80 thumbnail as the dialog scales it, and its opaque pixels."""
     pixbuf = GdkPixbuf.Pixbuf.new_from_file(os.path.join(top, "assets", "rimline", "texture_%s.png" % key))
@@ -146,32 +161,43 @@ def photo():
     layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, True, 0, 0, 600, 400)
     return image
 
-def run(image, mode, texture=0):
+def run(image, mode, texture=0, scale=None):
     config = rimline.create_config()
     config.set_property("run-mode", mode)
     config.set_property("image", image)
     config.set_core_object_array("drawables", image.get_selected_drawables())
     config.set_property("texture", texture)
+    if scale is not None:
+        config.set_property("scale", scale)
     return int(rimline.run(config).index(0))
 
 def pixels(image):
     buffer = image.get_layers()[0].get_buffer()
     return bytes(buffer.get(buffer.get_extent(), 1.0, "R'G'B'A u8", Gegl.AbyssPolicy.NONE))
 
+# Each interactive run and the scale of the non-interactive run it must equal
+# (the fitted size of a 600-pixel photo is 38 %).
+runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("close", None))
 out = []
-for name in ("ok", "cancel", "close"):
+for name, scale in runs:
     image = photo()
     reference = image.duplicate()
     before = (image.get_width(), image.get_height(), len(image.get_layers()))
     status = run(image, Gimp.RunMode.INTERACTIVE)
     entry = {"run": name, "status": status, "before": before,
              "after": (image.get_width(), image.get_height(), len(image.get_layers()))}
-    if name == "ok":
-        run(reference, Gimp.RunMode.NONINTERACTIVE, 15327)
+    if scale is not None:
+        run(reference, Gimp.RunMode.NONINTERACTIVE, 15327, scale)
         entry["same_as_noninteractive"] = pixels(image) == pixels(reference)
+        entry["reference"] = (reference.get_width(), reference.get_height())
     reference.delete()
     out.append(entry)
     image.delete()
+# A script's run takes its own arguments, not the dialog's last choice.
+image = photo()
+run(image, Gimp.RunMode.NONINTERACTIVE, 15327)
+out.append({"run": "script", "after": (image.get_width(), image.get_height())})
+image.delete()
 with open(os.environ["RIMLINE_RESULTS"], "w") as f:
     json.dump(out, f)
 '''
@@ -192,9 +218,10 @@ wid, wx, wy, ww, wh = window()
 shot = screen()
 first = find(shot, "15327")
 other = find(shot, "201365")
-# The preview column between its label and the buttons.
+# The preview column between its label and the frame size row.
 # (left of the first column of thumbnails, 150 pixels left of the second's centre).
-preview_region = lambda: screen()[wy + 50:wy + wh - 50, wx:first[0] - 150]  # noqa: E731
+# Its bottom 100 pixels hold the frame size row and the buttons.
+preview_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
 background = shot[wy + 5, wx + 5]
 unframed = settle(preview_region)
 check(bbox(unframed, background) == (480, 320), "the preview shows the 600 x 400 photo in a 480 box: %s" %
@@ -218,17 +245,41 @@ check(not np.array_equal(second, framed), "another frame changes the preview")
 click(*first)
 again = settle(preview_region, second)
 check(np.array_equal(again, framed), "picking the first frame again gives its preview back")
+keys(wid, "alt+s", "ctrl+a")
+type_text(wid, "200")
+keys(wid, "Tab")
+doubled = settle(preview_region, again)
+check(not np.array_equal(doubled, again), "a new frame size shows in the preview at once")
+if screenshot_out:
+    subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
+                    (ww, wh, wx, wy, screenshot_out.replace(".png", "-size.png"))], check=True)
 click(wx + ww - 45, wy + wh - 20)  # OK, at the dialog's bottom right
 gone()
 
-# Run 2: a pick, then Cancel.
+# Run 2: the size remembered (200 %) until "Fit to photo" is chosen; OK.
+wid, wx, wy, ww, wh = window()
+click(*find(screen(), "15327"))
+shown = settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+keys(wid, "alt+f")
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300], shown)
+click(wx + ww - 45, wy + wh - 20)
+gone()
+
+# Run 3: the fit remembered; a pick and OK.
+wid, wx, wy, ww, wh = window()
+click(*find(screen(), "15327"))
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+click(wx + ww - 45, wy + wh - 20)
+gone()
+
+# Run 4: a pick, then Cancel.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 click(wx + ww - 135, wy + wh - 20)  # Cancel, left of OK
 gone()
 
-# Run 3: closed with Escape (repeated while a window id is stale).
+# Run 5: closed with Escape (repeated while a window id is stale).
 window()
 deadline = time.time() + 60
 while time.time() < deadline:
@@ -248,11 +299,19 @@ with open(os.path.join(profile, "gimp.log")) as f:
 check("stray image" not in text, "no image left behind")
 runs = {r["run"]: r for r in json.load(open(results))} if os.path.exists(results) else {}
 ok = runs.get("ok", {})
-check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (670, 461, 1), "OK frames the image: %s" % ok)
-check(ok.get("same_as_noninteractive") is True, "OK gives the same pixels as a non-interactive run of 15327")
+check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (740, 522, 1),
+      "OK frames the image at the size chosen, 200 %%: %s" % ok)
+check(ok.get("same_as_noninteractive") is True, "OK gives the same pixels as a script's run of 15327 at 200 %")
+for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("remembered", "the remembered fit")):
+    r = runs.get(name, {})
+    check(r.get("status") == 3 and r.get("same_as_noninteractive") is True
+          and tuple(r.get("after", ())[:2]) == tuple(r.get("reference", ())),
+          "OK frames at %s, as a script's run at 38 %%: %s" % (what, r))
 for name in ("cancel", "close"):
     r = runs.get(name, {})
     check(r.get("status") == 4 and r.get("after") == r.get("before"), "%s leaves the image untouched: %s" % (name, r))
-check(text.count("gimp_edit_copy start ...") == 4 + 1 + 1 + 1,
+check(tuple(runs.get("script", {}).get("after", ())) == (670, 461),
+      "a script's run without a size frames at 100 %%: %s" % runs.get("script"))
+check(text.count("gimp_edit_copy start ...") == (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1 + 1) + 1 + 1,
       "one compositing per pick, per OK and per reference run: %d" % text.count("gimp_edit_copy start ..."))
 sys.exit(1 if failures else 0)

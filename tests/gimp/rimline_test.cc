@@ -34,6 +34,11 @@ TEST(RimlineRegistration, AsGimpSeesIt)
   GParamSpec *texture = gimp_procedure_find_argument(procedure, "texture");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(G_PARAM_SPEC_INT(texture)->default_value, 0);
+  GParamSpec *scale = gimp_procedure_find_argument(procedure, "scale");
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(G_PARAM_SPEC_INT(scale)->default_value, 100);
+  EXPECT_EQ(G_PARAM_SPEC_INT(scale)->minimum, 10);
+  EXPECT_EQ(G_PARAM_SPEC_INT(scale)->maximum, 1000);
 }
 
 // What a function writes to standard output while it runs.
@@ -236,6 +241,167 @@ TEST(RimlineBorder, WithoutATextureNothingHappens)
   EXPECT_EQ(out, "");
 }
 
+// --- scaled frames -------------------------------------------------------------
+
+// Premultiplied 8-bit values of a canvas, for comparing what shows.
+struct Canvas {
+  int w, h;
+  std::vector<Pixel> pixels;
+  std::array<int, 4> at(int x, int y) const
+  {
+    const Pixel &p = pixels.at(std::size_t(y) * w + x);
+    return {p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255, p[3]};
+  }
+};
+
+// How far two runs of canvas pixels (a column or row stretch) differ: the
+// largest and the mean channel difference.
+struct Mismatch {
+  int max = 0;
+  double mean = 0;
+};
+Mismatch mismatch(const Canvas &c, int x0, int y0, int x1, int y1, int dx, int dy, int n)
+{
+  Mismatch m;
+  long total = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto a = c.at(x0 + i * dx, y0 + i * dy), b = c.at(x1 + i * dx, y1 + i * dy);
+    for (int ch = 0; ch < 4; ++ch) {
+      const int d = std::abs(a[ch] - b[ch]);
+      m.max = std::max(m.max, d);
+      total += d;
+    }
+  }
+  m.mean = n ? double(total) / (4.0 * n) : 0;
+  return m;
+}
+
+// The frames whose joins are easiest to break: stamp perforations of
+// several periods, film sprockets, ruled lines, and a plain band and an
+// overlay for the rest.  At each scale the photo's sides are multiples of
+// the scaled repeat, where the far corners meet their bands in phase too;
+// on a clear photo the canvas shows the frame alone.  Every join, near and
+// far, must equal the band one repeat away, and the top edge's first 20
+// columns (filled twice by the compositing) the same columns further on,
+// within the tolerances the unscaled pictures are held to.
+TEST(RimlineBorder, ScaledFramesKeepTheirSeamsInvisible)
+{
+  const char *keys[] = {"15328", "200646", "111021", "201544", "15357", "20130", "15871", "200377", "15356", "21926"};
+  for (const char *key : keys)
+    for (const int percent : {50, 150, 375}) {
+      const BorderTexture *t = find_texture(std::atoi(key));
+      ASSERT_NE(t, nullptr);
+      const double scale = percent / 100.0;
+      const Picture source = picture_of(*t);
+      const int repeat = frame_scale::scaled_repeat(*t, source.w, source.h, scale);
+      const frame_scale::Axis ax = frame_scale::axis(source.w, t->left, t->right, t->repeat, repeat);
+      const frame_scale::Axis ay = frame_scale::axis(source.h, t->top, t->bottom, t->repeat, repeat);
+      const int n = ax.repeat;
+      const int opening_w = ax.near_piece + ax.far_piece - ax.near_band - ax.far_band;
+      const int opening_h = ay.near_piece + ay.far_piece - ay.near_band - ay.far_band;
+      const int pw = n * ((opening_w + std::max(3 * n, 40 + 2 * n) + n - 1) / n);
+      const int ph = n * ((opening_h + 4 * n + n - 1) / n);
+      SCOPED_TRACE(testing::Message() << "frame " << key << " at " << percent << " %, repeat " << n << ", photo "
+                                      << pw << " x " << ph);
+      Image image = photo(pw, ph, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, true);
+      fill(GIMP_DRAWABLE(image.layer), {0, 0, 0, 0});
+      ASSERT_TRUE(border(image.layer, t, scale));
+      const int W = pw + ax.near_band + ax.far_band, H = ph + ay.near_band + ay.far_band;
+      ASSERT_EQ(gimp_image_get_width(image.image.get()), W);
+      ASSERT_EQ(gimp_image_get_height(image.image.get()), H);
+      const Canvas c{W, H, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())))};
+      const int lo_x = ax.near_piece, far_x = W - ax.far_piece;
+      const int lo_y = ay.near_piece, far_y = H - ay.far_piece;
+      const bool ruled = std::string{key} == "15871";
+      // The top edge's first 20 columns are compared on their own below.
+      const int past20 = n * ((20 + 3 + n - 1) / n + 1);  // its lines stop at the bottom right corner
+      struct Join {
+        const char *where;
+        int at;
+        Mismatch m;
+      };
+      std::vector<Join> joins;
+      for (const auto &[y0, rows] : {std::pair{0, ay.near_piece}, std::pair{far_y, ay.far_piece}})
+        for (int d = 1; d <= 3; ++d) {
+          joins.push_back({"near x", lo_x - d, mismatch(c, lo_x - d, y0, lo_x - d + past20, y0, 0, 1, rows)});
+          joins.push_back({"far x", far_x + d - 1, mismatch(c, far_x + d - 1, y0, far_x + d - 1 - n, y0, 0, 1, rows)});
+        }
+      for (const auto &[x0, cols] : {std::pair{0, ax.near_piece}, std::pair{far_x, ax.far_piece}})
+        for (int d = 1; d <= 3; ++d) {
+          joins.push_back({"near y", lo_y - d, mismatch(c, x0, lo_y - d, x0, lo_y - d + n, 1, 0, cols)});
+          if (!(ruled && x0 == far_x))
+            joins.push_back({"far y", far_y + d - 1, mismatch(c, x0, far_y + d - 1, x0, far_y + d - 1 - n, 1, 0, cols)});
+        }
+      for (const Join &j : joins) {
+        EXPECT_LT(j.m.max, 64) << j.where << " = " << j.at;
+        EXPECT_LT(j.m.mean, 7.7) << j.where << " = " << j.at;
+      }
+      const int later = n * ((20 + n - 1) / n + 1);
+      ASSERT_GE(far_x - lo_x, later + 20);
+      // Only partly clear pixels can differ there: alpha a becomes a (2 - a),
+      // at most a quarter more, where a scaled picture's edges fall between
+      // pixels.
+      double start = 0;
+      int start_max = 0;
+      for (int x = 0; x < 20; ++x) {
+        const Mismatch m = mismatch(c, lo_x + x, 0, lo_x + later + x, 0, 0, 1, ay.near_piece);
+        start += m.mean;
+        start_max = std::max(start_max, m.max);
+      }
+      EXPECT_LT(start / 20, 4.0) << "the top edge's first 20 columns";
+      EXPECT_LE(start_max, 64) << "the top edge's first 20 columns";
+    }
+}
+
+// The scaled geometry: the repeat rounds to whole pixels, the bands and
+// corner pieces scale with it, and rimline's cuts on the scaled picture
+// fall on its pieces without a half.
+TEST(RimlineBorder, ScaledGeometry)
+{
+  struct Case {
+    int size, near, far, repeat, n;
+    int near_band, far_band, near_piece, far_piece;
+  };
+  // Corner pieces: the scaled band, the corner's 80 pixels beyond it (or
+  // less, where the picture's corner piece is shorter) and 2 more scaled and
+  // rounded up, and 4; the far piece as long past its band.
+  const Case cases[] = {
+      {240, 20, 20, 10, 20, 40, 40, 208, 208},        // 200377 across, 200 %: 80 of the 95 beyond its band
+      {386, 20, 166, 10, 20, 40, 332, 208, 500},      // 200377 down
+      {240, 20, 20, 10, 38, 76, 76, 392, 392},        // 375 %: 37.5 rounds to 38
+      {1055, 43, 212, 429, 215, 22, 106, 68, 152},    // 21926 at 50 %, half cuts
+      {214, 7, 7, 16, 8, 4, 4, 49, 49},               // 15328 at 50 %
+      {200, 0, 0, 10, 1, 0, 0, 13, 13},               // 15356 at 10 %
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << ", repeat " << c.repeat << " to " << c.n);
+    const frame_scale::Axis a = frame_scale::axis(c.size, c.near, c.far, c.repeat, c.n);
+    EXPECT_EQ(a.near_band, c.near_band);
+    EXPECT_EQ(a.far_band, c.far_band);
+    EXPECT_EQ(a.near_piece, c.near_piece);
+    EXPECT_EQ(a.repeat, c.n);
+    EXPECT_EQ(a.far_piece, c.far_piece);
+    // rimline's own cut on a long side of the scaled picture, without a half.
+    const int side = a.near_piece + a.repeat + a.far_piece;
+    EXPECT_EQ((side - a.near_band - a.far_band - a.repeat) / 2.0 + a.near_band, double(a.near_piece));
+    EXPECT_EQ(a.scaled_canvas * c.repeat, a.canvas * a.repeat);
+  }
+
+  // The repeat rounds to whole pixels, never to none, and drops until every
+  // piece fits into GIMP's 1024-pixel clipboard pattern.
+  struct Repeat {
+    const char *key;
+    double scale;
+    int n;
+  };
+  for (const Repeat r : {Repeat{"200377", 3.75, 38}, Repeat{"200377", 1.0, 10}, Repeat{"15356", 0.01, 1},
+                         Repeat{"21926", 3.75, 1024}, Repeat{"15871", 10.0, 55}}) {
+    const BorderTexture *t = find_texture(std::atoi(r.key));
+    const Picture p = picture_of(*t);
+    EXPECT_EQ(frame_scale::scaled_repeat(*t, p.w, p.h, r.scale), r.n) << r.key << " at " << r.scale;
+  }
+}
+
 // The image as a test can compare it before and after a run.
 struct Snapshot {
   int w, h, layers;
@@ -337,6 +503,50 @@ TEST(RimlineRun, TheTextureArgumentFramesThePhoto)
       const Picture t = picture_of(*find_texture(200377));
       EXPECT_EQ(band, t.at(5, 300));
     }
+  }
+}
+
+// "scale": 100 is the picture as drawn; 200 doubles the bands around the
+// same photo, which stays where the bands put it, unchanged.
+TEST(RimlineRun, TheScaleArgumentSizesTheFrame)
+{
+  struct Case {
+    int scale;
+    int left, top, right, bottom;
+  };
+  Image unscaled = photo(300, 200);
+  ASSERT_EQ(run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, unscaled.image.get(),
+                                {GIMP_DRAWABLE(unscaled.layer)}, texture_argument(200377))
+                .status,
+            GIMP_PDB_SUCCESS);
+  const std::vector<Pixel> as_drawn = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(unscaled.image.get())));
+  for (const Case c : {Case{100, 20, 20, 20, 166}, Case{200, 40, 40, 40, 332}, Case{50, 10, 10, 10, 83}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+    Image image = photo(300, 200);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                              {GIMP_DRAWABLE(image.layer)}, [&](GimpProcedureConfig *config) {
+                                                g_object_set(config, "texture", 200377, "scale", c.scale, nullptr);
+                                              });
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    GimpImage *img = image.image.get();
+    const int W = 300 + c.left + c.right, H = 200 + c.top + c.bottom;
+    ASSERT_EQ(gimp_image_get_width(img), W);
+    ASSERT_EQ(gimp_image_get_height(img), H);
+    const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(img)));
+    if (c.scale == 100) {
+      EXPECT_EQ(after, as_drawn);
+    }
+    // The photo, away from the corners where the frame's art may lie.
+    int moved = 0;
+    for (int y = 50; y < 150; y += 7)
+      for (int x = 50; x < 250; x += 7)
+        moved += after[std::size_t(y + c.top) * W + x + c.left] != before[std::size_t(y) * 300 + x];
+    EXPECT_EQ(moved, 0);
+    // Every band is opaque frame in the middle of its depth, half way along.
+    for (const auto &[x, y] : {std::pair{W / 2, c.top / 2}, std::pair{c.left / 2, H / 2},
+                               std::pair{W - c.right / 2, H / 2}, std::pair{W / 2, H - c.bottom / 2}})
+      EXPECT_EQ(after[std::size_t(y) * W + x][3], 255) << "(" << x << ", " << y << ")";
   }
 }
 

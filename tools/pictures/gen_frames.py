@@ -282,7 +282,14 @@ class Picture:
         a = np.asarray(im, np.float32) / 255.0
         self.paint(a[..., 3], a[..., :3])
 
-    def corner_art(self, draw_fn, corners=(0, 1, 2, 3)):
+    def put_haloed(self, im, alpha=0.45):
+        """put, over a one-pixel dark edge around what im draws."""
+        a = np.asarray(im, np.float32) / 255.0
+        drawn = a[..., 3] > 0.5
+        self.paint(_grown(drawn, SS) & ~drawn, np.zeros(3, np.float32), alpha)
+        self.paint(a[..., 3], a[..., :3])
+
+    def corner_art(self, draw_fn, corners=(0, 1, 2, 3), halo=False):
         """draw_fn(draw, s) draws the top left ornament in supersampled
         coordinates (s = SS); it is mirrored into the other corners."""
         tile = self.layer()
@@ -297,13 +304,19 @@ class Picture:
             if c in (2, 3):
                 im, oy = im.transpose(Image.FLIP_TOP_BOTTOM), dy
             out.alpha_composite(im.crop((-ox, -oy, im.width, im.height)), (0, 0))
-        self.put(out)
+        if halo:
+            self.put_haloed(out)
+        else:
+            self.put(out)
 
-    def text(self, s, fnt, size, xy, fill, anchor="la"):
+    def text(self, s, fnt, size, xy, fill, anchor="la", halo=False):
         im = self.layer()
         ImageDraw.Draw(im).text((xy[0] * SS, xy[1] * SS), s, font=font(fnt, size * SS),
                                 fill=fill, anchor=anchor)
-        self.put(im)
+        if halo:
+            self.put_haloed(im)
+        else:
+            self.put(im)
 
     def noise(self, amp, arr):
         """Per-pixel noise on the final RGB (alpha is left alone)."""
@@ -553,7 +566,9 @@ def d_letterbox(p, base, text_col):
     # small enough to stay inside the corner pieces of a small photo
     size = 10
     p.text("12:04", "DejaVuSansMono.ttf", size, (8, p.y1 - b / 2), text_col, anchor="lm")
-    p.text("2.39:1", "DejaVuSans.ttf", size, (p.x1 - 8, t / 2), text_col, anchor="rm")
+    # no aspect ratio: the bars add a fixed height, so the framed photo's
+    # ratio depends on the photo
+    p.text("TAKE 1", "DejaVuSans.ttf", size, (p.x1 - 8, t / 2), text_col, anchor="rm")
     return 0.015
 
 
@@ -619,6 +634,29 @@ def _corner_uv(p):
             ((p.dl, 1), (p.db, -1)), ((p.dr, -1), (p.db, -1)))
 
 
+def _grown(m, r):
+    """A mask grown by r samples in every direction (no wrap at the edges)."""
+    m = np.asarray(m, bool)
+    out = m.copy()
+    h, w = m.shape
+    for dy in range(-r, r + 1):
+        for dx in range(-r, r + 1):
+            if not (dx or dy):
+                continue
+            ys, yd = (slice(0, h - dy), slice(dy, h)) if dy >= 0 else (slice(-dy, h), slice(0, h + dy))
+            xs, xd = (slice(0, w - dx), slice(dx, w)) if dx >= 0 else (slice(-dx, w), slice(0, w + dx))
+            out[yd, xd] |= m[ys, xs]
+    return out
+
+
+def haloed(p, mask, color, halo="#000000", alpha=0.45):
+    """Paints a light line with a one-pixel dark edge on both sides, so that
+    it reads on a bright photo as well as on a dark one."""
+    m = np.broadcast_to(mask, p.rgba.shape[:2])
+    p.paint(_grown(m, SS) & ~m, rgb(halo), alpha)
+    p.paint(m, rgb(color) if isinstance(color, str) else color)
+
+
 def _inner_round(p, depth, radius):
     """Samples outside a rounded rectangle inset by depth, in the corners."""
     shape = p.rgba.shape[:2]
@@ -629,8 +667,13 @@ def _inner_round(p, depth, radius):
     return m
 
 
-def o_rounded(p, bg, radius, line=None, line_depth=6, line_col="#ffffff"):
-    if line:
+def o_rounded(p, bg, radius, line=None, line_depth=6, line_col="#ffffff", halo=False):
+    if line and halo:
+        out = _inner_round(p, line_depth, radius - line_depth)
+        inn = _inner_round(p, line_depth + line, max(radius - line_depth - line, 0.5))
+        band_o, _, _ = p.ring(line_depth, line)
+        haloed(p, (band_o & ~_corner_zone(p, radius)) | (inn & ~out & _corner_zone(p, radius)), line_col)
+    elif line:
         # a keyline that follows the rounding
         out = _inner_round(p, line_depth, radius - line_depth)
         inn = _inner_round(p, line_depth + line, max(radius - line_depth - line, 0.5))
@@ -650,7 +693,7 @@ def _corner_zone(p, c):
     return m
 
 
-def o_chamfer(p, bg, size, line=None, line_depth=5, line_col="#000000"):
+def o_chamfer(p, bg, size, line=None, line_depth=5, line_col="#000000", halo=False):
     shape = p.rgba.shape[:2]
     cutm = np.zeros(shape, bool)
     for (u, _), (v, _) in _corner_uv(p):
@@ -668,7 +711,10 @@ def o_chamfer(p, bg, size, line=None, line_depth=5, line_col="#000000"):
         inner_zone = np.zeros(shape, bool)
         for (u, _), (v, _) in _corner_uv(p):
             inner_zone |= np.broadcast_to(u + v < size + line_depth * 1.414, shape)
-        p.paint((ring_ & ~inner_zone) | diag, rgb(line_col))
+        if halo:
+            haloed(p, (ring_ & ~inner_zone) | diag, line_col)
+        else:
+            p.paint((ring_ & ~inner_zone) | diag, rgb(line_col))
     if bg:
         p.paint(cutm, rgb(bg))
     return 0.0
@@ -680,9 +726,10 @@ def o_photo_corners(p, paper, size, glassine=False):
     for (u, sx), (v, sy) in _corner_uv(p):
         tri = np.broadcast_to(u + v < size, shape)
         col = np.broadcast_to(rgb(paper), shape + (3,)).copy()
-        # the folded-over hypotenuse catches the light
-        fold = np.broadcast_to((u + v > size - 2.2), shape)
-        col[fold] = np.clip(col[fold] * 1.0 + 0.16, 0, 1)
+        # the folded-over hypotenuse catches the light, enough to show a dark
+        # pocket on a dark photo
+        fold = np.broadcast_to((u + v > size - 3.0), shape)
+        col[fold] = np.clip(col[fold] * 1.0 + 0.42, 0, 1)
         if glassine:
             p.paint(tri, col, 0.55)
         else:
@@ -693,11 +740,15 @@ def o_photo_corners(p, paper, size, glassine=False):
     return 0.01
 
 
-def o_border(p, col, width, radius, line=None, line_col="#ffffff", bevel=False):
+def o_border(p, col, width, radius, line=None, line_col="#ffffff", bevel=False, edge=None):
     """An opaque border over the photo's edge with rounded inner corners, as
-    on a slide mount."""
+    on a slide mount; `edge`, a colour, draws its inner edge (a light border
+    then stays apart from a bright sky)."""
     ring_, t, side = p.ring(0, width)
     m = ring_ | _inner_round(p, width, radius)
+    if edge:
+        m_full = np.broadcast_to(m, p.rgba.shape[:2])
+        p.paint(_grown(m_full, SS) & ~m_full, rgb(edge), 0.5)
     if bevel:
         p.moulding(0, width, col, "in", light=0.12)
         p.paint(_inner_round(p, width, radius) & ~ring_, rgb(col))
@@ -721,7 +772,7 @@ def o_viewfinder(p, col, arm, thick, inset):
     for (x, y, dx, dy) in ((i, i, 1, 1), (W - i, i, -1, 1), (i, H - i, 1, -1), (W - i, H - i, -1, -1)):
         d.rectangle(_box(x, y, x + dx * a, y + dy * t), fill=c)
         d.rectangle(_box(x, y, x + dx * t, y + dy * a), fill=c)
-    p.put(im)
+    p.put_haloed(im)
     # kept within about 40 pixels of the corner, so small photos keep them
     r = 3
     im = p.layer()
@@ -729,7 +780,7 @@ def o_viewfinder(p, col, arm, thick, inset):
     cx, cy = (inset + 8) * s, (inset + 9) * s
     d.ellipse((cx - r * s, cy - r * s, cx + r * s, cy + r * s), fill=(228, 40, 40, 240))
     p.put(im)
-    p.text("REC", "DejaVuSans-Bold.ttf", 8, (inset + 13, inset + 9), c, anchor="lm")
+    p.text("REC", "DejaVuSans-Bold.ttf", 9, (inset + 13, inset + 9), c, anchor="lm", halo=True)
     # a battery gauge in the top right corner
     im = p.layer()
     d = ImageDraw.Draw(im)
@@ -738,41 +789,42 @@ def o_viewfinder(p, col, arm, thick, inset):
     d.rectangle((bx0, by0, bx1, by1), outline=c, width=int(1.5 * s))
     d.rectangle((bx1, by0 + 3 * s, bx1 + 2 * s, by1 - 3 * s), fill=c)
     d.rectangle((bx0 + 3 * s, by0 + 3 * s, bx1 - 5 * s, by1 - 3 * s), fill=c)
-    p.put(im)
+    p.put_haloed(im)
     return 0.0
 
 
 def o_keylines(p, lines, diamonds=None):
-    """Thin lines over the photo, square cornered; lines: (depth, width,
-    color); diamonds: (depth, radius, color) at the corners."""
+    """Lines over the photo, square cornered, each with a dark edge; lines:
+    (depth, width, color); diamonds: (depth, radius, color) at the corners."""
     for depth, width, col in lines:
-        keyline(p, depth, width, col)
+        ring_, _, _ = p.ring(depth, width)
+        haloed(p, ring_, col)
     if diamonds:
         depth, r, col = diamonds
         shape = p.rgba.shape[:2]
         m = np.zeros(shape, bool)
         for (u, _), (v, _) in _corner_uv(p):
             m |= np.broadcast_to(np.abs(u - depth) + np.abs(v - depth) < r, shape)
-        p.paint(m, rgb(col))
+        haloed(p, m, col)
     return 0.0
 
 
-def o_filigree(p, col, alpha=235):
+def o_filigree(p, col, alpha=245, stroke=1.6):
     """A light flourish in each photo corner: a bracket, a quarter arc and a
     leaf spray, all within 40 pixels of the corner."""
     c = tuple(int(v * 255) for v in rgb(col)) + (alpha,)
 
     def draw(d, s):
-        w = int(1.6 * s)
+        w = int(stroke * s)
         d.line([(7 * s, 38 * s), (7 * s, 7 * s), (38 * s, 7 * s)], fill=c, width=w)
         d.arc((-14 * s, -14 * s, 30 * s, 30 * s), 0, 90, fill=c, width=w)
-        d.arc((3 * s, 3 * s, 21 * s, 21 * s), 180, 270, fill=c, width=max(1, int(1.2 * s)))
+        d.arc((3 * s, 3 * s, 21 * s, 21 * s), 180, 270, fill=c, width=max(1, int(stroke * 0.75 * s)))
         d.ellipse((11 * s, 11 * s, 17 * s, 17 * s), fill=c)
         for (x, y) in ((26, 11), (11, 26)):
             d.ellipse(((x - 2.2) * s, (y - 2.2) * s, (x + 2.2) * s, (y + 2.2) * s), fill=c)
         for (x0, y0, x1, y1) in ((30, 4, 40, 9), (4, 30, 9, 40)):
             d.ellipse((x0 * s, y0 * s, x1 * s, y1 * s), fill=c)
-    p.corner_art(draw)
+    p.corner_art(draw, halo=True)
     return 0.0
 
 
@@ -780,23 +832,23 @@ def _box(x0, y0, x1, y1):
     return (min(x0, x1), min(y0, y1), max(x0, x1) - 1, max(y0, y1) - 1)
 
 
-def o_ticket(p, bg, radius, line_depth, line_col):
+def o_ticket(p, bg, radius, line_depth, line_col, line=1):
     shape = p.rgba.shape[:2]
     bites = np.zeros(shape, bool)
     for (u, _), (v, _) in _corner_uv(p):
         bites |= np.broadcast_to(u ** 2 + v ** 2 < radius ** 2, shape)
-    ring_, _, _ = p.ring(line_depth, 1)
+    ring_, _, _ = p.ring(line_depth, line)
     arcs = np.zeros(shape, bool)
     for (u, _), (v, _) in _corner_uv(p):
         rr = np.sqrt(u ** 2 + v ** 2)
-        arcs |= np.broadcast_to((rr >= radius + line_depth) & (rr < radius + line_depth + 1), shape)
+        arcs |= np.broadcast_to((rr >= radius + line_depth) & (rr < radius + line_depth + line), shape)
     zone = np.zeros(shape, bool)
     for (u, _), (v, _) in _corner_uv(p):
         zone |= np.broadcast_to(u ** 2 + v ** 2 < (radius + line_depth) ** 2, shape)
     arcs = arcs & ~_corner_zone(p, line_depth)
-    p.paint((ring_ & ~zone) | arcs, rgb(line_col))
     if bg:
         p.paint(bites, rgb(bg))
+    haloed(p, (ring_ & ~zone) | arcs, line_col)
     return 0.0
 
 
@@ -807,7 +859,7 @@ GOLD, OLD_GOLD, SILVER = "#c9a14c", "#a8823c", "#c3c6cc"
 
 # key: (design, options, bands the design uses when the frame has none)
 DESIGNS = {
-    "15356": (o_rounded, dict(bg="#ffffff", radius=24, line=2, line_depth=8), (12,) * 4),
+    "15356": (o_border, dict(col="#ffffff", width=12, radius=24, edge="#000000"), (12,) * 4),
     "15327": (d_mat, dict(frame_col="#5a3a22", mat="#f1ece1", core="#fffdf8", frame_frac=0.6), None),
     "201544": (d_stamp, dict(paper="#fbf9f3", ink="#b23a3a", value="50"), None),
     "15352": (d_caption_card, dict(paper="#fbfaf7", edge="#d8d4cc", line="#9a968e", shadow=2), None),
@@ -818,27 +870,27 @@ DESIGNS = {
     "200832": (d_metal, dict(metal=SILVER, inner="#2b2c2e"), None),
     "200878": (d_flat, dict(c_face="#1b1b1c", c_edge="#0e0e0f", c_inner="#bfc3c8"), None),
     "201017": (o_photo_corners, dict(paper="#191919", size=46), (12,) * 4),
-    "114568": (o_viewfinder, dict(col="#ffffff", arm=22, thick=3, inset=12), (12,) * 4),
-    "111026": (o_border, dict(col="#fbfaf6", width=10, radius=10), (12,) * 4),
+    "114568": (o_viewfinder, dict(col="#ffffff", arm=24, thick=4, inset=11), (12,) * 4),
+    "111026": (o_border, dict(col="#fbfaf6", width=16, radius=10, edge="#000000"), (16,) * 4),
     "200377": (d_instant, dict(paper="#f6f4ef", edge="#d6d1c6"), None),
     "201385": (d_flat, dict(c_face="#f3f1ec", c_edge="#dcd7ce", c_inner="#b5afa4"), None),
     "111025": (d_instant, dict(paper="#f1ead9", edge="#d2c8b2"), None),
     "200547": (d_wood, dict(c_out="#8f6434", c_main="#c09159", c_lip="#6e4a26", grain=0.08), None),
     "200776": (d_flat, dict(c_face="#2f5d62", c_edge="#21454a", c_inner="#d8d2c4"), None),
     "200646": (d_stamp, dict(paper="#fbf8ee", ink="#3f7a4a", value="80", period=9, radius=2.5), None),
-    "200282": (o_chamfer, dict(bg=None, size=20, line=2, line_depth=6, line_col="#ffffff"), (10,) * 4),
+    "200282": (o_chamfer, dict(bg="#121212", size=22, line=3, line_depth=6, line_col="#ffffff", halo=True), (12,) * 4),
     "111020": (d_wood, dict(c_out="#4a1a10", c_main="#7a2e1c", c_lip="#3a140c", bead=GOLD), None),
     "113579": (d_gilt, dict(gold=SILVER, lip="#2a2a2c", blocks=True, boss="#e2e4e8"), None),
-    "111569": (o_keylines, dict(lines=[(8, 2, "#ffffff"), (12, 1, "#ffffff")]), (14,) * 4),
-    "200031": (o_ticket, dict(bg=None, radius=16, line_depth=6, line_col="#ffffff"), (8,) * 4),
+    "111569": (o_keylines, dict(lines=[(6, 3, "#ffffff"), (12, 2, "#ffffff")]), (16,) * 4),
+    "200031": (o_ticket, dict(bg="#1a1a1a", radius=18, line_depth=6, line_col="#ffffff", line=3), (10,) * 4),
     "113576": (d_gilt, dict(gold=OLD_GOLD, lip="#3b2a18", blocks=True, boss="#c9a55a"), None),
-    "114907": (o_border, dict(col="#1b1b1b", width=14, radius=12), (14,) * 4),
-    "114577": (o_filigree, dict(col="#ffffff"), (10,) * 4),
+    "114907": (o_border, dict(col="#1b1b1b", width=18, radius=12), (18,) * 4),
+    "114577": (o_filigree, dict(col="#ffffff", stroke=2.8), (10,) * 4),
     "113575": (d_wood, dict(c_out="#1f1a17", c_main="#2d2521", c_lip="#c9a55a", bead="#c9a55a", grain=0.04), None),
     "113573": (d_mat, dict(frame_col="#151515", mat="#f7f6f2", core="#ffffff", frame_frac=0.35, profile="out"), None),
-    "114576": (o_rounded, dict(bg=None, radius=18, line=2, line_depth=7), (10,) * 4),
+    "114576": (o_rounded, dict(bg=None, radius=18, line=4, line_depth=6, halo=True), (12,) * 4),
     "111013": (d_gilt, dict(gold=GOLD, lip="#6a4a26"), None),
-    "114575": (o_keylines, dict(lines=[(7, 1, "#f1e4c0")], diamonds=(7, 4.5, "#f1e4c0")), (10,) * 4),
+    "114575": (o_keylines, dict(lines=[(7, 3, "#f1e4c0")], diamonds=(8, 7, "#f1e4c0")), (12,) * 4),
     "111017": (d_metal, dict(metal="#b08d57", inner="#2a2017", brushed=0.05), None),
     "114573": (d_flat, dict(c_face="#161616", c_edge="#0b0b0b", c_inner=GOLD, bevel=0.12), None),
     "111027": (d_flat, dict(c_face="#22324a", c_edge="#162133", c_inner="#d9dde3"), None),
@@ -854,7 +906,7 @@ DESIGNS = {
     "15353": (d_caption_card, dict(paper="#f3eee2", edge="#d3cbb8", line="#8f8778"), None),
     "15351": (d_instant, dict(paper="#f7f6f2", edge="#d8d4ca"), None),
     "15328": (d_stamp, dict(paper="#fdfcf8", ink="#fdfcf8", period=8, radius=2.2), None),
-    "15350": (o_border, dict(col="#121212", width=8, radius=0.5, line=1, line_col="#e6e6e6"), (8,) * 4),
+    "15350": (o_border, dict(col="#121212", width=14, radius=0.5, line=2, line_col="#e6e6e6"), (14,) * 4),
     "15329": (d_wood, dict(c_out="#c7a070", c_main="#dcc092", c_lip="#a88050", grain=0.07), None),
     "15330": (d_wood, dict(c_out="#2e1c10", c_main="#553520", c_lip="#24150b", bead="#b8954a"), None),
     "114567": (d_metal, dict(metal=GOLD, inner="#1b1b1b", brushed=0.04), None),
