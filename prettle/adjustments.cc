@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "effects/steps.h"
 #include "plugin_support.h"
+#include "replay.h"
 #include "session.h"
 
 namespace {
@@ -175,37 +176,6 @@ void pack_labelled_sliders(GtkWidget *box, Place place)
   }
 }
 
-bool any_adjustment()
-{
-  for (const Slider &slider : slider_table)
-    if (value_of(slider) != 0)
-      return true;
-  return false;
-}
-
-void adjust_layer(GimpDrawable *layer)
-{
-  const PrettleValues &pvals = session::pvals();
-  if (pvals.brightness != 0 || pvals.contrast != 0) {
-    const Levels levels = levels_for(pvals.brightness, pvals.contrast);
-    effects::levels(layer, levels.low_input / 255.0, levels.high_input / 255.0, 1.0, levels.low_output / 255.0,
-                    levels.high_output / 255.0);
-  }
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (pvals.saturation != 0 || pvals.hue != 0)
-    gimp_drawable_hue_saturation(layer, GIMP_HUE_RANGE_ALL, pvals.hue, 0.0, pvals.saturation, 0.0);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  if (pvals.definition > 0)
-    gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
-                                   pvals.definition / 50.0, nullptr);
-  if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
-    for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gimp_drawable_color_balance(layer, range, TRUE, pvals.cyan_red, pvals.magenta_green, pvals.yellow_blue);
-      G_GNUC_END_IGNORE_DEPRECATIONS
-    }
-}
-
 }  // namespace
 
 GtkWidget *adjustment_slider(SliderField field)
@@ -237,8 +207,9 @@ void create_color_page(GtkWidget *notebook)
 // zero the preview shows the picture without adjustments.
 void adjustment(GimpImage *image)
 {
-  const bool adjusting = any_adjustment();
+  const bool adjusting = replay::any_adjustment(session::pvals());
   if (image == session::preview_image()) {
+    session::record_values(session::pvals());
     if (!session::saved_image() && !adjusting)
       return;
     image = session::restart_from_saved_image();
@@ -247,7 +218,7 @@ void adjustment(GimpImage *image)
     return;
   GimpLayer *layer = plugin::first_selected_layer(image);
   if (layer)
-    adjust_layer(GIMP_DRAWABLE(layer));
+    replay::adjust_layer(GIMP_DRAWABLE(layer), session::pvals(), session::preview_scale());
 }
 
 void adjustment_update()

@@ -61,16 +61,20 @@ void create_effect_pages(GtkWidget *notebook)
   effects_switch_page(GTK_NOTEBOOK(notebook), nullptr, 0, nullptr);
 }
 
-// A thumbnail of the work image as it stands with the effect applied on a
-// full-size copy, over the effect's label.  An effect the image cannot take
-// gets no thumbnail: its cell is insensitive and says why.
-GtkWidget *effect_icon_new(gint32 effect)
+// A thumbnail of the picture as it stands (`source`, a small copy) with
+// the effect applied, over the effect's label.  An effect the image cannot
+// take gets no thumbnail: its cell is insensitive and says why.
+GtkWidget *effect_icon_new(GimpImage *source, gint32 effect)
 {
   const bool workable = effects::works_on(session::image(), effect);
   plugin::ObjectPtr<GdkPixbuf> thumbnail;
   if (workable) {
-    plugin::ScratchImage copy{gimp_image_duplicate(session::preview_image())};
-    effects::run_effect(copy.get(), effect);
+    plugin::ScratchImage copy{gimp_image_duplicate(source)};
+    gimp_image_undo_disable(copy.get());
+    effects::run_effect(copy.get(), effect, session::thumbnail_scale());
+    // One layer left makes the thumbnail's projection a copy of it: the
+    // same pixels without compositing the full-size stack again.
+    gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
     thumbnail.reset(
         gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS));
   }
@@ -115,8 +119,9 @@ void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpo
   GtkWidget *box = gtk_notebook_get_nth_page(notebook, gint(page_num));
   GtkWidget *table = ui::scrolled_thumbnail_page(box);
   ui::GridCursor cursor;
+  const plugin::ScratchImage source = session::thumbnail_source();
   for (gint32 effect : catalogue::page(int(page_num)).effects) {
-    GtkWidget *icon = effect_icon_new(effect);
+    GtkWidget *icon = effect_icon_new(source.get(), effect);
     ui::grid_attach(table, icon, cursor);
     gtk_widget_show(icon);
   }

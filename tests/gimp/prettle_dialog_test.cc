@@ -175,7 +175,8 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
   EXPECT_EQ(icon_count(1), 12);
   EXPECT_EQ(dialog_widgets().effects_timestamp[1], built);
   EXPECT_EQ(icon_count(2), 0);
-  EXPECT_EQ(image_count(), images_before + 2) << "only the work and display images outlive the thumbnails";
+  EXPECT_EQ(image_count(), images_before + 4)
+      << "only the work and display images and the two small copies they start from outlive the thumbnails";
 }
 
 // Sequences of clicks and Effect Opacity moves, then the commit that OK
