@@ -12,7 +12,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,18 @@ double seconds(const std::function<void()> &work)
   // The next request waits for GIMP to finish what the last one started.
   gimp_image_get_width(session::preview_image());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident memory of a process in MB, from /proc.
+double resident_mb(pid_t pid)
+{
+  gchar *status = nullptr;
+  g_file_get_contents(("/proc/" + std::to_string(pid) + "/status").c_str(), &status, nullptr, nullptr);
+  double kb = 0;
+  if (const char *line = status ? std::strstr(status, "VmRSS:") : nullptr)
+    kb = std::atof(line + 6);
+  g_free(status);
+  return kb / 1024.0;
 }
 
 void drain_events()
@@ -73,6 +89,9 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
     std::printf("  Definition pass   %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(definition), 20); }));
+    // GIMP started this plug-in: its parent holds the images.
+    std::printf("  memory, dialog open: GIMP %.0f MB, plug-in %.0f MB\n", resident_mb(getppid()), resident_mb(getpid()));
+    std::printf("  OK                %.2f s\n", seconds([] { session::write_result(); }));
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
   }
