@@ -13,6 +13,26 @@ namespace {
 
 using Handler = void (*)(GtkRange *, gpointer);
 
+// The pass waiting for the main loop, if any, and how many passes ran.
+guint pending_pass = 0;
+gint passes = 0;
+
+gboolean run_pending_pass(gpointer)
+{
+  pending_pass = 0;
+  adjustment_update();
+  return G_SOURCE_REMOVE;
+}
+
+// A pass runs once the main loop has taken every event that came while the
+// last one ran: a drag's values that a newer one made stale are dropped.
+// Below GTK's drawing, above the thumbnails.
+void schedule_pass()
+{
+  if (pending_pass == 0)
+    pending_pass = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, run_pending_pass, nullptr, nullptr);
+}
+
 // Each slider's "value-changed" handler: stores the slider's value into its
 // field (the integer fields truncate towards zero) and runs a pass.
 template <auto field>
@@ -20,7 +40,8 @@ void value_update(GtkRange *range, gpointer)
 {
   auto &value = session::pvals().*field;
   value = std::remove_reference_t<decltype(value)>(gtk_range_get_value(range));
-  adjustment_update();
+  session::record_values(session::pvals());
+  schedule_pass();
 }
 
 constexpr Handler brightness_update = value_update<&PrettleValues::brightness>;
@@ -221,8 +242,29 @@ void adjustment(GimpImage *image)
     replay::adjust_layer(GIMP_DRAWABLE(layer), session::pvals(), session::preview_scale());
 }
 
+void adjustment_flush()
+{
+  if (pending_pass == 0)
+    return;
+  g_source_remove(pending_pass);
+  run_pending_pass(nullptr);
+}
+
+void adjustment_drop()
+{
+  if (pending_pass != 0)
+    g_source_remove(pending_pass);
+  pending_pass = 0;
+}
+
+gint adjustment_pass_count()
+{
+  return passes;
+}
+
 void adjustment_update()
 {
+  ++passes;
   adjustment(session::preview_image());
   preview_update(dialog_widgets().preview);
 }
@@ -237,6 +279,7 @@ void reset_adjustment()
 
 void reset_pressed(GtkButton *, gpointer)
 {
+  adjustment_drop();
   reset_adjustment();
   cancel_effect();
   session::restart_from_run_image();

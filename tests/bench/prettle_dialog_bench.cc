@@ -7,6 +7,10 @@
 #include "dialog.h"
 #include "prettle.h"
 #include "session.h"
+#include "thumbnails.h"
+#include "effects/engine.h"
+#include "catalogue.h"
+#include "plugin_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,14 +69,39 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       dialog = prettle_dialog_new();
       drain_events();
     });
+    const double basic = seconds([] {
+      while (thumbnails::pending())
+        gtk_main_iteration();
+    });
     GtkWidget *opacity = widgets.effect_opacity;
     GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
     GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
-    std::printf("%.0f MP (%d x %d): dialog with the Basic page drawn %.2f s\n", mp, w, h, start);
+    std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later\n", mp,
+                w, h, start, basic);
     for (int page = 1; page < catalogue::page_count; ++page)
       std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
                     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
+                    while (thumbnails::pending())
+                      gtk_main_iteration();
                   }));
+    // The longest single piece of main-loop work a thumbnail is.
+    double longest = 0;
+    gint32 slowest = 0;
+    {
+      const plugin::ScratchImage source = session::thumbnail_source();
+      for (int page = 0; page < catalogue::page_count; ++page)
+        for (gint32 effect : catalogue::page(page).effects) {
+          const double t = seconds([&] {
+            plugin::ScratchImage copy{gimp_image_duplicate(source.get())};
+            effects::run_effect(copy.get(), effect, session::thumbnail_scale());
+            gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
+            g_object_unref(gimp_image_get_thumbnail(copy.get(), 80, 80, GIMP_PIXBUF_SMALL_CHECKS));
+          });
+          if (t > longest)
+            longest = t, slowest = effect;
+        }
+    }
+    std::printf("  longest thumbnail %.2f s (effect %d)\n", longest, slowest);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
     std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
@@ -80,7 +109,10 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
-      passes.push_back(seconds([&, v] { gtk_range_set_value(GTK_RANGE(brightness), -127 + v); }));
+      passes.push_back(seconds([&, v] {
+        gtk_range_set_value(GTK_RANGE(brightness), -127 + v);
+        adjustment_flush();
+      }));
     std::sort(passes.begin(), passes.end());
     double total = 0;
     for (double p : passes)
@@ -88,7 +120,10 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  Brightness pass   %.2f s (median of %d)\n", passes[passes.size() / 2], steps);
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
-    std::printf("  Definition pass   %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(definition), 20); }));
+    std::printf("  Definition pass   %.2f s\n", seconds([&] {
+      gtk_range_set_value(GTK_RANGE(definition), 20);
+      adjustment_flush();
+    }));
     // GIMP started this plug-in: its parent holds the images.
     std::printf("  memory, dialog open: GIMP %.0f MB, plug-in %.0f MB\n", resident_mb(getppid()), resident_mb(getpid()));
     std::printf("  OK                %.2f s\n", seconds([] { session::write_result(); }));

@@ -54,6 +54,7 @@ void play(const Action &action)
       break;
     case Action::slider:
       gtk_range_set_value(GTK_RANGE(adjustment_slider(action.field)), action.value);
+      adjustment_flush();
       break;
     case Action::reset:
       reset_pressed(nullptr, nullptr);
