@@ -8,6 +8,7 @@
 #include "prettle.h"
 #include "session.h"
 #include "thumbnails.h"
+#include "work_copy.h"
 #include "effects/engine.h"
 #include "catalogue.h"
 #include "plugin_support.h"
@@ -126,7 +127,12 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     }));
     // GIMP started this plug-in: its parent holds the images.
     std::printf("  memory, dialog open: GIMP %.0f MB, plug-in %.0f MB\n", resident_mb(getppid()), resident_mb(getpid()));
-    std::printf("  OK                %.2f s\n", seconds([] { session::write_result(); }));
+    // The session's own GIMP work at full size, without the copy and the write.
+    plugin::WorkCopy work = plugin::work_copy_new(session::drawable());
+    const double session_work = seconds([&] { replay::apply(work.image.get(), session::history(), 1.0); });
+    work.image.reset();
+    std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
+                seconds([] { session::write_result(); }), session_work);
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
   }
