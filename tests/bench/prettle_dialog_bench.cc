@@ -66,11 +66,22 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
     const DialogWidgets &widgets = dialog_widgets();
-    const double start = seconds([&] {
-      dialog = prettle_dialog_new();
-      drain_events();
-    });
+    // Until the dialog has painted its first frame, the photo in it.
+    static gint64 painted = 0;
+    painted = 0;
+    const gint64 begin = g_get_monotonic_time();
+    dialog = prettle_dialog_new();
+    g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) -> gboolean {
+                             if (!painted)
+                               painted = g_get_monotonic_time();
+                             return FALSE;
+                           }),
+                           nullptr);
+    while (!painted)
+      gtk_main_iteration();
+    const double start = double(painted - begin) / G_USEC_PER_SEC;
     const double basic = seconds([] {
+      drain_events();
       while (thumbnails::pending())
         gtk_main_iteration();
     });
