@@ -90,10 +90,15 @@ GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable)
 PreviewCopy preview_copy_new(GimpDrawable *drawable)
 {
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  return preview_copy_new(drawable, ui::preview_size(gimp_image_get_width(image), gimp_image_get_height(image)));
+}
+
+PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
   ScratchImage copy{gimp_image_duplicate(image)};
   gimp_image_undo_disable(copy.get());
   const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
-  const gint size = ui::preview_size(w, h);
   if (std::max(w, h) > size) {
     const double factor = double(size) / std::max(w, h);
     gimp_image_scale(copy.get(), std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor))));

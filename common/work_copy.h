@@ -42,5 +42,7 @@ struct PreviewCopy {
   GimpLayer *layer;
 };
 PreviewCopy preview_copy_new(GimpDrawable *drawable);
+// The same reduced to fit a square of `size` (never enlarged).
+PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size);
 
 }  // namespace plugin

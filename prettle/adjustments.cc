@@ -6,11 +6,32 @@
 #include "dialog.h"
 #include "effects/steps.h"
 #include "plugin_support.h"
+#include "replay.h"
 #include "session.h"
 
 namespace {
 
 using Handler = void (*)(GtkRange *, gpointer);
+
+// The pass waiting for the main loop, if any, and how many passes ran.
+guint pending_pass = 0;
+gint passes = 0;
+
+gboolean run_pending_pass(gpointer)
+{
+  pending_pass = 0;
+  adjustment_update();
+  return G_SOURCE_REMOVE;
+}
+
+// A pass runs once the main loop has taken every event that came while the
+// last one ran: a drag's values that a newer one made stale are dropped.
+// Below GTK's drawing, above the thumbnails.
+void schedule_pass()
+{
+  if (pending_pass == 0)
+    pending_pass = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, run_pending_pass, nullptr, nullptr);
+}
 
 // Each slider's "value-changed" handler: stores the slider's value into its
 // field (the integer fields truncate towards zero) and runs a pass.
@@ -19,7 +40,8 @@ void value_update(GtkRange *range, gpointer)
 {
   auto &value = session::pvals().*field;
   value = std::remove_reference_t<decltype(value)>(gtk_range_get_value(range));
-  adjustment_update();
+  session::record_values(session::pvals());
+  schedule_pass();
 }
 
 constexpr Handler brightness_update = value_update<&PrettleValues::brightness>;
@@ -175,37 +197,6 @@ void pack_labelled_sliders(GtkWidget *box, Place place)
   }
 }
 
-bool any_adjustment()
-{
-  for (const Slider &slider : slider_table)
-    if (value_of(slider) != 0)
-      return true;
-  return false;
-}
-
-void adjust_layer(GimpDrawable *layer)
-{
-  const PrettleValues &pvals = session::pvals();
-  if (pvals.brightness != 0 || pvals.contrast != 0) {
-    const Levels levels = levels_for(pvals.brightness, pvals.contrast);
-    effects::levels(layer, levels.low_input / 255.0, levels.high_input / 255.0, 1.0, levels.low_output / 255.0,
-                    levels.high_output / 255.0);
-  }
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (pvals.saturation != 0 || pvals.hue != 0)
-    gimp_drawable_hue_saturation(layer, GIMP_HUE_RANGE_ALL, pvals.hue, 0.0, pvals.saturation, 0.0);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  if (pvals.definition > 0)
-    gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
-                                   pvals.definition / 50.0, nullptr);
-  if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
-    for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
-      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gimp_drawable_color_balance(layer, range, TRUE, pvals.cyan_red, pvals.magenta_green, pvals.yellow_blue);
-      G_GNUC_END_IGNORE_DEPRECATIONS
-    }
-}
-
 }  // namespace
 
 GtkWidget *adjustment_slider(SliderField field)
@@ -237,8 +228,9 @@ void create_color_page(GtkWidget *notebook)
 // zero the preview shows the picture without adjustments.
 void adjustment(GimpImage *image)
 {
-  const bool adjusting = any_adjustment();
+  const bool adjusting = replay::any_adjustment(session::pvals());
   if (image == session::preview_image()) {
+    session::record_values(session::pvals());
     if (!session::saved_image() && !adjusting)
       return;
     image = session::restart_from_saved_image();
@@ -247,11 +239,32 @@ void adjustment(GimpImage *image)
     return;
   GimpLayer *layer = plugin::first_selected_layer(image);
   if (layer)
-    adjust_layer(GIMP_DRAWABLE(layer));
+    replay::adjust_layer(GIMP_DRAWABLE(layer), session::pvals(), session::preview_scale());
+}
+
+void adjustment_flush()
+{
+  if (pending_pass == 0)
+    return;
+  g_source_remove(pending_pass);
+  run_pending_pass(nullptr);
+}
+
+void adjustment_drop()
+{
+  if (pending_pass != 0)
+    g_source_remove(pending_pass);
+  pending_pass = 0;
+}
+
+gint adjustment_pass_count()
+{
+  return passes;
 }
 
 void adjustment_update()
 {
+  ++passes;
   adjustment(session::preview_image());
   preview_update(dialog_widgets().preview);
 }
@@ -266,6 +279,7 @@ void reset_adjustment()
 
 void reset_pressed(GtkButton *, gpointer)
 {
+  adjustment_drop();
   reset_adjustment();
   cancel_effect();
   session::restart_from_run_image();

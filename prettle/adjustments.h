@@ -54,7 +54,14 @@ void create_color_page(GtkWidget *notebook);
 // Rebuilds `image` (always the preview image) from the saved image and
 // applies the eight values as they stand.
 void adjustment(GimpImage *image);
+// Runs a pass and shows it.
 void adjustment_update();
+// A slider's move schedules a pass for the main loop; flush runs a pending
+// one now (what a click commits must include it), drop forgets it.
+void adjustment_flush();
+void adjustment_drop();
+// The passes run since the process started.
+gint adjustment_pass_count();
 
 // Sets the eight values and their sliders back to zero without running a
 // pass: what the preview shows stays as it is.

@@ -3,12 +3,14 @@
 #include <libgimp/gimpui.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "adjustments.h"
 #include "effects/engine.h"
 #include "plugin_support.h"
 #include "prettle.h"
 #include "session.h"
+#include "thumbnails.h"
 #include "ui_support.h"
 
 namespace {
@@ -61,25 +63,23 @@ void create_effect_pages(GtkWidget *notebook)
   effects_switch_page(GTK_NOTEBOOK(notebook), nullptr, 0, nullptr);
 }
 
-// A thumbnail of the work image as it stands with the effect applied on a
-// full-size copy, over the effect's label.  An effect the image cannot take
-// gets no thumbnail: its cell is insensitive and says why.
-GtkWidget *effect_icon_new(gint32 effect)
+// A cell of the browser over the effect's label, whose thumbnail comes
+// later (thumbnails.h).  An effect the image cannot take gets no
+// thumbnail: its cell is insensitive and says why.
+GtkWidget *effect_icon_new(gint32 effect, std::vector<thumbnails::Cell> &cells)
 {
   const bool workable = effects::works_on(session::image(), effect);
-  plugin::ObjectPtr<GdkPixbuf> thumbnail;
-  if (workable) {
-    plugin::ScratchImage copy{gimp_image_duplicate(session::preview_image())};
-    effects::run_effect(copy.get(), effect);
-    thumbnail.reset(
-        gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS));
-  }
-
   GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget *event_box = gtk_event_box_new();
-  GtkWidget *image = gtk_image_new_from_pixbuf(thumbnail.get());
-  if (!workable)
+  GtkWidget *image = gtk_image_new();
+  if (workable) {
+    gint w = 0, h = 0;
+    thumbnails::fitted_size(session::width(), session::height(), w, h);
+    gtk_widget_set_size_request(image, w, h);
+    cells.push_back({image, effect});
+  } else {
     gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
+  }
   gtk_container_add(GTK_CONTAINER(event_box), image);
   gtk_widget_show(image);
   pack(icon, event_box, FALSE);
@@ -115,11 +115,13 @@ void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpo
   GtkWidget *box = gtk_notebook_get_nth_page(notebook, gint(page_num));
   GtkWidget *table = ui::scrolled_thumbnail_page(box);
   ui::GridCursor cursor;
+  std::vector<thumbnails::Cell> cells;
   for (gint32 effect : catalogue::page(int(page_num)).effects) {
-    GtkWidget *icon = effect_icon_new(effect);
+    GtkWidget *icon = effect_icon_new(effect, cells);
     ui::grid_attach(table, icon, cursor);
     gtk_widget_show(icon);
   }
+  thumbnails::queue(std::move(cells));
   // At least 1, so that a clock at the epoch still marks the page built.
   widgets.effects_timestamp[page_num] = std::max<gint64>(1, g_get_real_time() / G_USEC_PER_SEC);
 }
@@ -130,6 +132,8 @@ gboolean select_effect(GtkWidget *, GdkEventButton *event, gpointer effect)
   // click.
   if (event && event->type != GDK_BUTTON_PRESS)
     return TRUE;
+  // The click commits the picture as the sliders last set it.
+  adjustment_flush();
   reset_adjustment();
   session::choose_effect(GPOINTER_TO_INT(effect));
   GtkWidget *opacity = widgets.effect_opacity;
@@ -162,6 +166,8 @@ GtkWidget *prettle_dialog_new()
   widgets = {};
   gimp_ui_init("prettle");
   GtkWidget *dialog = ui::dialog_new("Prettle", "gimp-prettle", prettle_procedure_name);
+  thumbnails::start_after_first_frame(dialog);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) { adjustment_drop(); }), nullptr);
   GtkWidget *main_box = ui::columns_new(dialog);
   GtkWidget *adjustment_column = ui::column_new(main_box);
   GtkWidget *preview_column = ui::column_new(main_box);

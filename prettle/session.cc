@@ -4,11 +4,17 @@
 #include "plugin_support.h"
 #include "work_copy.h"
 
-#include <vector>
+#include <tuple>
+#include <utility>
 
 namespace session {
 
 namespace {
+
+// The longer side of the copy thumbnails are made from: a thumbnail costs
+// GIMP about the same from any copy this size or larger, and smaller ones
+// lose the detail an 80-pixel thumbnail shows.
+constexpr gint thumbnail_source_size = 320;
 
 struct State {
   GimpImage *image = nullptr;
@@ -23,6 +29,14 @@ struct State {
   gint32 current_effect = 0;
   // What the Effect Opacity slider last set on the current effect layer.
   gdouble effect_opacity = 100.0;
+  replay::History history{replay::Stage{}};
+  // The work copy of the drawable at the preview's size as the dialog
+  // opened, which Reset starts from again, and its pixels per photo pixel.
+  plugin::ScratchImage base;
+  double scale = 1.0;
+  // The same at the size thumbnails are made from.
+  plugin::ScratchImage thumbnail_base;
+  double thumbnail_scale = 1.0;
 };
 
 State state;
@@ -32,39 +46,36 @@ GimpLayer *effect_layer()
   return plugin::first_selected_layer(state.preview.get());
 }
 
-// The layer at the same place in the layer tree of `copy` as `layer` in its
-// own image: the duplicate's layers are in the same order (it gives them
-// tattoos of its own).
-GimpLayer *same_layer_in(GimpImage *copy, GimpLayer *layer)
+// A duplicate of `image` that nothing will undo.
+plugin::ScratchImage duplicate(GimpImage *image)
 {
-  std::vector<gint> path;
-  for (GimpItem *item = GIMP_ITEM(layer); item; item = gimp_item_get_parent(item))
-    path.push_back(gimp_image_get_item_position(gimp_item_get_image(item), item));
-  plugin::GFreePtr<GimpLayer *> top{gimp_image_get_layers(copy)};
-  GimpItem *found = nullptr;
-  GimpLayer **level = top.get();
-  plugin::GFreePtr<GimpItem *> children;
-  for (auto step = path.rbegin(); step != path.rend(); ++step) {
-    found = nullptr;
-    for (gint n = 0; level && level[n]; ++n)
-      if (n == *step)
-        found = GIMP_ITEM(level[n]);
-    if (!found)
-      return nullptr;
-    if (step + 1 != path.rend()) {
-      children.reset(gimp_item_get_children(found));
-      level = reinterpret_cast<GimpLayer **>(children.get());
-    }
-  }
-  return found && GIMP_IS_LAYER(found) ? GIMP_LAYER(found) : nullptr;
+  plugin::ScratchImage copy{gimp_image_duplicate(image)};
+  gimp_image_undo_disable(copy.get());
+  return copy;
 }
 
-void make_display_image()
+// A work copy of the drawable's counterpart in a duplicate of the run image
+// reduced to fit `size` (never enlarged), and its pixels per photo pixel.
+// The drawable itself when it has no counterpart (not a layer).
+std::pair<plugin::ScratchImage, double> reduced_work_copy(plugin::PreviewCopy &copy)
 {
-  state.display.reset(gimp_image_duplicate(state.image));
-  gimp_image_undo_disable(state.display.get());
-  state.display_layer =
-      GIMP_IS_LAYER(state.drawable) ? same_layer_in(state.display.get(), GIMP_LAYER(state.drawable)) : nullptr;
+  if (!copy.layer)
+    return {plugin::work_copy_new(state.drawable).image, 1.0};
+  const double scale = double(gimp_image_get_width(copy.image.get())) / double(state.width);
+  return {plugin::work_copy_new(GIMP_DRAWABLE(copy.layer)).image, scale};
+}
+
+// The reduced copies, once per dialog: the display image with its copy of
+// the drawable, the work copy at its size, and the one thumbnails start
+// from.  No full-size duplicate outlives this.
+void make_copies()
+{
+  plugin::PreviewCopy display = plugin::preview_copy_new(state.drawable);
+  std::tie(state.base, state.scale) = reduced_work_copy(display);
+  state.display = std::move(display.image);
+  state.display_layer = display.layer;
+  plugin::PreviewCopy small = plugin::preview_copy_new(state.drawable, thumbnail_source_size);
+  std::tie(state.thumbnail_base, state.thumbnail_scale) = reduced_work_copy(small);
 }
 
 }  // namespace
@@ -126,8 +137,6 @@ void refresh_display_image()
 {
   if (!state.preview)
     return;
-  if (!state.display)
-    make_display_image();
   if (!state.display_layer)
     return;
   // The work image's picture: its layer with the effect layer at its
@@ -152,14 +161,47 @@ gint32 current_effect()
 void restart_from_run_image()
 {
   drop_saved_image();
-  state.preview = plugin::work_copy_new(state.drawable).image;
+  if (!state.base)
+    make_copies();
+  state.preview = duplicate(state.base.get());
+  state.current_effect = 0;
+  state.history = {replay::Stage{}};
+}
+
+double preview_scale()
+{
+  return state.scale;
+}
+
+const replay::History &history()
+{
+  return state.history;
+}
+
+void record_values(const PrettleValues &values)
+{
+  state.history.back().values = values;
+}
+
+plugin::ScratchImage thumbnail_source()
+{
+  if (!state.thumbnail_base)
+    make_copies();
+  plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
+  replay::apply(source.get(), state.history, state.thumbnail_scale);
+  return source;
+}
+
+double thumbnail_scale()
+{
+  return state.thumbnail_scale;
 }
 
 GimpImage *restart_from_saved_image()
 {
   if (!state.saved)
-    state.saved.reset(gimp_image_duplicate(state.preview.get()));
-  state.preview.reset(gimp_image_duplicate(state.saved.get()));
+    state.saved = duplicate(state.preview.get());
+  state.preview = duplicate(state.saved.get());
   // The copy's effect layer has the opacity it had when the saved image
   // was taken; the Effect Opacity slider may have moved since.
   if (state.current_effect != 0)
@@ -176,7 +218,13 @@ void choose_effect(gint32 effect)
 {
   drop_saved_image();
   commit_effect();
-  effects::run_effect(state.preview.get(), effect);
+  // The stage commit_effect opened for passes on the merged picture is
+  // still empty: the new effect takes its place.
+  if (state.history.size() > 1 && state.history.back().effect == 0 &&
+      !replay::any_adjustment(state.history.back().values))
+    state.history.pop_back();
+  state.history.push_back({effect, 100.0, {}});
+  effects::run_effect(state.preview.get(), effect, state.scale);
   state.current_effect = effect;
   // The copy keeps the opacity of the layer it was made from; the slider
   // says 100.
@@ -189,6 +237,7 @@ bool set_effect_opacity(gdouble opacity)
   if (state.current_effect == 0)
     return false;
   state.effect_opacity = opacity;
+  state.history.back().opacity = opacity;
   gimp_layer_set_opacity(effect_layer(), opacity);
   return true;
 }
@@ -203,6 +252,7 @@ void commit_effect()
     gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
   }
   state.current_effect = 0;
+  state.history.push_back({});
   drop_saved_image();
 }
 
@@ -211,6 +261,7 @@ void cancel_effect()
   if (state.current_effect == 0)
     return;
   gimp_image_remove_layer(state.preview.get(), effect_layer());
+  state.history.back() = {};
   state.current_effect = 0;
   drop_saved_image();
 }
@@ -218,7 +269,10 @@ void cancel_effect()
 bool write_result()
 {
   commit_effect();
-  GimpLayer *result = plugin::first_selected_layer(state.preview.get());
+  // The session once more, at full size, on a fresh copy of the drawable.
+  plugin::WorkCopy work = plugin::work_copy_new(state.drawable);
+  replay::apply(work.image.get(), state.history, 1.0, true);
+  GimpLayer *result = plugin::first_selected_layer(work.image.get());
   return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
 }
 

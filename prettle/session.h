@@ -7,7 +7,9 @@
 
 #include <libgimp/gimp.h>
 
+#include "plugin_support.h"
 #include "prettle.h"
+#include "replay.h"
 
 namespace session {
 
@@ -33,7 +35,7 @@ gint height();
 // The eight slider values and what a non-interactive run applies.
 PrettleValues &pvals();
 
-// The work image: a scratch image of the canvas holding a copy of the run's
+// The work image: a scratch image of the (reduced) canvas holding a copy of the run's
 // drawable as a Normal layer at full opacity (plugin::work_copy_new), as the
 // dialog has changed it; its first selected layer is the one every effect,
 // opacity and adjustment addresses, and what OK writes back.  nullptr until
@@ -60,6 +62,21 @@ gint32 current_effect();
 // run's drawable, and the saved image goes.
 void restart_from_run_image();
 
+// The preview image's pixels per pixel of the photo: the dialog works on a
+// copy reduced to the preview's size.
+double preview_scale();
+
+// What the user did since the dialog opened or since Reset, as OK replays
+// it at full size.
+const replay::History &history();
+// A pass's slider values, recorded for the current stage.
+void record_values(const PrettleValues &values);
+
+// A fresh image thumbnails are made from: the session replayed on a small
+// copy of the drawable; thumbnail_scale() is its pixels per photo pixel.
+plugin::ScratchImage thumbnail_source();
+double thumbnail_scale();
+
 // The start of an adjustment pass: the saved image is taken from the
 // preview if there is none, and the preview becomes a fresh copy of it
 // with the current effect layer at the opacity last set.  Returns the new
@@ -84,8 +101,9 @@ void commit_effect();
 // Removes the current effect layer, if any; the saved image then goes.
 void cancel_effect();
 
-// OK: commits the current effect and writes the work image's layer into the
-// run's drawable through the run image's selection, as the display image
+// OK: commits the current effect, replays the session on a full-size work
+// copy of the run's drawable with GIMP's progress bar, and writes the result
+// into the drawable through the run image's selection, as the display image
 // showed it.  False when GIMP refused the write.
 bool write_result();
 

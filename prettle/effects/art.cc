@@ -15,7 +15,7 @@ void sketch(Frame &frame)
   GimpLayer *copy = layer_copy(frame);
   gimp_layer_set_mode(copy, GIMP_LAYER_MODE_DODGE);
   invert(GIMP_DRAWABLE(copy));
-  gaussian_blur(GIMP_DRAWABLE(copy), 20.0);
+  gaussian_blur(GIMP_DRAWABLE(copy), 20.0 * frame.scale);
   levels(GIMP_DRAWABLE(copy), 0.0, 1.0, 1.0, 0.0, 0.984314);
   merge_down(frame, copy, GIMP_CLIP_TO_BOTTOM_LAYER);
 }

@@ -10,7 +10,7 @@ void soft_light(Frame &frame)
 {
   GimpLayer *copy = layer_copy(frame);
   levels(GIMP_DRAWABLE(copy), 0.078431, 1.0, 1.0, 0.0, 1.0);
-  gaussian_blur(GIMP_DRAWABLE(copy), 15.0);
+  gaussian_blur(GIMP_DRAWABLE(copy), 15.0 * frame.scale);
   gimp_layer_set_mode(copy, GIMP_LAYER_MODE_SCREEN);
   gimp_layer_set_opacity(copy, 35.0);
   merge_down(frame, copy, GIMP_CLIP_TO_IMAGE);
@@ -27,12 +27,15 @@ void warm(Frame &frame)
 
 void sharpen(Frame &frame)
 {
-  filter(GIMP_DRAWABLE(frame.layer), "gegl:unsharp-mask", Number{"scale", 0.5});
+  if (frame.scale == 1.0)
+    filter(GIMP_DRAWABLE(frame.layer), "gegl:unsharp-mask", Number{"scale", 0.5});
+  else  // GEGL's default radius, 3 pixels of the photo
+    filter(GIMP_DRAWABLE(frame.layer), "gegl:unsharp-mask", Number{"scale", 0.5}, Number{"std-dev", 3.0 * frame.scale});
 }
 
 void soft(Frame &frame)
 {
-  gaussian_blur(GIMP_DRAWABLE(frame.layer), 0.8);
+  gaussian_blur(GIMP_DRAWABLE(frame.layer), 0.8 * frame.scale);
 }
 
 void strong_contrast(Frame &frame)

@@ -40,7 +40,7 @@ bool works_on(GimpImage *image, gint32 effect)
   return !needs_rgb(effect) || gimp_image_get_base_type(image) == GIMP_RGB;
 }
 
-void run_effect(GimpImage *image, gint32 effect)
+void run_effect(GimpImage *image, gint32 effect, double scale)
 {
   plugin::ContextScope context;
   GimpLayer *source = plugin::first_selected_layer(image);
@@ -48,7 +48,7 @@ void run_effect(GimpImage *image, gint32 effect)
     return;
   GimpLayer *layer = gimp_layer_copy(source);
   gimp_image_insert_layer(image, layer, nullptr, -1);
-  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image)};
+  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image), scale};
   if (Recipe recipe = find_recipe(effect))
     recipe(frame);
 }

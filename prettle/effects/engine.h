@@ -10,7 +10,8 @@ namespace effects {
 // above it, then itself the first selected layer) and runs the effect's
 // recipe on it.  An id without a recipe leaves the copy unchanged.  The
 // context's colours and pattern are the caller's again on return.
-void run_effect(GimpImage *image, gint32 effect);
+// `scale` is the image's pixels per pixel of the photo (effects::Frame).
+void run_effect(GimpImage *image, gint32 effect, double scale = 1.0);
 
 bool has_recipe(gint32 effect);
 

@@ -107,6 +107,10 @@ void pattern_layer(Frame &frame, const PatternLayer &pattern)
   gimp_drawable_fill(GIMP_DRAWABLE(layer), GIMP_FILL_TRANSPARENT);
   gimp_context_set_pattern(gimp_pattern_get_by_name(_(pattern.pattern)));
   gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_PATTERN);
+  // On a reduced copy a pattern of a few pixels' period would alias: what
+  // the photo shows of it at that size is its local mean.
+  if (frame.scale < 1.0)
+    gaussian_blur(GIMP_DRAWABLE(layer), std::min(4.0, 0.5 / frame.scale));
   merge_down(frame, layer, pattern.merge);
 }
 

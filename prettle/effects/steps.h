@@ -20,6 +20,9 @@ struct Frame {
   GimpLayer *layer;
   gint width;   // the image's, read once before the recipe runs
   gint height;
+  // The image's pixels per pixel of the photo: 1 at full size, less on a
+  // reduced copy, where numbers in pixels of the photo shrink with it.
+  double scale = 1.0;
 };
 
 using Recipe = void (*)(Frame &);

@@ -7,12 +7,21 @@
 #include "dialog.h"
 #include "prettle.h"
 #include "session.h"
+#include "thumbnails.h"
+#include "work_copy.h"
+#include "effects/engine.h"
+#include "catalogue.h"
+#include "plugin_support.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +34,18 @@ double seconds(const std::function<void()> &work)
   // The next request waits for GIMP to finish what the last one started.
   gimp_image_get_width(session::preview_image());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident memory of a process in MB, from /proc.
+double resident_mb(pid_t pid)
+{
+  gchar *status = nullptr;
+  g_file_get_contents(("/proc/" + std::to_string(pid) + "/status").c_str(), &status, nullptr, nullptr);
+  double kb = 0;
+  if (const char *line = status ? std::strstr(status, "VmRSS:") : nullptr)
+    kb = std::atof(line + 6);
+  g_free(status);
+  return kb / 1024.0;
 }
 
 void drain_events()
@@ -45,18 +66,54 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
     const DialogWidgets &widgets = dialog_widgets();
-    const double start = seconds([&] {
-      dialog = prettle_dialog_new();
+    // Until the dialog has painted its first frame, the photo in it.
+    static gint64 painted = 0;
+    painted = 0;
+    const gint64 begin = g_get_monotonic_time();
+    dialog = prettle_dialog_new();
+    g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) -> gboolean {
+                             if (!painted)
+                               painted = g_get_monotonic_time();
+                             return FALSE;
+                           }),
+                           nullptr);
+    while (!painted)
+      gtk_main_iteration();
+    const double start = double(painted - begin) / G_USEC_PER_SEC;
+    const double basic = seconds([] {
       drain_events();
+      while (thumbnails::pending())
+        gtk_main_iteration();
     });
     GtkWidget *opacity = widgets.effect_opacity;
     GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
     GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
-    std::printf("%.0f MP (%d x %d): dialog with the Basic page drawn %.2f s\n", mp, w, h, start);
+    std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later\n", mp,
+                w, h, start, basic);
     for (int page = 1; page < catalogue::page_count; ++page)
       std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
                     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
+                    while (thumbnails::pending())
+                      gtk_main_iteration();
                   }));
+    // The longest single piece of main-loop work a thumbnail is.
+    double longest = 0;
+    gint32 slowest = 0;
+    {
+      const plugin::ScratchImage source = session::thumbnail_source();
+      for (int page = 0; page < catalogue::page_count; ++page)
+        for (gint32 effect : catalogue::page(page).effects) {
+          const double t = seconds([&] {
+            plugin::ScratchImage copy{gimp_image_duplicate(source.get())};
+            effects::run_effect(copy.get(), effect, session::thumbnail_scale());
+            gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
+            g_object_unref(gimp_image_get_thumbnail(copy.get(), 80, 80, GIMP_PIXBUF_SMALL_CHECKS));
+          });
+          if (t > longest)
+            longest = t, slowest = effect;
+        }
+    }
+    std::printf("  longest thumbnail %.2f s (effect %d)\n", longest, slowest);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
     std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
@@ -64,7 +121,10 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
-      passes.push_back(seconds([&, v] { gtk_range_set_value(GTK_RANGE(brightness), -127 + v); }));
+      passes.push_back(seconds([&, v] {
+        gtk_range_set_value(GTK_RANGE(brightness), -127 + v);
+        adjustment_flush();
+      }));
     std::sort(passes.begin(), passes.end());
     double total = 0;
     for (double p : passes)
@@ -72,7 +132,18 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  Brightness pass   %.2f s (median of %d)\n", passes[passes.size() / 2], steps);
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
-    std::printf("  Definition pass   %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(definition), 20); }));
+    std::printf("  Definition pass   %.2f s\n", seconds([&] {
+      gtk_range_set_value(GTK_RANGE(definition), 20);
+      adjustment_flush();
+    }));
+    // GIMP started this plug-in: its parent holds the images.
+    std::printf("  memory, dialog open: GIMP %.0f MB, plug-in %.0f MB\n", resident_mb(getppid()), resident_mb(getpid()));
+    // The session's own GIMP work at full size, without the copy and the write.
+    plugin::WorkCopy work = plugin::work_copy_new(session::drawable());
+    const double session_work = seconds([&] { replay::apply(work.image.get(), session::history(), 1.0); });
+    work.image.reset();
+    std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
+                seconds([] { session::write_result(); }), session_work);
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
   }

@@ -175,4 +175,23 @@ TEST(PrettleDialogAsAUser, OkWritesTheEffectWhereTheLayerIsAsAScriptDoes)
     }
 }
 
+// Two effects stacked by clicks, then OK: the dialog works on a reduced copy
+// and replays the clicks at full size, which writes what two script runs
+// write.
+TEST(PrettleDialogAsAUser, StackedClicksThenOkWriteWhatScriptsWrite)
+{
+  Image user = photo(600, 400), script = photo(600, 400);
+  bool driven = false;
+  const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, user.image.get(), GIMP_DRAWABLE(user.layer),
+                                    {"warm", "invert", "ok"}, driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  for (int effect : {2, 10})
+    ASSERT_EQ(run_image_procedure("plug-in-prettle", GIMP_RUN_NONINTERACTIVE, script.image.get(),
+                                  {GIMP_DRAWABLE(script.layer)}, effect)
+                  .status,
+              GIMP_PDB_SUCCESS);
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(user.layer)), pixels(GIMP_DRAWABLE(script.layer))), 0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialog.h"
 #include "prettle.h"
 #include "session.h"
+#include "thumbnails.h"
 #include "ui_support.h"
 
 #include <libgimp/gimpui.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <variant>
 
 namespace {
@@ -95,9 +97,11 @@ void click(gint32 effect)
   select_effect(nullptr, nullptr, GINT_TO_POINTER(effect));
 }
 
+// A slider moved and its pass run, as the main loop runs it after the move.
 void move(GtkWidget *slider, double value)
 {
   gtk_range_set_value(GTK_RANGE(slider), value);
+  adjustment_flush();
 }
 
 double mean_value(const std::vector<Pixel> &p)
@@ -175,7 +179,9 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
   EXPECT_EQ(icon_count(1), 12);
   EXPECT_EQ(dialog_widgets().effects_timestamp[1], built);
   EXPECT_EQ(icon_count(2), 0);
-  EXPECT_EQ(image_count(), images_before + 2) << "only the work and display images outlive the thumbnails";
+  thumbnails::finish();
+  EXPECT_EQ(image_count(), images_before + 4)
+      << "only the work and display images and the two small copies they start from outlive the thumbnails";
 }
 
 // Sequences of clicks and Effect Opacity moves, then the commit that OK
@@ -377,6 +383,34 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
   const std::vector<Pixel> brightened = selected_layer_pixels();
   move(slider(&PrettleValues::definition), -30);
   EXPECT_EQ(max_difference(selected_layer_pixels(), brightened), 0);
+}
+
+// A drag across Brightness: the slider's moves arrive as the events that
+// queued up while the last pass ran, each burst taken by the main loop
+// before its idle work.  A pass runs once per burst, for the value as it
+// stands, and the preview is then a single pass at the value where the
+// drag ended.
+TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
+{
+  Image image = photo(1800, 1200);
+  Dialog dialog{image.image.get()};
+  GtkWidget *brightness = slider(&PrettleValues::brightness);
+  thumbnails::stop();
+  const gint passes_before = adjustment_pass_count();
+  int value = -127, bursts = 0;
+  while (value < 127) {
+    for (int k = 0; k < 16 && value < 127; ++k)
+      gtk_range_set_value(GTK_RANGE(brightness), ++value);
+    ++bursts;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  EXPECT_EQ(adjustment_pass_count() - passes_before, bursts) << "254 values in " << bursts << " bursts";
+  const std::vector<Pixel> dragged = picture(preview_image());
+
+  reset_pressed(nullptr, nullptr);
+  move(brightness, 127);
+  EXPECT_EQ(max_difference(picture(preview_image()), dragged), 0);
 }
 
 }  // namespace

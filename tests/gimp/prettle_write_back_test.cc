@@ -6,6 +6,7 @@
 #include "gimp_test_support.h"
 
 #include "adjustments.h"
+#include "thumbnails.h"
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
@@ -337,6 +338,7 @@ TEST(PrettleDialog, EffectsThatNeedColourAreInsensitiveOnGrayscaleImages)
 {
   Image image = photo(40, 30, GIMP_GRAY);
   Dialog dialog{image.image.get(), GIMP_DRAWABLE(image.layer)};
+  thumbnails::finish();
   for (gint32 effect : catalogue::page(0).effects) {
     SCOPED_TRACE(effect);
     GtkWidget *cell = effect_cell(0, effect);

@@ -42,6 +42,8 @@ log="$profile/gimp.log"
 # GIMP_TEST_LANG starts GIMP in another language (a locale such as de_DE.UTF-8).
 lang=${GIMP_TEST_LANG:-C}
 export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" LANGUAGE="${lang%%_*}"
+# Benchmarks measure GIMP as users run it, with babl's own tolerance.
+[ -z "${BENCH_AS_USERS:-}" ] || unset BABL_TOLERANCE
 [ "$lang" != C ] || export LANGUAGE=C
 # Tests read the messages that GIMP prints here.
 export PRETTLE_TEST_LOG="$log"

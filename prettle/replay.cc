@@ -1,0 +1,68 @@
+#include "replay.h"
+
+#include "adjustments.h"
+#include "effects/engine.h"
+#include "effects/steps.h"
+#include "plugin_support.h"
+
+namespace replay {
+
+bool any_adjustment(const PrettleValues &v)
+{
+  return v.brightness != 0 || v.contrast != 0 || v.saturation != 0 || v.definition != 0 || v.hue != 0 ||
+         v.cyan_red != 0 || v.magenta_green != 0 || v.yellow_blue != 0;
+}
+
+void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
+{
+  if (pvals.brightness != 0 || pvals.contrast != 0) {
+    const Levels levels = levels_for(pvals.brightness, pvals.contrast);
+    effects::levels(layer, levels.low_input / 255.0, levels.high_input / 255.0, 1.0, levels.low_output / 255.0,
+                    levels.high_output / 255.0);
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (pvals.saturation != 0 || pvals.hue != 0)
+    gimp_drawable_hue_saturation(layer, GIMP_HUE_RANGE_ALL, pvals.hue, 0.0, pvals.saturation, 0.0);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (pvals.definition > 0) {
+    if (scale == 1.0)
+      gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
+                                     pvals.definition / 50.0, nullptr);
+    else  // GEGL's default radius, 3 pixels of the photo
+      gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
+                                     pvals.definition / 50.0, "std-dev", 3.0 * scale, nullptr);
+  }
+  if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
+    for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gimp_drawable_color_balance(layer, range, TRUE, pvals.cyan_red, pvals.magenta_green, pvals.yellow_blue);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+}
+
+void apply(GimpImage *image, const History &history, double scale, bool progress)
+{
+  if (progress)
+    gimp_progress_init(_("Prettle"));
+  gint done = 0;
+  for (const Stage &stage : history) {
+    if (stage.effect != 0)
+      effects::run_effect(image, stage.effect, scale);
+    GimpLayer *layer = plugin::first_selected_layer(image);
+    if (layer && any_adjustment(stage.values))
+      adjust_layer(GIMP_DRAWABLE(layer), stage.values, scale);
+    if (layer && stage.effect != 0) {
+      gimp_layer_set_opacity(layer, stage.opacity);
+      if (GimpLayer *merged = gimp_image_merge_down(image, layer, GIMP_EXPAND_AS_NECESSARY)) {
+        const GimpLayer *selection[] = {merged, nullptr};
+        gimp_image_set_selected_layers(image, selection);
+      }
+    }
+    if (progress)
+      gimp_progress_update(double(++done) / double(history.size()));
+  }
+  if (progress)
+    gimp_progress_end();
+}
+
+}  // namespace replay
