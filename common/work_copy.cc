@@ -49,12 +49,17 @@ bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
     return true;
 
   {
-    ObjectPtr<GeglBuffer> own{gimp_drawable_get_buffer(drawable)};
     ObjectPtr<GeglBuffer> shadow{gimp_drawable_get_shadow_buffer(drawable)};
     ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(result)};
-    if (!own || !shadow || !source)
+    if (!shadow || !source)
       return false;
-    gegl_buffer_copy(own.get(), nullptr, GEGL_ABYSS_NONE, shadow.get(), nullptr);
+    // Where the result does not reach, the shadow keeps the layer's pixels.
+    if (x0 != 0 || y0 != 0 || x1 != w || y1 != h) {
+      ObjectPtr<GeglBuffer> own{gimp_drawable_get_buffer(drawable)};
+      if (!own)
+        return false;
+      gegl_buffer_copy(own.get(), nullptr, GEGL_ABYSS_NONE, shadow.get(), nullptr);
+    }
     const GeglRectangle from{x0 + x - rx, y0 + y - ry, x1 - x0, y1 - y0};
     const GeglRectangle to{x0, y0, x1 - x0, y1 - y0};
     gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, shadow.get(), &to);
