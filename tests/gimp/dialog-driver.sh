@@ -55,15 +55,21 @@ x.XFlush(d)
 PY
 }
 
+# True once the window has gone, within ten seconds.
+gone_soon() {
+  for _ in $(seq 40); do
+    xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 # Asks the window to close and waits for it to go; a request that came while
 # the dialog was too busy to take it is repeated.
 close_to_end() {
   for _ in 1 2 3; do
     close_window "$window"
-    for _ in $(seq 40); do
-      xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
-      sleep 0.25
-    done
+    gone_soon && return 0
   done
   echo "the dialog did not close" >&2
   exit 1
@@ -78,10 +84,7 @@ press_to_close() {
   for _ in 1 2 3; do
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove --sync $((X + WIDTH - $1)) $((Y + HEIGHT - $2)) click 1
-    for _ in $(seq 40); do
-      xdotool getwindowname "$window" >/dev/null 2>&1 || return 0
-      sleep 0.25
-    done
+    gone_soon && return 0
   done
   echo "the dialog did not close" >&2
   close_window "$window"
