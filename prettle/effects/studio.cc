@@ -1,6 +1,7 @@
 // The Studio page: colour grades, nearly all of them tone curves alone; one
 // cuts saturation first, two add a texture, one grades in Lab.
 #include "recipes.h"
+#include "lab_planes.h"
 
 #include "prettle_textures.h"
 
@@ -57,9 +58,15 @@ constexpr GridRows meiru_color_rows{
 // the planes are composed as if they were red, green and blue; after the
 // curves the three channels are split again and composed back from Lab.
 // GIMP 3 takes the types in lower case and turns any other spelling into
-// "rgb", which would make the whole trip a plain RGB one.
+// "rgb", which would make the whole trip a plain RGB one.  A reduced copy
+// makes the same trip in this process: the procedures' start-up alone
+// would hold the dialog for over half a second.
 void meiru_color(Frame &frame)
 {
+  if (frame.scale < 1.0) {
+    lab_plane_curves(frame.layer, meiru_color_rows);
+    return;
+  }
   GimpDrawable *effect_layer[] = {GIMP_DRAWABLE(frame.layer), nullptr};
   std::optional<Decomposed> lab_split = decompose(frame.image, effect_layer, "lab");
   if (!lab_split)

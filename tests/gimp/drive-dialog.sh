@@ -12,6 +12,9 @@
 #                          click that thumbnail of the Art page
 #   brightness             click the Brightness slider three quarters along
 #   opacity                click the Effect Opacity slider about half way
+#   drag-brightness        press on the Brightness slider three quarters along
+#                          and drag it in 30 moves of 10 pixels past its
+#                          right end, then let go: Brightness at its maximum
 #   lomo-tab | art-tab | basic-tab
 #                          switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
@@ -35,6 +38,12 @@ for action in "$@"; do
     tv-lines) click $((right - 259)) $((Y + 324)) 1.5 ;;
     relief) click $((right - 112)) $((Y + 324)) 1.5 ;;
     brightness) click $((X + 134)) $((Y + 119)) ;;
+    drag-brightness)
+      xdotool mousemove --sync $((X + 134)) $((Y + 119)) mousedown 1
+      for step in $(seq 1 30); do
+        xdotool mousemove $((X + 134 + 10 * step)) $((Y + 119)); sleep 0.02
+      done
+      xdotool mouseup 1; sleep 1.5 ;;
     opacity) click $((X + 500)) $((Y + 420)) ;;
     lomo-tab) click $((right - 372)) $((Y + 44)); sleep 2 ;;
     art-tab) click $((right - 151)) $((Y + 44)); sleep 3 ;;

@@ -2,6 +2,8 @@
 // driven by xdotool on GIMP's display, and what GIMP's image holds after it.
 #include "gimp_test_support.h"
 
+#include "replay.h"
+#include "work_copy.h"
 
 #include <numeric>
 #include <string>
@@ -192,6 +194,27 @@ TEST(PrettleDialogAsAUser, StackedClicksThenOkWriteWhatScriptsWrite)
                   .status,
               GIMP_PDB_SUCCESS);
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(user.layer)), pixels(GIMP_DRAWABLE(script.layer))), 0);
+}
+
+// Brightness dragged by the mouse across the rest of its range, then OK:
+// the passes the drag left behind do not show, and the photo gets what one
+// pass at the value it ended on gives.
+TEST(PrettleDialogAsAUser, ASliderDraggedThenOkWritesOnePassAtItsLastValue)
+{
+  Image user = photo(600, 400), expected = photo(600, 400);
+  bool driven = false;
+  const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, user.image.get(), GIMP_DRAWABLE(user.layer),
+                                    {"drag-brightness", "ok"}, driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(expected.layer));
+  replay::History one_pass{replay::Stage{}};
+  one_pass[0].values.brightness = 127;
+  replay::apply(work.image.get(), one_pass, 1.0);
+  const std::vector<Pixel> photo_before = pixels(GIMP_DRAWABLE(expected.layer));
+  const std::vector<Pixel> dragged = pixels(GIMP_DRAWABLE(user.layer));
+  EXPECT_GT(max_difference(dragged, photo_before), 20) << "the drag brightened the photo";
+  EXPECT_EQ(max_difference(dragged, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get())))), 0);
 }
 
 }  // namespace

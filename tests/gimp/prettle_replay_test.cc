@@ -197,6 +197,25 @@ std::vector<Pixel> effect_thumbnail(GimpImage *image, gint32 effect, double scal
   return thumbnail_of(copy.get(), w, h);
 }
 
+// A reduced copy grades Meiru Color (38) in Lab in this process; the
+// procedures' round trip at full size gives the same colours, alpha included.
+TEST(PrettleThumbnails, TheLabTripInThisProcessMatchesTheProcedures)
+{
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    Image image = photo(96, 64, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, alpha);
+    std::vector<Pixel> results[2];
+    for (double scale : {1.0, 0.5}) {
+      plugin::ScratchImage copy{gimp_image_duplicate(image.image.get())};
+      effects::run_effect(copy.get(), 38, scale);
+      results[scale < 1.0] = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(copy.get())));
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(image.layer)), results[0]), 20);
+    EXPECT_LE(max_difference(results[0], results[1]), 1);
+  }
+}
+
 // Against the full-size result reduced by area averaging to the thumbnail's
 // size, a thumbnail from the small copy is at most 2 levels (mean) further
 // off than one taken from the full-size result.  Relief (72) works at the
