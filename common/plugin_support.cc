@@ -61,21 +61,6 @@ SelectionAside::~SelectionAside()
   gimp_image_remove_channel(image_, saved_);
 }
 
-LockKeeper::LockKeeper(GimpImage *image, GimpDrawable *drawable)
-    : image_{image},
-      position_{gimp_item_get_lock_position(GIMP_ITEM(drawable))},
-      visibility_{gimp_item_get_lock_visibility(GIMP_ITEM(drawable))}
-{
-}
-
-LockKeeper::~LockKeeper()
-{
-  if (GimpLayer *layer = first_selected_layer(image_)) {
-    gimp_item_set_lock_position(GIMP_ITEM(layer), position_);
-    gimp_item_set_lock_visibility(GIMP_ITEM(layer), visibility_);
-  }
-}
-
 GeglColor *color_from_rgb(double r, double g, double b)
 {
   GeglColor *color = gegl_color_new("White");

@@ -127,20 +127,6 @@ GList *one_procedure(const char *name);
 GimpProcedure *image_procedure_new(GimpPlugIn *plug_in, const char *name, GimpRunImageFunc run,
                                    const char *menu_label, const char *menu_path);
 
-// Merging into a layer makes a new layer without the user's position and
-// visibility locks; this puts them back on the image's selected layer.
-class LockKeeper {
- public:
-  LockKeeper(GimpImage *image, GimpDrawable *drawable);
-  ~LockKeeper();
-  LockKeeper(const LockKeeper &) = delete;
-  LockKeeper &operator=(const LockKeeper &) = delete;
-
- private:
-  GimpImage *image_;
-  gboolean position_, visibility_;
-};
-
 // set_i18n for the plug-ins' own catalogues: the "locale" folder beside the
 // executable when it was installed, no translation otherwise (instead of
 // GIMP warning about a missing folder on every start).
@@ -148,14 +134,13 @@ gboolean set_i18n(GimpPlugIn *plug_in, const gchar *procedure_name, gchar **gett
                   gchar **catalog_dir);
 
 // The close of every run that changes the image: `work` runs as one step in
-// the image's undo history, the drawable's locks survive it, and the
-// displays show the result unless a script runs it.
+// the image's undo history, and the displays show the result unless a
+// script runs it.
 template <class Work>
-void apply(GimpImage *image, GimpDrawable *drawable, GimpRunMode run_mode, Work &&work)
+void apply(GimpImage *image, GimpRunMode run_mode, Work &&work)
 {
   {
     UndoGroup undo{image};
-    LockKeeper locks{image, drawable};
     std::forward<Work>(work)();
   }
   if (run_mode != GIMP_RUN_NONINTERACTIVE)

@@ -114,7 +114,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
     return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 
   bool written = false;
-  plugin::apply(image, drawable, run_mode, [&] {
+  plugin::apply(image, run_mode, [&] {
     written = run_mode == GIMP_RUN_INTERACTIVE ? session::write_result() : prettle_effect(drawable);
   });
   if (!written)

@@ -145,7 +145,7 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
   }
 
   if (!result)
-    plugin::apply(image, drawable, run_mode, [&] { frayedge(drawable, drawable, fvals); });
+    plugin::apply(image, run_mode, [&] { frayedge(drawable, drawable, fvals); });
   g_clear_object(&fvals.color);
   g_clear_pointer(&fvals.custom_texture, g_free);
   g_clear_object(&fvals.custom_pixels);

@@ -106,6 +106,6 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
                             g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
-  plugin::apply(image, drawable, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture, scale / 100.0); });
+  plugin::apply(image, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture, scale / 100.0); });
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -147,6 +147,7 @@ TEST(FrayedgeEdge, TheLayerKeepsAllButItsPixels)
     if (c.other_selected) {
       const GimpLayer *selected[] = {image.layer, nullptr};
       gimp_image_set_selected_layers(image.image.get(), selected);
+      gimp_item_set_lock_position(GIMP_ITEM(image.layer), TRUE);
     }
     const std::vector<Pixel> bottom = pixels(GIMP_DRAWABLE(image.layer));
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(layer));
@@ -154,6 +155,7 @@ TEST(FrayedgeEdge, TheLayerKeepsAllButItsPixels)
               GIMP_PDB_SUCCESS);
     EXPECT_EQ(layer_count(image.image.get()), 2);
     EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), bottom) << "the other layer is untouched";
+    EXPECT_EQ(gimp_item_get_lock_position(GIMP_ITEM(image.layer)), c.other_selected) << "its lock is its own";
     gint x = 0, y = 0;
     gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
     EXPECT_EQ((std::array{x, y, gimp_drawable_get_width(GIMP_DRAWABLE(layer)),
