@@ -28,7 +28,7 @@ for action in "$@"; do
       n=$((${action#pick-user:} - 1))
       click $((right - 268 + (n % 3) * 91)) $((Y + 142 + (n / 3) * 86)) 1.5 ;;
     user-page) click $((right - 223)) $((Y + 73)) 1.5 ;;
-    copy:*) spec=${action#copy:}; cp -- "${spec%%:*}" "${spec#*:}" ;;
+    copy:*) pair=${action#copy:}; cp -- "${pair%%:*}" "${pair#*:}" ;;
     remove:*) rm -f -- "${action#remove:}" ;;
     opacity-half) click $((X + 73)) $((Y + 144)) 1.0 ;;
     ok) press_to_close 47 20 ;;

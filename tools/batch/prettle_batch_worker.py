@@ -31,7 +31,7 @@ class PhotoError(Exception):
 
 def argument_names(name):
     procedure = Gimp.get_pdb().lookup_procedure(name)
-    return [spec.name for spec in procedure.get_arguments()] if procedure else None
+    return [pspec.name for pspec in procedure.get_arguments()] if procedure else None
 
 
 def run(name, settings):
