@@ -236,16 +236,20 @@ def bokeh_disc(acc, x, y, r, color, gain, rng, soft=None, rim=0.35,
     acc[y0:y1, x0:x1] += v[:, :, None] * (np.asarray(color) * gain)
 
 
-def glint(acc, x, y, size, color, gain, spikes=4, angle=0.0, glow=1.0):
-    """A star sparkle: bright core, soft glow and thin diffraction spikes."""
+def glint(acc, x, y, size, color, gain, spikes=4, angle=0.0, glow=1.0,
+          squeeze=1.0):
+    """A star sparkle: bright core, soft glow and thin diffraction spikes.
+
+    squeeze narrows it across as in bokeh_disc, so that a picture stretched
+    to photos of every shape draws its sparkles for a square one."""
     h, w = acc.shape[:2]
     R = size * 4.0
-    x0, x1 = int(max(0, x - R)), int(min(w, x + R + 1))
+    x0, x1 = int(max(0, x - R * squeeze)), int(min(w, x + R * squeeze + 1))
     y0, y1 = int(max(0, y - R)), int(min(h, y + R + 1))
     if x0 >= x1 or y0 >= y1:
         return
     yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float64)
-    dx, dy = xx + 0.5 - x, yy + 0.5 - y
+    dx, dy = (xx + 0.5 - x) / squeeze, yy + 0.5 - y
     d2 = dx * dx + dy * dy
     core = np.exp(-d2 / (2 * (0.35 * size) ** 2 + 0.5))
     halo = glow * 0.25 * np.exp(-d2 / (2 * (1.4 * size) ** 2))
@@ -662,10 +666,11 @@ def night_view(w, h, rng):
     dens *= 0.6 + 0.8 * np.exp(-((v - 0.35) / 0.35) ** 2)
     cols = lin(["#3c7cff", "#5aa0ff", "#2050e0", "#ffc048", "#ffa830", "#ffd878"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 300, cols, 2, 7, gain=(0.08, 0.35), density=dens)
+    scatter_bokeh(far, rng, 300, cols, 2, 7, gain=(0.08, 0.35), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.2)
     scatter_bokeh(acc, rng, 120, cols, 6, 48, gain=(0.1, 0.5), density=dens,
-                  rim=(0.3, 0.8), cat_eye=0.3)
+                  rim=(0.3, 0.8), cat_eye=0.3, squeeze=w / h)
     return tonemap(acc)
 
 
@@ -705,10 +710,11 @@ def colorful_glow(w, h, rng):
     dens = np.clip(0.5 + blur(fbm(h, w, rng, beta=2.2, fmin=2), 4, wrap=True), 0.05, None)
     cols = lin(["#ff3030", "#30e060", "#ffe030", "#ff8a20", "#3070ff", "#ff4060", "#40c0ff"])
     far = np.zeros_like(acc)
-    scatter_bokeh(far, rng, 200, cols, 2, 8, gain=(0.08, 0.35), density=dens)
+    scatter_bokeh(far, rng, 200, cols, 2, 8, gain=(0.08, 0.35), density=dens,
+                  squeeze=w / h)
     acc += blur(far, 1.5)
     scatter_bokeh(acc, rng, 120, cols, 8, 60, gain=(0.12, 0.45), rim=(0.2, 0.6),
-                  density=dens, cat_eye=0.3)
+                  density=dens, cat_eye=0.3, squeeze=w / h)
     acc += 0.35 * blur(acc, 30)
     return tonemap(acc + srgb_to_lin(0.11))
 
@@ -746,18 +752,20 @@ def glass_drops(w, h, rng):
     x, y, u, v = grid(w, h)
     hf = np.zeros((h, w))
     # Drops: round caps of random size, some pulled a little downwards, a
-    # few with a run trail; the height field is their union.
+    # few with a run trail; the height field is their union.  They are
+    # drawn narrower across, for a square photo (see bokeh_disc).
+    sq = w / h
     n = 260
     for i in range(n):
         cx, cy = rng.random() * w, rng.random() * h
         r = 1.5 * (28 / 1.5) ** (rng.random() ** 2.2)
         sy = rng.uniform(1.0, 1.35)
-        x0, x1 = int(max(0, cx - r - 2)), int(min(w, cx + r + 2))
+        x0, x1 = int(max(0, cx - r * sq - 2)), int(min(w, cx + r * sq + 2))
         y0, y1 = int(max(0, cy - r * sy - 2)), int(min(h, cy + r * sy + 2))
         if x0 >= x1 or y0 >= y1:
             continue
         yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float64)
-        dx, dy = (xx + 0.5 - cx) / r, (yy + 0.5 - cy) / (r * sy)
+        dx, dy = (xx + 0.5 - cx) / (r * sq), (yy + 0.5 - cy) / (r * sy)
         dy = np.where(dy > 0, dy * 0.85, dy)  # heavier at the bottom
         ang = np.arctan2(dy, dx)
         wob = 1.0 + 0.03 * np.sin(2 * ang + rng.uniform(0, 6.3)) + 0.015 * np.sin(3 * ang + rng.uniform(0, 6.3))
@@ -1089,7 +1097,7 @@ def mask_sparkle_round(w, h, rng):
         cx, cy = w * (0.5 + 0.5 * rr * math.cos(a)), h * (0.5 + 0.5 * rr * math.sin(a))
         size = rng.uniform(1.0, 4.5) * (w / 500) * (1.5 if rr > 0.85 else 1.0)
         glint(acc, cx, cy, size, np.ones(3), rng.uniform(0.5, 1.6), spikes=4,
-              angle=rng.uniform(-0.15, 0.15))
+              angle=rng.uniform(-0.15, 0.15), squeeze=w / h)
     spark = 1.0 - np.exp(-acc[..., 0] * 1.6)
     return 1.0 - np.clip(field + spark, 0, 1)
 
@@ -1108,7 +1116,7 @@ def mask_twinkle(w, h, rng):
         cy = dep if rng.random() < 0.55 else h - dep
         size = rng.uniform(1.0, 7.0) * math.exp(-dep / (0.2 * h)) * (s / 800)
         glint(acc, cx, cy, max(0.8, size), np.ones(3), rng.uniform(0.8, 2.0),
-              spikes=4, angle=rng.uniform(-0.1, 0.1))
+              spikes=4, angle=rng.uniform(-0.1, 0.1), squeeze=w / h)
     dust = np.zeros((h, w))
     for _ in range(1500):
         cx = rng.random() * w
