@@ -2,6 +2,7 @@
 // prettle_dialog_new and driven through its own handlers, the way GTK calls
 // them; the pixels of the preview image show what OK would write.
 #include "gimp_test_support.h"
+#include "prettle_dialog_support.h"
 
 #include "adjustments.h"
 #include "catalogue.h"
@@ -25,20 +26,6 @@ using namespace gimp_test;
 
 constexpr gint32 invert = 10;
 constexpr gint32 black_and_white = 9;
-
-// The dialog of one run on `image`; everything it made is gone afterwards
-// and the run state is as a new process starts it.
-class Dialog {
- public:
-  explicit Dialog(GimpImage *image) : run_{image}, widget_{prettle_dialog_new()} {}
-  ~Dialog() { gtk_widget_destroy(widget_); }
-  Dialog(const Dialog &) = delete;
-  Dialog &operator=(const Dialog &) = delete;
-
- private:
-  session::Run run_;
-  GtkWidget *widget_;
-};
 
 GimpImage *preview_image()
 {

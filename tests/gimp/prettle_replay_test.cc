@@ -3,6 +3,7 @@
 // step, and those of scripts run one effect at a time.  Thumbnails made on
 // a small copy stay close to the full-size result seen at that size.
 #include "gimp_test_support.h"
+#include "prettle_dialog_support.h"
 
 #include "adjustments.h"
 #include "catalogue.h"
@@ -22,18 +23,6 @@ namespace {
 using namespace gimp_test;
 
 constexpr const char *prettle = "plug-in-prettle";
-
-class Dialog {
- public:
-  explicit Dialog(GimpImage *image) : run_{image}, widget_{prettle_dialog_new()} {}
-  ~Dialog() { gtk_widget_destroy(widget_); }
-  Dialog(const Dialog &) = delete;
-  Dialog &operator=(const Dialog &) = delete;
-
- private:
-  session::Run run_;
-  GtkWidget *widget_;
-};
 
 // One thing the user does: click an effect, move Effect Opacity or a
 // slider, or press Reset.

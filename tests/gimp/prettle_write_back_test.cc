@@ -4,6 +4,7 @@
 // preview showed, and a script the same; effects that need colour are
 // refused on grayscale images.
 #include "gimp_test_support.h"
+#include "prettle_dialog_support.h"
 
 #include "adjustments.h"
 #include "thumbnails.h"
@@ -184,18 +185,6 @@ TEST(PrettleWriteBack, EffectsThatNeedColourAreRefusedOnGrayscaleImages)
 }
 
 // --- the dialog, driven through its handlers --------------------------------
-
-class Dialog {
- public:
-  Dialog(GimpImage *image, GimpDrawable *drawable) : run_{image, drawable}, widget_{prettle_dialog_new()} {}
-  ~Dialog() { gtk_widget_destroy(widget_); }
-  Dialog(const Dialog &) = delete;
-  Dialog &operator=(const Dialog &) = delete;
-
- private:
-  session::Run run_;
-  GtkWidget *widget_;
-};
 
 // The layer set-ups of the write-back table, on a 120 x 80 photo.
 struct Placement {
