@@ -88,6 +88,12 @@ void relief(Frame &frame)
   merge_down(frame, copy, GIMP_EXPAND_AS_NECESSARY);
   // The merged layer spans both; (x - 1, y - 1) is its corner.
   gimp_layer_resize(frame.layer, w, h, -1, -1);
+  // On a reduced copy the shift is `scale` of its pixels, not one: to first
+  // order the difference of copies shifted by a fraction of a pixel is that
+  // fraction of the difference of copies shifted by one, so the relief's
+  // departures from mid grey shrink by the scale.
+  if (frame.scale < 1.0)
+    levels(GIMP_DRAWABLE(frame.layer), 0.0, 1.0, 1.0, 0.5 - 0.5 * frame.scale, 0.5 + 0.5 * frame.scale);
 
   // Under 3 pixels wide or high every pixel lies on the frame.
   gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);

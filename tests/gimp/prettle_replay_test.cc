@@ -207,12 +207,14 @@ TEST(PrettleThumbnails, TheLabTripInThisProcessMatchesTheProcedures)
 
 // Against the full-size result reduced by area averaging to the thumbnail's
 // size, a thumbnail from the small copy is at most 2 levels (mean) further
-// off than one taken from the full-size result.  Relief (72) works at the
-// scale of one pixel, which a small copy cannot show; Christmas Eve (54)
-// misses by about half a level on the large photo.
+// off than one taken from the full-size result.  Christmas Eve (54)
+// overlays a colour, whose kink at mid grey the photo's 4-pixel stripes
+// cross: the mean of the overlaid stripes is not the overlay of their mean,
+// which no reduced copy can know (0.4 levels beyond on the large photo,
+// 1.7 at 4000 x 3000).
 TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
 {
-  const std::string exempt = " 54 72 ";
+  const std::string exempt = " 54 ";
   for (int w : {640, 1600}) {
     const int h = w * 3 / 4, block = w / ui::thumbnail_size;
     Image image = photo(w, h);

@@ -1,0 +1,96 @@
+// Benchmark, not a test: what a user waits for with rimline, inside GIMP:
+// a pick as the dialog makes it (a fresh duplicate of the photo reduced to
+// the preview's size, framed with the frame reduced alike, and the preview's
+// thumbnail of it) and OK (the frame composited on the photo at full size,
+// in one undo group).  tools/bench/bench-rimline runs it.
+// Settings: BENCH_FRAMES ("200377 21926"), BENCH_SIZES ("1 12 24",
+// megapixels), BENCH_REPEAT (3; the median is printed).
+#include "gimp_test_support.h"
+
+#include "border.h"
+#include "rimline.h"
+#include "textures.h"
+#include "ui_support.h"
+#include "work_copy.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace gimp_test;
+
+std::vector<double> numbers(const char *variable, const char *fallback)
+{
+  const char *text = std::getenv(variable);
+  std::istringstream in{text && *text ? text : fallback};
+  std::vector<double> values;
+  for (double v; in >> v;)
+    values.push_back(v);
+  return values;
+}
+
+double seconds(GimpImage *image, const std::function<void()> &work)
+{
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  // The next request waits for GIMP to finish what the last one started.
+  gimp_image_get_width(image);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+TEST(RimlineBench, WhatTheUserWaitsFor)
+{
+  const std::vector<double> frames = numbers("BENCH_FRAMES", "200377 21926");
+  const std::vector<double> sizes = numbers("BENCH_SIZES", "1 12 24");
+  const int repeat = std::max(1, int(numbers("BENCH_REPEAT", "3").front()));
+  std::printf("  frame   size  frame size   pick (preview)   OK (full size)\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    // The dialog's reduced photo, made once when it opens.
+    plugin::PreviewCopy photo_copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
+    const double reduced = double(gimp_image_get_width(photo_copy.image.get())) / w;
+    for (double key : frames) {
+      const BorderTexture *texture = find_texture(gint(key));
+      ASSERT_NE(texture, nullptr) << "no frame " << key;
+      for (gint percent : {100, fitted_scale(w, h)}) {
+        std::vector<double> pick, ok;
+        for (int i = 0; i < repeat; ++i) {
+          plugin::ScratchImage framed;
+          pick.push_back(seconds(photo_copy.image.get(), [&] {
+            framed.reset(gimp_image_duplicate(photo_copy.image.get()));
+            gimp_image_undo_disable(framed.get());
+            border(plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo_copy.layer)), texture,
+                   percent / 100.0 * reduced);
+            plugin::ObjectPtr<GdkPixbuf> shown{gimp_image_get_thumbnail(
+                framed.get(), ui::preview_size(w, h), ui::preview_size(w, h), GIMP_PIXBUF_SMALL_CHECKS)};
+          }));
+          plugin::ScratchImage user{gimp_image_duplicate(image.image.get())};
+          GimpLayer *layer = plugin::first_selected_layer(user.get());
+          gimp_image_get_width(user.get());
+          ok.push_back(seconds(user.get(), [&] {
+            plugin::UndoGroup undo{user.get()};
+            border(layer, texture, percent / 100.0);
+          }));
+        }
+        std::printf("  %6.0f %4.0f MP %9d %% %14.3f s %14.2f s\n", key, mp, percent, median(pick), median(ok));
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
+}  // namespace
