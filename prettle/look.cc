@@ -178,6 +178,10 @@ Parsed parse(std::string_view text)
   for (std::size_t i = 2; i < words.size(); ++i) {
     const Word &word = words[i];
     if (word.text == ";") {
+      // The picture before it is merged already unless an effect layer is
+      // on top: only after one does a ';' begin something new.
+      if (history.back().effect == 0)
+        return failure_at(word, _("expected \";\" only after an effect, whose layer it merges down."));
       history.push_back({});
       set_here.clear();
       continue;

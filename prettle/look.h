@@ -11,8 +11,8 @@
 //                                    merged; its sliders adjust the effect
 //                                    layer, which is then merged down at the
 //                                    given opacity
-//            | ";" { slider }        sliders that adjust the picture as
-//                                    merged so far
+//            | ";" { slider }        after an effect: sliders that adjust
+//                                    the picture with that effect merged
 //   effect   = ID "@" OPACITY        an effect id of the browser, 1 to 81;
 //                                    the opacity in percent, 0 to 100
 //   slider   = NAME VALUE            brightness -127..127, contrast -50..50

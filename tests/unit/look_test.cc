@@ -78,7 +78,7 @@ TEST(Look, ReadsWhatPeopleType)
       {"look 1: 2@70.0", "look 1: 2@70"},
       {"look 1: 2@70;brightness 5", "look 1: 2@70; brightness 5"},
       {"look 1: contrast 3 brightness 0 2@+70", "look 1: contrast 3 2@70"},
-      {"look 1: ;; 10@100 ;", "look 1: 10@100"},
+      {"look 1: 10@100 ;", "look 1: 10@100"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -116,6 +116,8 @@ TEST(Look, AWrongLookSaysWhereAndWhatWasExpected)
       {"look 1: brightness 2.5", "\"brightness\": expected a whole number from -127 to 127 after it."},
       {"look 1: hue 181", "\"hue\": expected a number from -180 to 180 after it."},
       {"look 1: saturation nan", "\"saturation\": expected a number from -50 to 50 after it."},
+      {"look 1: hue 4; 2@70", "At character 14 of the look, \";\": expected \";\" only after an effect"},
+      {"look 1: 2@70;; 2@70", "At character 14 of the look, \";\": expected \";\" only after an effect"},
       {"look 1: 2@70 hue 4 contrast 1 hue 5", "At character 31 of the look, \"hue\": hue is set twice in one stage."},
   };
   for (const Case &c : cases) {
