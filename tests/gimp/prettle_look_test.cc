@@ -9,8 +9,6 @@
 #include "look.h"
 #include "session.h"
 
-#include <glib/gstdio.h>
-
 #include <string>
 
 namespace {
@@ -130,19 +128,11 @@ TEST(PrettleLook, AWrongLookIsACallingErrorThatSaysWhere)
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
 }
 
-// What GIMP keeps of a run in this profile for the next one.
-void forget_last_values()
-{
-  plugin::GFreePtr<gchar> path{
-      g_build_filename(gimp_directory(), "plug-in-settings", "plug-in-prettle.last", nullptr)};
-  g_remove(path.get());
-}
-
 // A real OK in GIMP, then Filters > Repeat on another image and Re-show
 // with OK at once on a third: the same pixels each time.
 TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
 {
-  forget_last_values();
+  forget_last_values(prettle);
   {
     Image untouched = photo(600, 400);
     gimp_image_clean_all(untouched.image.get());
@@ -179,7 +169,7 @@ TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
   ASSERT_TRUE(driven);
   ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(reshown.layer)), ok), 0) << "Re-show, then OK";
-  forget_last_values();
+  forget_last_values(prettle);
 }
 
 }  // namespace
