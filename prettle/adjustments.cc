@@ -5,6 +5,7 @@
 
 #include "dialog.h"
 #include "effects/steps.h"
+#include "look.h"
 #include "plugin_support.h"
 #include "replay.h"
 #include "session.h"
@@ -88,6 +89,19 @@ constexpr Slider slider_table[] = {
      {"B", 0, 0, 65535}},
 };
 constexpr std::size_t slider_count = std::size(slider_table);
+
+// A look names these sliders and checks their ranges.
+constexpr bool same_as_looks()
+{
+  if (slider_count != std::size(look::sliders))
+    return false;
+  for (std::size_t i = 0; i < slider_count; ++i)
+    if (slider_table[i].min != look::sliders[i].min || slider_table[i].max != look::sliders[i].max ||
+        slider_table[i].field != look::sliders[i].field)
+      return false;
+  return true;
+}
+static_assert(same_as_looks());
 
 // The widgets of the table's rows in the open dialog.
 GtkWidget *scales[slider_count] = {};

@@ -7,6 +7,7 @@
 
 #include "adjustments.h"
 #include "effects/engine.h"
+#include "look.h"
 #include "plugin_support.h"
 #include "prettle.h"
 #include "session.h"
@@ -95,6 +96,37 @@ GtkWidget *effect_icon_new(gint32 effect, std::vector<thumbnails::Cell> &cells)
   return icon;
 }
 
+void copy_look(GtkButton *, gpointer)
+{
+  GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, gtk_entry_get_text(GTK_ENTRY(widgets.look)), -1);
+  // The plug-in ends with the dialog: a clipboard manager keeps the text.
+  gtk_clipboard_store(clipboard);
+}
+
+// The session as a look, selectable, with a button that copies it: what a
+// script or prettle-batch takes.
+GtkWidget *look_field_new()
+{
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  pack(box, gtk_label_new("Look:"), FALSE);
+  keep(widgets.look, gtk_entry_new());
+  gtk_editable_set_editable(GTK_EDITABLE(widgets.look), FALSE);
+  gtk_entry_set_width_chars(GTK_ENTRY(widgets.look), 1);
+  pack(box, widgets.look, TRUE);
+  keep(widgets.look_copy, gtk_button_new_with_label("Copy"));
+  gtk_widget_set_tooltip_text(widgets.look_copy, _("Copy the look to the clipboard, for a script or prettle-batch"));
+  g_signal_connect(widgets.look_copy, "clicked", G_CALLBACK(copy_look), nullptr);
+  pack(box, widgets.look_copy, FALSE);
+  return box;
+}
+
+void set_slider(SliderField field, double value)
+{
+  if (GtkWidget *slider = adjustment_slider(field))
+    gtk_range_set_value(GTK_RANGE(slider), value);
+}
+
 }  // namespace
 
 const DialogWidgets &dialog_widgets()
@@ -106,6 +138,34 @@ void preview_update(GtkWidget *widget)
 {
   session::refresh_display_image();
   ui::preview_update(widget, session::display_image(), session::width(), session::height());
+  if (widgets.look)
+    gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
+}
+
+void play_history(const replay::History &history)
+{
+  bool first = true;
+  for (const replay::Stage &stage : look::normalized(history)) {
+    if (stage.effect != 0) {
+      select_effect(nullptr, nullptr, GINT_TO_POINTER(stage.effect));
+      gtk_range_set_value(GTK_RANGE(widgets.effect_opacity), stage.opacity);
+    } else if (!first) {
+      // The sliders that follow adjust the picture with the effect merged.
+      adjustment_flush();
+      reset_adjustment();
+      apply_effect();
+    }
+    first = false;
+    for (const look::Slider &slider : look::sliders)
+      std::visit(
+          [&](auto field) {
+            if (stage.values.*field != 0)
+              set_slider(field, double(stage.values.*field));
+          },
+          slider.field);
+    adjustment_flush();
+  }
+  preview_update(widgets.preview);
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
@@ -161,7 +221,7 @@ void cancel_effect()
   session::cancel_effect();
 }
 
-GtkWidget *prettle_dialog_new()
+GtkWidget *prettle_dialog_new(const replay::History &start)
 {
   widgets = {};
   gimp_ui_init("prettle");
@@ -189,6 +249,10 @@ GtkWidget *prettle_dialog_new()
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
+  GtkWidget *look_field = look_field_new();
+  pack(preview_column, look_field, FALSE);
+  // Before the effect pages, whose thumbnails show the session as it is.
+  play_history(start);
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);
@@ -196,9 +260,9 @@ GtkWidget *prettle_dialog_new()
   return dialog;
 }
 
-gboolean prettle_dialog(GimpImage *, GimpDrawable *)
+gboolean prettle_dialog(GimpImage *, GimpDrawable *, const replay::History &start)
 {
-  GtkWidget *dialog = prettle_dialog_new();
+  GtkWidget *dialog = prettle_dialog_new(start);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_OK;

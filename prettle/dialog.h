@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "catalogue.h"
+#include "replay.h"
 
 // The widgets of the open dialog that its handlers reach; nullptr once
 // destroyed.
@@ -16,17 +17,26 @@ struct DialogWidgets {
   GtkWidget *effect_option;
   GtkWidget *effect_opacity;
   GtkWidget *effect_notebook;
+  // The session as a look, and the button that copies it.
+  GtkWidget *look;
+  GtkWidget *look_copy;
   // When each effect page was built (seconds since the epoch); 0 while unbuilt.
   gint64 effects_timestamp[catalogue::page_count];
 };
 const DialogWidgets &dialog_widgets();
 
 // Builds and shows the dialog for the session's run image; the preview
-// image is made and the "Basic" effect page built.
-GtkWidget *prettle_dialog_new();
-// Shows the modal dialog for the session's run image (`image`) and drawable; TRUE when
-// the user pressed OK.
-gboolean prettle_dialog(GimpImage *image, GimpDrawable *drawable);
+// image is made, `start` (the last look, when GIMP gave one) played on it
+// as the clicks that made it, and the "Basic" effect page built.
+GtkWidget *prettle_dialog_new(const replay::History &start = {});
+// Shows the modal dialog for the session's run image (`image`) and drawable,
+// opened with `start`; TRUE when the user pressed OK.
+gboolean prettle_dialog(GimpImage *image, GimpDrawable *drawable, const replay::History &start = {});
+
+// Plays a history on the open dialog through the handlers a user's clicks
+// and slider moves run, stage by stage: afterwards the session, the
+// preview, the sliders and Effect Opacity are as after those clicks.
+void play_history(const replay::History &history);
 
 // Commits the current effect, if any, into the work image.
 void apply_effect();

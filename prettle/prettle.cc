@@ -5,9 +5,12 @@
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
+#include "look.h"
 #include "plugin_support.h"
 #include "session.h"
 #include "work_copy.h"
+
+#include <optional>
 
 struct Prettle {
   GimpPlugIn parent_instance;
@@ -58,7 +61,13 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
       _("Quickly and easily prettle the photo.\n\n"
         "Scripts can apply one effect without the dialog: run the procedure non-interactively "
         "with \"effect\", the id of an effect (1 to 81, as in the effect browser; 0, the default, "
-        "changes nothing), and \"opacity\", the strength of the effect in percent (default 100)."),
+        "changes nothing), and \"opacity\", the strength of the effect in percent (default 100).\n\n"
+        "Or a whole session of the dialog with \"look\", the text the dialog shows under its preview, "
+        "for example \"look 1: 2@70 9@100; brightness 20 contrast -10\": each effect as ID@OPACITY "
+        "in the order they were stacked, each followed by the sliders that adjust it, the sliders "
+        "before the first effect adjusting the photo and those after a \";\" the picture as merged. "
+        "A look that is not empty takes the place of \"effect\" and \"opacity\". OK in the dialog "
+        "keeps its look for Filters > Repeat and Re-show."),
       name);
 
   gimp_procedure_add_int_argument(procedure, "effect", _("Effect"),
@@ -67,6 +76,10 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_add_double_argument(procedure, "opacity", _("Opacity"),
                                      _("Opacity of the effect in percent, for a non-interactive run"), 0.0,
                                      100.0, 100.0, G_PARAM_READWRITE);
+  gimp_procedure_add_string_argument(procedure, "look", _("Look"),
+                                     _("A whole session of the dialog as its look field shows it; empty for "
+                                       "\"effect\" and \"opacity\""),
+                                     "", G_PARAM_READWRITE);
   return procedure;
 }
 
@@ -83,6 +96,18 @@ static bool prettle_effect(GimpDrawable *drawable)
   return result && plugin::write_back(GIMP_DRAWABLE(result), drawable);
 }
 
+// The look of the config (a script's argument, or the last values GIMP
+// loaded for Filters > Repeat and Re-show); none when it is empty.
+static std::optional<look::Parsed> look_of(GimpProcedureConfig *config)
+{
+  gchar *text = nullptr;
+  g_object_get(config, "look", &text, nullptr);
+  const plugin::GFreePtr<gchar> held{text};
+  if (!text || !*text)
+    return std::nullopt;
+  return look::parse(text);
+}
+
 static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mode, GimpImage *image,
                                    GimpDrawable **drawables, GimpProcedureConfig *config, gpointer)
 {
@@ -90,11 +115,30 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
     return refused;
   const session::Run run{image, drawable};
+  const std::optional<look::Parsed> given = look_of(config);
 
-  if (run_mode == GIMP_RUN_INTERACTIVE && !prettle_dialog(image, drawable))
-    return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+  if (run_mode == GIMP_RUN_INTERACTIVE) {
+    // The dialog opens with the last look, as GIMP's own filters open with
+    // their last settings; one this prettle cannot read is left aside.
+    const replay::History start = given && given->history ? *given->history : replay::History{};
+    if (!prettle_dialog(image, drawable, start))
+      return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+    // GIMP keeps the config of a successful run as the last values.
+    g_object_set(config, "look", look::to_text(session::history()).c_str(), nullptr);
+  }
 
-  if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+  std::optional<replay::History> history;
+  if (run_mode != GIMP_RUN_INTERACTIVE && given) {
+    if (!given->history)
+      return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR, g_strdup(given->error.c_str()));
+    history = given->history;
+    for (const replay::Stage &stage : *history)
+      if (!effects::works_on(image, stage.effect))
+        return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,
+                              g_strdup_printf(_("Procedure '%s' cannot apply effect %d to a grayscale image: it "
+                                                "works on colour. Convert the image with Image > Mode > RGB first."),
+                                              prettle_procedure_name, stage.effect));
+  } else if (run_mode != GIMP_RUN_INTERACTIVE) {
     PrettleValues &pvals = session::pvals();
     g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
     if (pvals.effect != 0 && !catalogue::is_assigned(pvals.effect))
@@ -106,16 +150,20 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
                             g_strdup_printf(_("Procedure '%s' cannot apply effect %d to a grayscale image: it works "
                                               "on colour. Convert the image with Image > Mode > RGB first."),
                                             prettle_procedure_name, pvals.effect));
+    // The default effect changes nothing, so Filters > Repeat with nothing
+    // stored leaves the image as it was.
+    if (pvals.effect == 0)
+      return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   }
-
-  // The default effect changes nothing, so Filters > Repeat with it leaves
-  // the image as it was.
-  if (run_mode != GIMP_RUN_INTERACTIVE && session::pvals().effect == 0)
-    return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 
   bool written = false;
   plugin::apply(image, run_mode, [&] {
-    written = run_mode == GIMP_RUN_INTERACTIVE ? session::write_result() : prettle_effect(drawable);
+    if (run_mode == GIMP_RUN_INTERACTIVE)
+      written = session::write_result();
+    else if (history)
+      written = session::write_history(*history);
+    else
+      written = prettle_effect(drawable);
   });
   if (!written)
     return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,

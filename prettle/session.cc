@@ -269,9 +269,14 @@ void cancel_effect()
 bool write_result()
 {
   commit_effect();
+  return write_history(state.history);
+}
+
+bool write_history(const replay::History &history)
+{
   // The session once more, at full size, on a fresh copy of the drawable.
   plugin::WorkCopy work = plugin::work_copy_new(state.drawable);
-  replay::apply(work.image.get(), state.history, 1.0, true);
+  replay::apply(work.image.get(), history, 1.0, true);
   GimpLayer *result = plugin::first_selected_layer(work.image.get());
   return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
 }

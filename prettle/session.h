@@ -106,5 +106,8 @@ void cancel_effect();
 // into the drawable through the run image's selection, as the display image
 // showed it.  False when GIMP refused the write.
 bool write_result();
+// The same for a session given as a list (a script's look, Filters >
+// Repeat): OK's write is this one.
+bool write_history(const replay::History &history);
 
 }  // namespace session

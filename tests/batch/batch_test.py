@@ -298,6 +298,11 @@ def arguments():
         check(result.returncode == 0 and reference.returncode == 0 and sorted(files(out)) == sorted(files(expected))
               and all(pixels(os.path.join(out, name)) == pixels(os.path.join(expected, name)) for name in files(out)),
               "%s gives the pixels of %s" % (" ".join(given), " ".join(equal)))
+    # A wrong look is refused with plug-in-prettle's message before any photo is done.
+    out = os.path.join(scratch, "out-wrong-look")
+    result = batch("-j", "4", "--look", "look 1: 2@70 5@100", "-o", out, one)
+    check(result.returncode == 2 and "At character 14 of the look, \"5@100\": no effect has the id" in result.stderr
+          and not files(out), "a wrong look is refused, saying where (%s)" % result.stderr.strip()[-300:])
 
 
 setup()

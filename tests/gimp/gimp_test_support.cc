@@ -1,5 +1,7 @@
 #include "gimp_test_support.h"
 
+#include <glib/gstdio.h>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -234,6 +236,21 @@ Result run_as_user(const char *procedure, const char *driver, GimpImage *image, 
   g_spawn_close_pid(child);
   driven = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
+}
+
+void forget_last_values(const char *procedure)
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "plug-in-settings", nullptr)};
+  GDir *dir = g_dir_open(folder.get(), 0, nullptr);
+  if (!dir)
+    return;
+  const std::string ending = std::string(procedure) + ".last";
+  while (const gchar *name = g_dir_read_name(dir))
+    if (g_str_has_suffix(name, ending.c_str())) {
+      plugin::GFreePtr<gchar> path{g_build_filename(folder.get(), name, nullptr)};
+      g_remove(path.get());
+    }
+  g_dir_close(dir);
 }
 
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)

@@ -77,6 +77,11 @@ const std::vector<UnworkableDrawable> &unworkable_drawables();
 Result run_as_user(const char *procedure, const char *driver, GimpImage *image, GimpDrawable *drawable,
                    std::vector<std::string> actions, bool &driven);
 
+// Forgets what GIMP keeps in this profile of a procedure's last successful
+// run (libgimp's "plug-in-settings/...NAME.last"): the next interactive or
+// Filters > Repeat run starts as in a fresh profile.
+void forget_last_values(const char *procedure);
+
 // Largest difference of any channel between two pixel lists; lists of
 // different sizes are a failure of the test.
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b);

@@ -48,6 +48,8 @@ TEST(PrettleDialogAsAUser, RunsEndAsTheUserChose)
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     const int images_before = image_count();
     bool driven = false;
+    // Each run opens as in a fresh profile, not with the last one's look.
+    forget_last_values("plug-in-prettle");
     const Result result =
         run_as_user("plug-in-prettle", DRIVE_DIALOG, image.image.get(), GIMP_DRAWABLE(image.layer), c.actions, driven);
     EXPECT_TRUE(driven) << "the driver could not play every action";
@@ -151,6 +153,8 @@ TEST(PrettleDialogAsAUser, OkWritesTheEffectWhereTheLayerIsAsAScriptDoes)
       std::vector<std::string> actions = e.clicks;
       actions.push_back("ok");
       bool driven = false;
+      // Each run opens as in a fresh profile, not with the last one's look.
+      forget_last_values("plug-in-prettle");
       const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, image, GIMP_DRAWABLE(user.layer), actions,
                                         driven);
       EXPECT_TRUE(driven) << "the driver could not play every action";
@@ -184,6 +188,8 @@ TEST(PrettleDialogAsAUser, StackedClicksThenOkWriteWhatScriptsWrite)
 {
   Image user = photo(600, 400), script = photo(600, 400);
   bool driven = false;
+  // Each run opens as in a fresh profile, not with the last one's look.
+  forget_last_values("plug-in-prettle");
   const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, user.image.get(), GIMP_DRAWABLE(user.layer),
                                     {"warm", "invert", "ok"}, driven);
   EXPECT_TRUE(driven);
@@ -203,6 +209,8 @@ TEST(PrettleDialogAsAUser, ASliderDraggedThenOkWritesOnePassAtItsLastValue)
 {
   Image user = photo(600, 400), expected = photo(600, 400);
   bool driven = false;
+  // Each run opens as in a fresh profile, not with the last one's look.
+  forget_last_values("plug-in-prettle");
   const Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, user.image.get(), GIMP_DRAWABLE(user.layer),
                                     {"drag-brightness", "ok"}, driven);
   EXPECT_TRUE(driven);

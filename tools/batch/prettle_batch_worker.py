@@ -5,6 +5,8 @@
 # request a line (JSON) and answers each with one line:
 #
 #   -> {"ready": WORKER, "pid": PID, "arguments": {PROCEDURE: [NAME...]}}
+#   <- {"check": {...}}                        the first worker, for a recipe with a look
+#   -> {"checked": true} or {"checked": WHY}   plug-in-prettle's word on the look
 #   <- {"recipe": {...}}                       once, before the first photo
 #   <- {"input": PATH, "output": TEMP-PATH}    one photo
 #   -> {"ok": true, "size": [W, H]} or {"ok": false, "error": WHY}
@@ -86,6 +88,21 @@ def steps(recipe):
     return calls
 
 
+def check(recipe):
+    """True when plug-in-prettle takes the recipe's look, or its message when it refuses it."""
+    image = Gimp.Image.new(8, 8, Gimp.ImageBaseType.RGB)
+    try:
+        layer = Gimp.Layer.new(image, "check", 8, 8, Gimp.ImageType.RGB_IMAGE, 100.0, Gimp.LayerMode.NORMAL)
+        image.insert_layer(layer, None, 0)
+        image.set_selected_layers([layer])
+        run("plug-in-prettle", [("image", image), ("drawables", [layer]), ("look", recipe["look"])])
+        return True
+    except PhotoError as error:
+        return str(error)
+    finally:
+        image.delete()
+
+
 def export(image, path, recipe):
     target = Gio.File.new_for_path(path)
     base = [("image", image), ("file", target)]
@@ -125,6 +142,9 @@ def serve():
         request = json.loads(line)
         if request.get("quit"):
             break
+        if "check" in request:
+            send({"checked": check(request["check"])})
+            continue
         if "recipe" in request:
             recipe = request["recipe"]
             continue

@@ -1,0 +1,175 @@
+// A session as a look: the dialog shows it, a script's run with it writes
+// the pixels OK writes, OK keeps it for Filters > Repeat, and the dialog
+// opens with it again (Re-show) as the clicks left it.
+#include "gimp_test_support.h"
+#include "prettle_dialog_support.h"
+
+#include "adjustments.h"
+#include "dialog.h"
+#include "look.h"
+#include "session.h"
+
+#include <string>
+
+namespace {
+
+using namespace gimp_test;
+
+constexpr const char *prettle = "plug-in-prettle";
+
+Result run_with_look(GimpRunMode mode, Image &image, const std::string &text)
+{
+  return run_image_procedure(prettle, mode, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+                             [&](GimpProcedureConfig *config) { g_object_set(config, "look", text.c_str(), nullptr); });
+}
+
+std::string look_field()
+{
+  return gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look));
+}
+
+double slider(SliderField field)
+{
+  return gtk_range_get_value(GTK_RANGE(adjustment_slider(field)));
+}
+
+// Three effects stacked at different opacities, a slider on the photo and
+// one on an effect layer, clicked through the dialog's handlers.
+void play_session()
+{
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::brightness)), 25);
+  adjustment_flush();
+  select_effect(nullptr, nullptr, GINT_TO_POINTER(2));
+  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 40);
+  select_effect(nullptr, nullptr, GINT_TO_POINTER(70));
+  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 75);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::saturation)), -20);
+  adjustment_flush();
+  select_effect(nullptr, nullptr, GINT_TO_POINTER(36));
+  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 55);
+}
+constexpr const char *session_look = "look 1: brightness 25 2@40 70@75 saturation -20 36@55";
+
+TEST(PrettleLook, AScriptWithTheLookWritesThePixelsOfOk)
+{
+  Image by_dialog = photo(600, 400), by_script = photo(600, 400);
+  std::string text;
+  {
+    Dialog dialog{by_dialog.image.get()};
+    EXPECT_EQ(look_field(), "look 1:");
+    play_session();
+    text = look_field();
+    ASSERT_TRUE(session::write_result());
+  }
+  EXPECT_EQ(text, session_look);
+  const Result result = run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, text);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), pixels(GIMP_DRAWABLE(by_dialog.layer))), 0);
+  EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), pixels(GIMP_DRAWABLE(photo(600, 400).layer))), 20);
+}
+
+TEST(PrettleLook, TheLookFieldFollowsEveryChangeAndReset)
+{
+  Image image = photo(300, 200);
+  Dialog dialog{image.image.get()};
+  select_effect(nullptr, nullptr, GINT_TO_POINTER(9));
+  EXPECT_EQ(look_field(), "look 1: 9@100");
+  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 30);
+  EXPECT_EQ(look_field(), "look 1: 9@30");
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::hue)), -40);
+  adjustment_flush();
+  EXPECT_EQ(look_field(), "look 1: 9@30 hue -40");
+  reset_pressed(nullptr, nullptr);
+  EXPECT_EQ(look_field(), "look 1:");
+}
+
+// The dialog opened with a look is where the clicks left it: the field, the
+// sliders of the last stage, Effect Opacity, and OK writes the look's pixels.
+TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
+{
+  const look::Parsed parsed = look::parse("look 1: contrast 10 14@60 saturation 20 definition 25 1@35 hue -30");
+  ASSERT_TRUE(parsed.history) << parsed.error;
+  Image by_dialog = photo(600, 400), by_script = photo(600, 400);
+  {
+    Dialog dialog{by_dialog.image.get(), nullptr, *parsed.history};
+    EXPECT_EQ(look_field(), look::to_text(*parsed.history));
+    EXPECT_EQ(slider(&PrettleValues::hue), -30);
+    EXPECT_EQ(slider(&PrettleValues::saturation), 0);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(dialog_widgets().effect_opacity)), 35);
+    EXPECT_EQ(session::current_effect(), 1);
+    ASSERT_TRUE(session::write_result());
+  }
+  ASSERT_EQ(run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, look::to_text(*parsed.history)).status,
+            GIMP_PDB_SUCCESS);
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), pixels(GIMP_DRAWABLE(by_dialog.layer))), 0);
+}
+
+TEST(PrettleLook, AWrongLookIsACallingErrorThatSaysWhere)
+{
+  Image image = photo(40, 30);
+  gimp_image_clean_all(image.image.get());
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  const Result wrong = run_with_look(GIMP_RUN_NONINTERACTIVE, image, "look 1: 2@70 brightness 300");
+  EXPECT_EQ(wrong.status, GIMP_PDB_CALLING_ERROR);
+  EXPECT_NE(wrong.message.find("At character 14 of the look, \"brightness\": expected a whole number from -127 to "
+                               "127 after it."),
+            std::string::npos)
+      << wrong.message;
+  // A look with an effect that needs colour, on a grayscale image.
+  Image gray = photo(40, 30, GIMP_GRAY);
+  const Result colour = run_with_look(GIMP_RUN_NONINTERACTIVE, gray, "look 1: 1@100 2@50");
+  EXPECT_EQ(colour.status, GIMP_PDB_EXECUTION_ERROR);
+  EXPECT_NE(colour.message.find("effect 2 to a grayscale image"), std::string::npos) << colour.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
+  EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
+  // The empty look is the photo as it was, written back as one step.
+  const Result empty = run_with_look(GIMP_RUN_NONINTERACTIVE, image, "look 1:");
+  EXPECT_EQ(empty.status, GIMP_PDB_SUCCESS) << empty.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
+}
+
+// A real OK in GIMP, then Filters > Repeat on another image and Re-show
+// with OK at once on a third: the same pixels each time.
+TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
+{
+  forget_last_values(prettle);
+  {
+    Image untouched = photo(600, 400);
+    gimp_image_clean_all(untouched.image.get());
+    EXPECT_EQ(run_image_procedure(prettle, GIMP_RUN_WITH_LAST_VALS, untouched.image.get(),
+                                  {GIMP_DRAWABLE(untouched.layer)})
+                  .status,
+              GIMP_PDB_SUCCESS);
+    EXPECT_FALSE(gimp_image_is_dirty(untouched.image.get())) << "Repeat with nothing kept changed the image";
+  }
+  Image first = photo(600, 400);
+  bool driven = false;
+  Result result = run_as_user(prettle, DRIVE_DIALOG, first.image.get(), GIMP_DRAWABLE(first.layer),
+                              {"warm", "invert", "brightness", "opacity", "ok"}, driven);
+  ASSERT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  const std::vector<Pixel> ok = pixels(GIMP_DRAWABLE(first.layer));
+  EXPECT_GT(max_difference(ok, pixels(GIMP_DRAWABLE(photo(600, 400).layer))), 20);
+
+  // A script's run in between is not what Repeat repeats.
+  Image scripted = photo(600, 400);
+  ASSERT_EQ(run_image_procedure(prettle, GIMP_RUN_NONINTERACTIVE, scripted.image.get(),
+                                {GIMP_DRAWABLE(scripted.layer)}, 9, 100.0)
+                .status,
+            GIMP_PDB_SUCCESS);
+
+  Image repeated = photo(600, 400);
+  result = run_image_procedure(prettle, GIMP_RUN_WITH_LAST_VALS, repeated.image.get(), {GIMP_DRAWABLE(repeated.layer)});
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(repeated.layer)), ok), 0) << "Repeat";
+
+  Image reshown = photo(600, 400);
+  result = run_as_user(prettle, DRIVE_DIALOG, reshown.image.get(), GIMP_DRAWABLE(reshown.layer),
+                       {"shot:reshown", "ok"}, driven);
+  ASSERT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(reshown.layer)), ok), 0) << "Re-show, then OK";
+  forget_last_values(prettle);
+}
+
+}  // namespace
