@@ -32,7 +32,7 @@ static void do_texture_press()
   gimp_image_undo_disable(framed.get());
   if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
     border_preview(layer, pvals.texture,
-           chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
+                   chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
   ui::preview_update(preview, framed.get(), width, height);
 }
 

@@ -74,7 +74,7 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
             framed.reset(gimp_image_duplicate(photo_copy.image.get()));
             gimp_image_undo_disable(framed.get());
             border_preview(plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo_copy.layer)), texture,
-                   percent / 100.0 * reduced);
+                           percent / 100.0 * reduced);
             plugin::ObjectPtr<GdkPixbuf> shown{gimp_image_get_thumbnail(
                 framed.get(), ui::preview_size(w, h), ui::preview_size(w, h), GIMP_PIXBUF_SMALL_CHECKS)};
           }));
