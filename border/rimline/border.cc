@@ -3,8 +3,10 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -12,6 +14,22 @@
 #include "work_copy.h"
 
 namespace {
+
+// With RIMLINE_PROFILE set, each step's wall time goes to standard error
+// (standard output carries the three debug lines).  A cheap request first
+// waits for GIMP to finish the step's work.
+void step(const char *name)
+{
+  static const bool on = std::getenv("RIMLINE_PROFILE") != nullptr;
+  if (!on)
+    return;
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last = clock::now();
+  gimp_context_get_interpolation();
+  const clock::time_point now = clock::now();
+  std::fprintf(stderr, "rimline %-28s %8.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last).count());
+  last = now;
+}
 
 void select(GimpImage *image, gdouble x, gdouble y, gdouble w, gdouble h)
 {
@@ -187,6 +205,7 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
   gimp_layer_resize_to_image_size(clear);
   GimpLayer *canvas = lay_frame(source, laid.get(), ax.photo + source.left + source.right,
                                 ay.photo + source.top + source.bottom, false);
+  step("scaled: laid at own size");
   gimp_image_resize(laid.get(), ax.canvas, ay.canvas, 0, 0);
   gimp_layer_resize_to_image_size(canvas);
   {
@@ -194,6 +213,7 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
     gimp_context_set_interpolation(GIMP_INTERPOLATION_CUBIC);
     gimp_image_scale(laid.get(), ax.scaled_canvas, ay.scaled_canvas);
   }
+  step("scaled: canvas scaled");
 
   const gint w = ax.near_piece + ax.repeat + ax.far_piece, h = ay.near_piece + ay.repeat + ay.far_piece;
   plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
@@ -209,17 +229,62 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
     for (const auto &y : ys)
       move_piece(laid.get(), canvas, image.get(), layer, x[0], y[0], x[1], y[1], x[2], y[2]);
   gimp_selection_none(image.get());
+  step("scaled: pieces cut");
   return {std::move(image), layer, w, h, ay.near_band, ay.far_band, ax.near_band, ax.far_band, ax.repeat};
 }
 
-// At a `scale` other than 1 the picture and its bands are scaled by it.
-std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale)
+// The preview's picture: the picture itself scaled by exactly n / S and cut
+// to the corner pieces that rimline's cuts then find where the picture's
+// own pieces went: the near ones at round(Lc x n / S), the band one repeat n
+// past them, the far ones as long past their band as the picture's are.  No
+// frame is laid at the picture's own size first: a join may lie a pixel out
+// of phase, which a reduced preview hardly shows, and the bands keep their
+// proportion.  gdk-pixbuf reduces it by area, as the result would be
+// reduced, in a few milliseconds (GIMP's own scale of a 1000-pixel picture
+// takes 0.2 to 0.5 s).
+FramePicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
+{
+  const gint S = texture.repeat;
+  const gint tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
+  const auto scaled = [n, S](gint v) { return (2 * v * n + S) / (2 * S); };
+  // The scaled side that puts rimline's long-side cuts there.
+  const auto side = [&](gint size, gint near, gint far) {
+    const double Lc = std::max(0.0, (size - near - far - S) / 2.0) + near;
+    const gint inner = std::max(0, gint(std::lround(Lc * n / S)) - scaled(near));
+    return 2 * inner + scaled(near) + scaled(far) + n;
+  };
+  const gint w = side(tw, texture.left, texture.right), h = side(th, texture.top, texture.bottom);
+  const double f = double(n) / S;
+  plugin::ObjectPtr<GdkPixbuf> source{gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0)};
+  plugin::ObjectPtr<GdkPixbuf> small{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h)};
+  gdk_pixbuf_fill(small.get(), 0);
+  // Past the scaled picture's own extent the cut stays clear.
+  const gint rw = std::min(w, gint(tw * f)), rh = std::min(h, gint(th * f));
+  if (rw > 0 && rh > 0)
+    gdk_pixbuf_scale(source.get(), small.get(), 0, 0, rw, rh, 0.0, 0.0, f, f, GDK_INTERP_BILINEAR);
+  FramePicture picture = picture_image(small.get(), texture);
+  picture.top = scaled(texture.top);
+  picture.bottom = scaled(texture.bottom);
+  picture.left = scaled(texture.left);
+  picture.right = scaled(texture.right);
+  picture.repeat = n;
+  step("quick: picture scaled");
+  return picture;
+}
+
+// At a `scale` other than 1 the picture and its bands are scaled by it;
+// `quick` scales the picture itself where the scale shrinks it.
+std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale, bool quick = false)
 {
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
   if (!pixbuf)
     return std::nullopt;
+  const gint n = frame_scale::scaled_repeat(texture, gdk_pixbuf_get_width(pixbuf.get()),
+                                            gdk_pixbuf_get_height(pixbuf.get()), scale);
+  if (quick && n < texture.repeat)
+    return quick_scaled_picture(pixbuf.get(), texture, n);
   FramePicture picture = picture_image(pixbuf.get(), texture);
-  const gint n = frame_scale::scaled_repeat(texture, picture.width, picture.height, scale);
+  step("picture image");
   if (n == texture.repeat)
     return picture;
   return scaled_picture(picture, n);
@@ -398,28 +463,52 @@ GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H
   use_clipboard_pattern();
   GimpLayer *temp = new_layer(image, "temp", W, H);
   top_and_bottom_edges(at, border_layer, temp);
+  step("lay: top and bottom");
   left_and_right_edges(at, border_layer, temp);
+  step("lay: left and right");
   gimp_image_remove_layer(image, temp);
   if (traced)
     print_border_layer(border_layer);
 
   corners(at, frame.layer, border_layer, traced ? Trace::printed : Trace::quiet);
   std::fflush(stdout);
-  return gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
+  step("lay: corners");
+  GimpLayer *merged = gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
+  step("lay: merged");
+  return merged;
+}
+
+}  // namespace
+
+namespace {
+
+bool frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale, bool quick)
+{
+  if (!texture)
+    return false;
+  step("start");
+  std::optional<FramePicture> frame = open_picture(*texture, scale, quick);
+  if (!frame)
+    return false;
+
+  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, *frame);
+  step("canvas grown");
+  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
+  step("work copy");
+  GimpLayer *framed = lay_frame(*frame, work.image.get(), canvas.width, canvas.height, true);
+  const bool written = framed && plugin::write_back(GIMP_DRAWABLE(framed), GIMP_DRAWABLE(layer), plugin::Through::everything);
+  step("written back");
+  return written;
 }
 
 }  // namespace
 
 bool border(GimpLayer *layer, const BorderTexture *texture, double scale)
 {
-  if (!texture)
-    return false;
-  std::optional<FramePicture> frame = open_picture(*texture, scale);
-  if (!frame)
-    return false;
+  return frame_layer(layer, texture, scale, false);
+}
 
-  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, *frame);
-  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
-  GimpLayer *framed = lay_frame(*frame, work.image.get(), canvas.width, canvas.height, true);
-  return framed && plugin::write_back(GIMP_DRAWABLE(framed), GIMP_DRAWABLE(layer), plugin::Through::everything);
+bool border_preview(GimpLayer *layer, const BorderTexture *texture, double scale)
+{
+  return frame_layer(layer, texture, scale, true);
 }

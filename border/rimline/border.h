@@ -17,6 +17,14 @@
 // Prints three debug lines to standard output.
 bool border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);
 
+// What a pick shows: border() on the reduced copy of the photo, where
+// `scale` (the frame size times the reduction) is mostly below 1.  There the
+// picture is scaled at once, at its own size, instead of laying the frame
+// around a clear photo first: the bands keep their proportion and the result
+// looks like border()'s at full size reduced alike, but a join may lie a
+// pixel out of phase.  At a scale of 1 or more it is border().
+bool border_preview(GimpLayer *layer, const BorderTexture *texture, double scale);
+
 // How a frame picture is scaled, along one of its axes: its side `size` with
 // the bands `near` and `far` and the repeat, to a repeat of n pixels; the
 // picture and its bands scale by exactly n / repeat.

@@ -31,8 +31,8 @@ static void do_texture_press()
   framed.reset(gimp_image_duplicate(photo->image.get()));
   gimp_image_undo_disable(framed.get());
   if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
-    border(layer, pvals.texture,
-           chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
+    border_preview(layer, pvals.texture,
+                   chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
   ui::preview_update(preview, framed.get(), width, height);
 }
 

@@ -73,8 +73,8 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
           pick.push_back(seconds(photo_copy.image.get(), [&] {
             framed.reset(gimp_image_duplicate(photo_copy.image.get()));
             gimp_image_undo_disable(framed.get());
-            border(plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo_copy.layer)), texture,
-                   percent / 100.0 * reduced);
+            border_preview(plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo_copy.layer)), texture,
+                           percent / 100.0 * reduced);
             plugin::ObjectPtr<GdkPixbuf> shown{gimp_image_get_thumbnail(
                 framed.get(), ui::preview_size(w, h), ui::preview_size(w, h), GIMP_PIXBUF_SMALL_CHECKS)};
           }));

@@ -4,7 +4,9 @@
 #include "odd_inputs.h"
 
 #include "border.h"
+#include "rimline.h"
 #include "textures.h"
+#include "work_copy.h"
 
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -400,6 +402,91 @@ TEST(RimlineBorder, ScaledGeometry)
     const Picture p = picture_of(*t);
     EXPECT_EQ(frame_scale::scaled_repeat(*t, p.w, p.h, r.scale), r.n) << r.key << " at " << r.scale;
   }
+}
+
+// A pick's preview against the result of OK reduced: the full-size canvas
+// averaged over the area each preview pixel covers, premultiplied, and the
+// mean channel difference taken where the frame's bands lie (everywhere for
+// a frame without bands, which lies over the photo).
+double reduced_difference(GimpDrawable *full, GimpDrawable *preview, int px, int py, int pw, int ph)
+{
+  const Canvas f{gimp_drawable_get_width(full), gimp_drawable_get_height(full), pixels(full)};
+  const Canvas p{gimp_drawable_get_width(preview), gimp_drawable_get_height(preview), pixels(preview)};
+  const bool banded = p.w != pw || p.h != ph;
+  long total = 0, count = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      if (banded && x >= px && x < px + pw && y >= py && y < py + ph)
+        continue;
+      const int x0 = x * f.w / p.w, x1 = std::max(x0 + 1, (x + 1) * f.w / p.w);
+      const int y0 = y * f.h / p.h, y1 = std::max(y0 + 1, (y + 1) * f.h / p.h);
+      std::array<long, 4> sum{};
+      for (int v = y0; v < y1; ++v)
+        for (int u = x0; u < x1; ++u) {
+          const auto a = f.at(u, v);
+          for (int ch = 0; ch < 4; ++ch)
+            sum[ch] += a[ch];
+        }
+      const long area = long(x1 - x0) * (y1 - y0);
+      const auto b = p.at(x, y);
+      for (int ch = 0; ch < 4; ++ch)
+        total += std::abs((2 * sum[ch] + area) / (2 * area) - b[ch]);
+      count += 4;
+    }
+  return count ? double(total) / count : 0;
+}
+
+// The fragile frames: the instant photo with its wide bottom band, the big
+// notes panel with a repeat of 429 and its siblings with ruled lines,
+// stamp perforations, and a frame without bands over the photo.  A pick
+// must look like OK's result reduced to the preview's size, about as well as
+// the frame laid at full size in phase and then reduced (border() at the
+// preview's scale, the slow way): the same canvas, and in the bands within
+// half as much again and 8 levels (measured: up to 7 levels more on the
+// instant photo, and thin bands of two or three pixels weigh heavily: a
+// seam moved by one pixel shows).  A preview with the frame at its own size
+// is far off.
+TEST(RimlineBorder, APickLooksLikeTheResultReduced)
+{
+  constexpr int photo_w = 1800, photo_h = 1200;
+  for (const int key : {200377, 21926, 15871, 21959, 15328, 15356})
+    for (const int percent : {100, fitted_scale(photo_w, photo_h)}) {
+      SCOPED_TRACE(testing::Message() << "frame " << key << " at " << percent << " %");
+      const BorderTexture *t = find_texture(key);
+      ASSERT_NE(t, nullptr);
+      Image image = photo(photo_w, photo_h);
+      plugin::PreviewCopy copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
+      const int pw = gimp_image_get_width(copy.image.get()), ph = gimp_image_get_height(copy.image.get());
+      const double reduction = double(pw) / photo_w;
+      ASSERT_TRUE(border(image.layer, t, percent / 100.0));
+      GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
+
+      struct Shown {
+        double difference;
+        int w, h;
+      };
+      const auto shown = [&](decltype(&border) frame, double scale) {
+        plugin::ScratchImage framed{gimp_image_duplicate(copy.image.get())};
+        EXPECT_TRUE(frame(plugin::counterpart(framed.get(), GIMP_DRAWABLE(copy.layer)), t, scale));
+        const int w = gimp_image_get_width(framed.get()), h = gimp_image_get_height(framed.get());
+        // Where the photo lies in the framed canvas: moved by the near bands.
+        const int px = (w - pw) * t->left / std::max(1, t->left + t->right);
+        const int py = (h - ph) * t->top / std::max(1, t->top + t->bottom);
+        return Shown{reduced_difference(result, GIMP_DRAWABLE(plugin::first_selected_layer(framed.get())), px, py, pw, ph),
+                     w, h};
+      };
+      const double scale = percent / 100.0 * reduction;
+      const Shown pick = shown(&border_preview, scale), laid = shown(&border, scale);
+      const Shown unreduced = shown(&border_preview, percent / 100.0);
+      std::printf("  pick vs OK reduced, frame %6d at %3d %%: %5.2f levels (laid in phase: %5.2f, unreduced: %5.2f)\n",
+                  key, percent, pick.difference, laid.difference, unreduced.difference);
+      EXPECT_EQ(pick.w, laid.w);
+      EXPECT_EQ(pick.h, laid.h);
+      EXPECT_LT(pick.difference, 1.5 * laid.difference + 8.0);
+      if (t->left + t->right + t->top + t->bottom > 0) {
+        EXPECT_GT(unreduced.difference, pick.difference + 10.0);
+      }
+    }
 }
 
 // The image as a test can compare it before and after a run.
