@@ -90,14 +90,26 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   width = gimp_image_get_width(image);
   height = gimp_image_get_height(image);
 
+  // An OK'd dialog leaves its frame and size in the config, which GIMP
+  // keeps for the next interactive run (Re-show) and for Repeat.
   gint scale = 100;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
     FrameSize size{};
-    g_object_get(config, "scale", &size.percent, "fit-to-photo", &size.fit, nullptr);
+    gint key = 0;
+    g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, nullptr);
+    pvals.texture = find_texture(key);
     if (!border_dialog(drawable, size))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
-    g_object_set(config, "scale", size.percent, "fit-to-photo", size.fit, nullptr);
+    key = pvals.texture ? gint(g_ascii_strtoll(pvals.texture->name, nullptr, 10)) : 0;
+    g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, nullptr);
     scale = size.fit ? fitted_scale(width, height) : size.percent;
+  } else if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
+    gint key = 0;
+    gboolean fit = FALSE;
+    g_object_get(config, "texture", &key, "scale", &scale, "fit-to-photo", &fit, nullptr);
+    pvals.texture = find_texture(key);
+    if (fit)
+      scale = fitted_scale(width, height);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     gint key = 0;
     g_object_get(config, "texture", &key, "scale", &scale, nullptr);
