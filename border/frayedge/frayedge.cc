@@ -87,6 +87,12 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
   gimp_procedure_add_string_aux_argument(procedure, "texture-file-digest", _("Texture file digest"),
                                          _("SHA-256 of the mask pixels last picked from \"texture-file\""), "",
                                          G_PARAM_READWRITE);
+  // Set when the arguments hold what an OK'd dialog applied: only then do
+  // Re-show and Repeat take the mask, colour and opacity from them.
+  gimp_procedure_add_boolean_aux_argument(procedure, "from-dialog", _("From the dialog"),
+                                          _("The arguments hold the mask, colour and opacity last applied in the "
+                                            "dialog"),
+                                          FALSE, G_PARAM_READWRITE);
   return procedure;
 }
 
@@ -127,6 +133,10 @@ static gchar *mask_digest(GdkPixbuf *pixels)
 // the pick stays empty and the reason is returned.
 static gchar *restore_last_values(GimpProcedureConfig *config)
 {
+  gboolean from_dialog = FALSE;
+  g_object_get(config, "from-dialog", &from_dialog, nullptr);
+  if (!from_dialog)
+    return nullptr;
   gint position = 0;
   gchar *file = nullptr;
   gchar *digest = nullptr;
@@ -166,7 +176,7 @@ static void store_last_values(GimpProcedureConfig *config)
       position = i + 1;
   plugin::GFreePtr<gchar> digest{fvals.custom_pixels ? mask_digest(fvals.custom_pixels) : g_strdup("")};
   g_object_set(config, "texture", position, "texture-file", fvals.custom_texture ? fvals.custom_texture : "",
-               "texture-file-digest", digest.get(), "opacity", fvals.opacity, nullptr);
+               "texture-file-digest", digest.get(), "opacity", fvals.opacity, "from-dialog", TRUE, nullptr);
   if (fvals.color)
     g_object_set(config, "color", fvals.color, nullptr);
 }

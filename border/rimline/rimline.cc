@@ -77,6 +77,11 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_add_boolean_aux_argument(procedure, "fit-to-photo", _("Fit to photo"),
                                           _("Give the frame the proportion it has on a 1600-pixel photo"),
                                           FALSE, G_PARAM_READWRITE);
+  // Set when the arguments hold what an OK'd dialog applied: only then do
+  // Re-show and Repeat take the frame from "texture".
+  gimp_procedure_add_boolean_aux_argument(procedure, "from-dialog", _("From the dialog"),
+                                          _("The arguments hold the frame and size last applied in the dialog"),
+                                          FALSE, G_PARAM_READWRITE);
   return procedure;
 }
 
@@ -96,18 +101,23 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   if (run_mode == GIMP_RUN_INTERACTIVE) {
     FrameSize size{};
     gint key = 0;
-    g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, nullptr);
-    pvals.texture = find_texture(key);
+    gboolean from_dialog = FALSE;
+    g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, "from-dialog",
+                 &from_dialog, nullptr);
+    pvals.texture = from_dialog ? find_texture(key) : nullptr;
     if (!border_dialog(drawable, size))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
     key = pvals.texture ? gint(g_ascii_strtoll(pvals.texture->name, nullptr, 10)) : 0;
-    g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, nullptr);
+    g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, "from-dialog", TRUE,
+                 nullptr);
     scale = size.fit ? fitted_scale(width, height) : size.percent;
   } else if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
     gint key = 0;
     gboolean fit = FALSE;
-    g_object_get(config, "texture", &key, "scale", &scale, "fit-to-photo", &fit, nullptr);
-    pvals.texture = find_texture(key);
+    gboolean from_dialog = FALSE;
+    g_object_get(config, "texture", &key, "scale", &scale, "fit-to-photo", &fit, "from-dialog", &from_dialog,
+                 nullptr);
+    pvals.texture = from_dialog ? find_texture(key) : nullptr;
     if (fit)
       scale = fitted_scale(width, height);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {

@@ -12,7 +12,11 @@ at once, and OK frames the image exactly as a non-interactive run with the
 last frame picked at 200 %.  Run 2 starts at the remembered 200 %, switches
 to "Fit to photo" and OKs; run 3 keeps the remembered fit: both frame as a
 script does at the fitted 38 %.  Run 4: a pick, then Cancel.  Run 5: closing
-the dialog with Escape.  Both leave the image untouched with status 4.  A
+the dialog with Escape.  Both leave the image untouched with status 4.
+Run 6 (Re-show): the dialog opens with the frame and fit last OK'd in the
+preview; holding the mouse button down on the preview shows the photo as it
+was, letting go the frame again; OK at once frames as a script does.  Repeat
+then frames an 800 x 500 photo with the same frame, fitted to it (50 %).  A
 script's run afterwards frames at 100 %, whatever the dialog remembers.
 """
 import io
@@ -136,6 +140,14 @@ def settle(region, previous=None, timeout=30.0):
     return last
 
 
+def content(picture, background):
+    """The part of a region that differs from the dialog's background."""
+    ys, xs = np.nonzero(np.any(picture != background, axis=2))
+    if len(ys) == 0:
+        return picture[:0, :0]
+    return picture[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+
+
 def bbox(picture, background):
     differs = np.any(picture != background, axis=2)
     ys, xs = np.nonzero(differs)
@@ -153,12 +165,13 @@ from gi.repository import Gegl, Gimp
 pdb = Gimp.get_pdb()
 rimline = pdb.lookup_procedure("plug-in-rimline")
 
-def photo():
-    image = Gimp.Image.new(600, 400, Gimp.ImageBaseType.RGB)
-    layer = Gimp.Layer.new(image, "photo", 600, 400, Gimp.ImageType.RGB_IMAGE, 100, Gimp.LayerMode.NORMAL)
+def photo(w=600, h=400):
+    image = Gimp.Image.new(w, h, Gimp.ImageBaseType.RGB)
+    layer = Gimp.Layer.new(image, "photo", w, h, Gimp.ImageType.RGB_IMAGE, 100, Gimp.LayerMode.NORMAL)
     image.insert_layer(layer, None, 0)
     Gimp.context_set_gradient_fg_bg_rgb()
-    layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, True, 0, 0, 600, 400)
+    # Without dithering, so that every photo of a size has the same pixels.
+    layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, False, 0, 0, w, h)
     return image
 
 def run(image, mode, texture=0, scale=None):
@@ -177,7 +190,7 @@ def pixels(image):
 
 # Each interactive run and the scale of the non-interactive run it must equal
 # (the fitted size of a 600-pixel photo is 38 %).
-runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("close", None))
+runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("close", None), ("reshow", 38))
 out = []
 for name, scale in runs:
     image = photo()
@@ -193,6 +206,16 @@ for name, scale in runs:
     reference.delete()
     out.append(entry)
     image.delete()
+# Repeat: the last frame, fitted to this photo.
+image = photo(800, 500)
+reference = image.duplicate()
+status = run(image, Gimp.RunMode.WITH_LAST_VALS)
+run(reference, Gimp.RunMode.NONINTERACTIVE, 15327, 50)
+out.append({"run": "repeat", "status": status, "after": (image.get_width(), image.get_height()),
+            "reference": (reference.get_width(), reference.get_height()),
+            "same_as_noninteractive": pixels(image) == pixels(reference)})
+reference.delete()
+image.delete()
 # A script's run takes its own arguments, not the dialog's last choice.
 image = photo()
 run(image, Gimp.RunMode.NONINTERACTIVE, 15327)
@@ -289,6 +312,25 @@ while time.time() < deadline:
     time.sleep(0.5)
 gone()
 
+# Run 6: Re-show, then OK at once.
+wid, wx, wy, ww, wh = window()
+reshow_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
+reshown = settle(reshow_region)
+check(bbox(reshown, background)[1] not in (0, 320), "Re-show opens with the last frame in the preview: %s" %
+      (bbox(reshown, background),))
+centre_x, centre_y = wx + (first[0] - 150 - wx) // 2, wy + 50 + (wh - 150) // 2
+subprocess.run(["xdotool", "mousemove", "--sync", str(centre_x), str(centre_y), "mousedown", "1"], check=True)
+held = settle(reshow_region, reshown)
+if screenshot_out:
+    subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
+                    (ww, wh, wx, wy, screenshot_out.replace(".png", "-held.png"))], check=True)
+check(np.array_equal(content(held, background), content(unframed, background)),
+      "held down, the preview shows the photo as run 1 opened on it: %s" % (bbox(held, background),))
+subprocess.run(["xdotool", "mouseup", "1"], check=True)
+check(np.array_equal(settle(reshow_region, held), reshown), "let go, it shows the frame again")
+click(wx + ww - 45, wy + wh - 20)
+gone()
+
 try:
     gimp.wait(timeout=120)
 except subprocess.TimeoutExpired:
@@ -302,7 +344,8 @@ ok = runs.get("ok", {})
 check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (740, 522, 1),
       "OK frames the image at the size chosen, 200 %%: %s" % ok)
 check(ok.get("same_as_noninteractive") is True, "OK gives the same pixels as a script's run of 15327 at 200 %")
-for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("remembered", "the remembered fit")):
+for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("remembered", "the remembered fit"),
+                   ("reshow", "the frame and fit shown again")):
     r = runs.get(name, {})
     check(r.get("status") == 3 and r.get("same_as_noninteractive") is True
           and tuple(r.get("after", ())[:2]) == tuple(r.get("reference", ())),
@@ -310,8 +353,15 @@ for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("
 for name in ("cancel", "close"):
     r = runs.get(name, {})
     check(r.get("status") == 4 and r.get("after") == r.get("before"), "%s leaves the image untouched: %s" % (name, r))
+r = runs.get("repeat", {})
+check(r.get("status") == 3 and r.get("same_as_noninteractive") is True and r.get("after") == r.get("reference")
+      and tuple(r.get("after", ())) != (800, 500),
+      "Repeat frames another photo with the last frame, fitted to it, as a script's run at 50 %%: %s" % r)
 check(tuple(runs.get("script", {}).get("after", ())) == (670, 461),
       "a script's run without a size frames at 100 %%: %s" % runs.get("script"))
-check(text.count("gimp_edit_copy start ...") == (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1 + 1) + 1 + 1,
-      "one compositing per pick, per OK and per reference run: %d" % text.count("gimp_edit_copy start ..."))
+# Runs 2 to 6 open with the frame last OK'd, which frames the preview once.
+check(text.count("gimp_edit_copy start ...") ==
+      (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1) + 1 + (1 + 1 + 1) + (1 + 1) + 1,
+      "one compositing per pick, per OK, per reference run and per dialog opened with a frame: %d" %
+      text.count("gimp_edit_copy start ..."))
 sys.exit(1 if failures else 0)
