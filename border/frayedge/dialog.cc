@@ -167,6 +167,10 @@ static GtkNotebook *texture_column_new(GtkWidget *parent)
   refusal_note = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(refusal_note), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(refusal_note), PANGO_WRAP_WORD_CHAR);
+  // Sized in characters as the note above, so that the window makes room
+  // for all of its lines (a path makes several).
+  gtk_label_set_width_chars(GTK_LABEL(refusal_note), 44);
+  gtk_label_set_max_width_chars(GTK_LABEL(refusal_note), 44);
   gtk_widget_set_size_request(refusal_note, 296, -1);
   gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
   return GTK_NOTEBOOK(notebook);
