@@ -581,9 +581,10 @@ TEST(FrayedgeDialogAsAUser, RepeatAndReshowTakeTheLastChoice)
     user_run({"pick:7", "cancel"}, GIMP_PDB_CANCEL);
     EXPECT_EQ(max_difference(repeat(GIMP_PDB_SUCCESS, nullptr), applied), 0) << "Repeat after a Cancel";
     const std::vector<Pixel> reshown =
-        user_run({"preview-shot:" + name + "-reshown", "press-preview", "preview-shot:" + name + "-held",
-                  "release-preview", "preview-shot:" + name + "-released", "hold-key", "preview-shot:" + name + "-key",
-                  "release-key", "preview-shot:" + name + "-key-released", "ok"},
+        user_run({"shot:" + name + "-reshown-dialog", "preview-shot:" + name + "-reshown", "press-preview",
+                  "preview-shot:" + name + "-held", "release-preview", "preview-shot:" + name + "-released",
+                  "hold-key", "preview-shot:" + name + "-key", "release-key",
+                  "preview-shot:" + name + "-key-released", "ok"},
                  GIMP_PDB_SUCCESS);
     EXPECT_EQ(max_difference(reshown, applied), 0) << "Re-show and OK at once";
     EXPECT_TRUE(same_shot(name + "-reshown", name + "-picked")) << "Re-show opens with the last choice previewed";

@@ -16,8 +16,10 @@ the dialog with Escape.  Both leave the image untouched with status 4.
 Run 6 (Re-show): the dialog opens with the frame and fit last OK'd in the
 preview; holding the mouse button down on the preview shows the photo as it
 was, letting go the frame again; OK at once frames as a script does.  Repeat
-then frames an 800 x 500 photo with the same frame, fitted to it (50 %).  A
-script's run afterwards frames at 100 %, whatever the dialog remembers.
+then frames an 800 x 500 photo with the same frame, fitted to it (50 %).
+Run 7: the browser scrolled to its last frame, 15871, which is picked; OK.
+Run 8 opens with 15871 scrolled into view; Cancel.  A script's run afterwards
+frames at 100 %, whatever the dialog remembers.
 """
 import io
 import json
@@ -216,6 +218,11 @@ out.append({"run": "repeat", "status": status, "after": (image.get_width(), imag
             "same_as_noninteractive": pixels(image) == pixels(reference)})
 reference.delete()
 image.delete()
+for name in ("deep", "deep-reshown"):
+    image = photo()
+    out.append({"run": name, "status": run(image, Gimp.RunMode.INTERACTIVE),
+                "after": (image.get_width(), image.get_height())})
+    image.delete()
 # A script's run takes its own arguments, not the dialog's last choice.
 image = photo()
 run(image, Gimp.RunMode.NONINTERACTIVE, 15327)
@@ -331,6 +338,28 @@ check(np.array_equal(settle(reshow_region, held), reshown), "let go, it shows th
 click(wx + ww - 45, wy + wh - 20)
 gone()
 
+# Run 7: the last frame, at the end of the scrolled page, picked; OK.
+wid, wx, wy, ww, wh = window()
+subprocess.run(["xdotool", "mousemove", "--sync", str(first[0]), str(first[1])], check=True)
+for _ in range(60):
+    subprocess.run(["xdotool", "click", "5"], check=True)
+time.sleep(1.0)
+click(*find(screen(), "15871"))
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+click(wx + ww - 45, wy + wh - 20)
+gone()
+
+# Run 8: Re-show shows 15871 without scrolling; Cancel.
+wid, wx, wy, ww, wh = window()
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+try:
+    find(screen(), "15871")
+    check(True, "Re-show scrolls the browser to the frame last chosen")
+except SystemExit:
+    check(False, "Re-show scrolls the browser to the frame last chosen")
+click(wx + ww - 135, wy + wh - 20)
+gone()
+
 try:
     gimp.wait(timeout=120)
 except subprocess.TimeoutExpired:
@@ -357,11 +386,14 @@ r = runs.get("repeat", {})
 check(r.get("status") == 3 and r.get("same_as_noninteractive") is True and r.get("after") == r.get("reference")
       and tuple(r.get("after", ())) != (800, 500),
       "Repeat frames another photo with the last frame, fitted to it, as a script's run at 50 %%: %s" % r)
+check(runs.get("deep", {}).get("status") == 3 and runs.get("deep-reshown", {}).get("status") == 4,
+      "the last frame OK'd, then Cancel: %s, %s" % (runs.get("deep"), runs.get("deep-reshown")))
 check(tuple(runs.get("script", {}).get("after", ())) == (670, 461),
       "a script's run without a size frames at 100 %%: %s" % runs.get("script"))
 # Runs 2 to 6 open with the frame last OK'd, which frames the preview once.
 check(text.count("gimp_edit_copy start ...") ==
-      (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1) + 1 + (1 + 1 + 1) + (1 + 1) + 1,
+      (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1) + 1 + (1 + 1 + 1) + (1 + 1) +
+      (1 + 1 + 1) + 1 + 1,
       "one compositing per pick, per OK, per reference run and per dialog opened with a frame: %d" %
       text.count("gimp_edit_copy start ..."))
 sys.exit(1 if failures else 0)
