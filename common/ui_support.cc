@@ -15,11 +15,13 @@ gint preview_size(gint width, gint height)
 
 namespace {
 
-// The pictures of a preview, kept on its widget: the one shown first and the
-// latest; "held" while the one before is asked for.
-constexpr char before_key_name[] = "prettle-preview-before";
-constexpr char after_key_name[] = "prettle-preview-after";
-constexpr char held_key_name[] = "prettle-preview-held";
+// What a preview keeps on its widget: the picture shown first and the
+// latest, whether the first is held on screen, and the window whose keys it
+// follows.
+constexpr char before_data[] = "prettle-preview-before";
+constexpr char after_data[] = "prettle-preview-after";
+constexpr char held_data[] = "prettle-preview-held";
+constexpr char window_data[] = "prettle-preview-window";
 
 GtkImage *image_of(GtkWidget *preview)
 {
@@ -28,9 +30,9 @@ GtkImage *image_of(GtkWidget *preview)
 
 void show_before(GtkWidget *preview, bool before)
 {
-  g_object_set_data(G_OBJECT(preview), held_key_name, GINT_TO_POINTER(before));
+  g_object_set_data(G_OBJECT(preview), held_data, GINT_TO_POINTER(before));
   auto *pixbuf = static_cast<GdkPixbuf *>(
-      g_object_get_data(G_OBJECT(preview), before ? before_key_name : after_key_name));
+      g_object_get_data(G_OBJECT(preview), before ? before_data : after_data));
   if (pixbuf && pixbuf != gtk_image_get_pixbuf(image_of(preview)))
     gtk_image_set_from_pixbuf(image_of(preview), pixbuf);
 }
@@ -50,10 +52,11 @@ gboolean preview_button_release(GtkWidget *preview, GdkEventButton *event, gpoin
 }
 
 // The key is taken from the dialog before its focused widget sees it, except
-// where it could be typed.
+// where it could be typed.  Shift and AltGr may be part of typing a
+// backslash on some keyboards; with Ctrl or Alt it is another shortcut.
 gboolean preview_key(GtkWidget *window, GdkEventKey *event, gpointer preview)
 {
-  if (event->keyval != before_key || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
+  if (event->keyval != before_key || (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0)
     return FALSE;
   GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window));
   if (GTK_IS_ENTRY(focus) && !GTK_IS_SPIN_BUTTON(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus)))
@@ -65,9 +68,9 @@ gboolean preview_key(GtkWidget *window, GdkEventKey *event, gpointer preview)
 void preview_hierarchy_changed(GtkWidget *preview, GtkWidget *, gpointer)
 {
   GtkWidget *window = gtk_widget_get_toplevel(preview);
-  if (!GTK_IS_WINDOW(window) || g_object_get_data(G_OBJECT(preview), "prettle-preview-window") == window)
+  if (!GTK_IS_WINDOW(window) || g_object_get_data(G_OBJECT(preview), window_data) == window)
     return;
-  g_object_set_data(G_OBJECT(preview), "prettle-preview-window", window);
+  g_object_set_data(G_OBJECT(preview), window_data, window);
   g_signal_connect_object(window, "key-press-event", G_CALLBACK(preview_key), preview, GConnectFlags(0));
   g_signal_connect_object(window, "key-release-event", G_CALLBACK(preview_key), preview, GConnectFlags(0));
 }
@@ -99,10 +102,10 @@ void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gi
   const gint size = preview_size(width, height);
   GdkPixbuf *pixbuf = gimp_image_get_thumbnail(preview_image, size, size, GIMP_PIXBUF_SMALL_CHECKS);
   GObject *widget = G_OBJECT(preview);
-  if (pixbuf && !g_object_get_data(widget, before_key_name))
-    g_object_set_data_full(widget, before_key_name, g_object_ref(pixbuf), g_object_unref);
-  g_object_set_data_full(widget, after_key_name, pixbuf, g_object_unref);
-  if (!g_object_get_data(widget, held_key_name))
+  if (pixbuf && !g_object_get_data(widget, before_data))
+    g_object_set_data_full(widget, before_data, g_object_ref(pixbuf), g_object_unref);
+  g_object_set_data_full(widget, after_data, pixbuf, g_object_unref);
+  if (!g_object_get_data(widget, held_data))
     gtk_image_set_from_pixbuf(image_of(preview), pixbuf);
 }
 
