@@ -61,8 +61,16 @@ def dialogs():
                           text=True).stdout.split()
 
 
+def geometry(wid):
+    values = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True, capture_output=True,
+                            text=True).stdout
+    values = dict(line.split("=") for line in values.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
 def window():
-    """The dialog, once it has appeared and been laid out."""
+    """The dialog, once it has appeared and been laid out: its size has
+    stayed the same for a second (a busy machine lays it out slowly)."""
     deadline = time.time() + 120
     found = []
     while not found and time.time() < deadline:
@@ -72,10 +80,14 @@ def window():
         raise SystemExit("the Rimline dialog did not appear")
     wid = found[0]
     time.sleep(1.5)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True,
-                              capture_output=True, text=True).stdout
-    values = dict(line.split("=") for line in geometry.split())
-    return wid, int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    last = geometry(wid)
+    while time.time() < deadline:
+        time.sleep(1.0)
+        now = geometry(wid)
+        if now == last:
+            break
+        last = now
+    return (wid,) + last
 
 
 def gone():
@@ -83,6 +95,21 @@ def gone():
     deadline = time.time() + 60
     while dialogs() and time.time() < deadline:
         time.sleep(0.2)
+
+
+def press(wid, dx, dy):
+    """Clicks the button dx, dy from the dialog's bottom right corner, read
+    anew, and waits for the dialog to go; a click that a busy dialog did not
+    take is repeated."""
+    for _ in range(3):
+        x, y, w, h = geometry(wid)
+        click(x + w - dx, y + h - dy)
+        deadline = time.time() + 20
+        while wid in dialogs() and time.time() < deadline:
+            time.sleep(0.2)
+        if wid not in dialogs():
+            return
+    raise SystemExit("the Rimline dialog did not close")
 
 
 def click(x, y):
@@ -283,8 +310,7 @@ check(not np.array_equal(doubled, again), "a new frame size shows in the preview
 if screenshot_out:
     subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
                     (ww, wh, wx, wy, screenshot_out.replace(".png", "-size.png"))], check=True)
-click(wx + ww - 45, wy + wh - 20)  # OK, at the dialog's bottom right
-gone()
+press(wid, 45, 20)  # OK, at the dialog's bottom right
 
 # Run 2: the size remembered (200 %) until "Fit to photo" is chosen; OK.
 wid, wx, wy, ww, wh = window()
@@ -292,22 +318,19 @@ click(*find(screen(), "15327"))
 shown = settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 keys(wid, "alt+f")
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300], shown)
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 3: the fit remembered; a pick and OK.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 4: a pick, then Cancel.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
-click(wx + ww - 135, wy + wh - 20)  # Cancel, left of OK
-gone()
+press(wid, 135, 20)  # Cancel, left of OK
 
 # Run 5: closed with Escape (repeated while a window id is stale).
 window()
@@ -335,8 +358,7 @@ check(np.array_equal(content(held, background), content(unframed, background)),
       "held down, the preview shows the photo as run 1 opened on it: %s" % (bbox(held, background),))
 subprocess.run(["xdotool", "mouseup", "1"], check=True)
 check(np.array_equal(settle(reshow_region, held), reshown), "let go, it shows the frame again")
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 7: the last frame, at the end of the scrolled page, picked; OK.
 wid, wx, wy, ww, wh = window()
@@ -346,8 +368,7 @@ for _ in range(60):
 time.sleep(1.0)
 click(*find(screen(), "15871"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 8: Re-show shows 15871 without scrolling; Cancel.
 wid, wx, wy, ww, wh = window()
@@ -357,8 +378,7 @@ try:
     check(True, "Re-show scrolls the browser to the frame last chosen")
 except SystemExit:
     check(False, "Re-show scrolls the browser to the frame last chosen")
-click(wx + ww - 135, wy + wh - 20)
-gone()
+press(wid, 135, 20)
 
 try:
     gimp.wait(timeout=120)
