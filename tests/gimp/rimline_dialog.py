@@ -11,15 +11,16 @@ again give the first preview back; a frame size of 200 % changes the preview
 at once, and OK frames the image exactly as a non-interactive run with the
 last frame picked at 200 %.  Run 2 starts at the remembered 200 %, switches
 to "Fit to photo" and OKs; run 3 keeps the remembered fit: both frame as a
-script does at the fitted 38 %.  Run 4: a pick, then Cancel.  Run 5: closing
-the dialog with Escape.  Both leave the image untouched with status 4.
-Run 6 (Re-show): the dialog opens with the frame and fit last OK'd in the
-preview; holding the mouse button down on the preview shows the photo as it
-was, letting go the frame again; OK at once frames as a script does.  Repeat
-then frames an 800 x 500 photo with the same frame, fitted to it (50 %).
-Run 7: the browser scrolled to its last frame, 15871, which is picked; OK.
-Run 8 opens with 15871 scrolled into view; Cancel.  A script's run afterwards
-frames at 100 %, whatever the dialog remembers.
+script does at the fitted 38 %.  Run 4: a pick, then Cancel, which leaves
+the image untouched with status 4.  Run 5 (Re-show): the dialog opens with
+the frame and fit last OK'd in the preview; holding the mouse button down on
+the preview shows the photo as it was, letting go the frame again; OK at
+once frames as a script does.  Repeat then frames an 800 x 500 photo with
+the same frame, fitted to it (50 %).  Run 6: the browser scrolled to its
+last frame, 15871, which is picked; OK.  Run 7 opens with 15871 scrolled into
+view; Cancel.  Run 8: closing the dialog with Escape leaves the image
+untouched with status 4.  A script's run afterwards frames at 100 %,
+whatever the dialog remembers.
 """
 import io
 import json
@@ -219,7 +220,7 @@ def pixels(image):
 
 # Each interactive run and the scale of the non-interactive run it must equal
 # (the fitted size of a 600-pixel photo is 38 %).
-runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("close", None), ("reshow", 38))
+runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("reshow", 38))
 out = []
 for name, scale in runs:
     image = photo()
@@ -245,10 +246,11 @@ out.append({"run": "repeat", "status": status, "after": (image.get_width(), imag
             "same_as_noninteractive": pixels(image) == pixels(reference)})
 reference.delete()
 image.delete()
-for name in ("deep", "deep-reshown"):
+for name in ("deep", "deep-reshown", "close"):
     image = photo()
-    out.append({"run": name, "status": run(image, Gimp.RunMode.INTERACTIVE),
-                "after": (image.get_width(), image.get_height())})
+    before = (image.get_width(), image.get_height(), len(image.get_layers()))
+    out.append({"run": name, "status": run(image, Gimp.RunMode.INTERACTIVE), "before": before,
+                "after": (image.get_width(), image.get_height(), len(image.get_layers()))})
     image.delete()
 # A script's run takes its own arguments, not the dialog's last choice.
 image = photo()
@@ -332,17 +334,7 @@ click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 press(wid, 135, 20)  # Cancel, left of OK
 
-# Run 5: closed with Escape (repeated while a window id is stale).
-window()
-deadline = time.time() + 60
-while time.time() < deadline:
-    ids = dialogs()
-    if ids and subprocess.run(["xdotool", "key", "--window", ids[0], "Escape"], capture_output=True).returncode == 0:
-        break
-    time.sleep(0.5)
-gone()
-
-# Run 6: Re-show, then OK at once.
+# Run 5: Re-show, then OK at once.
 wid, wx, wy, ww, wh = window()
 reshow_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
 reshown = settle(reshow_region)
@@ -360,7 +352,7 @@ subprocess.run(["xdotool", "mouseup", "1"], check=True)
 check(np.array_equal(settle(reshow_region, held), reshown), "let go, it shows the frame again")
 press(wid, 45, 20)
 
-# Run 7: the last frame, at the end of the scrolled page, picked; OK.
+# Run 6: the last frame, at the end of the scrolled page, picked; OK.
 wid, wx, wy, ww, wh = window()
 subprocess.run(["xdotool", "mousemove", "--sync", str(first[0]), str(first[1])], check=True)
 for _ in range(60):
@@ -370,7 +362,7 @@ click(*find(screen(), "15871"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 press(wid, 45, 20)
 
-# Run 8: Re-show shows 15871 without scrolling; Cancel.
+# Run 7: Re-show shows 15871 without scrolling; Cancel.
 wid, wx, wy, ww, wh = window()
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 try:
@@ -379,6 +371,17 @@ try:
 except SystemExit:
     check(False, "Re-show scrolls the browser to the frame last chosen")
 press(wid, 135, 20)
+
+# Run 8: closed with Escape (repeated while a window id is stale).  Last: an
+# Escape that came late must not reach a dialog after it.
+window()
+deadline = time.time() + 60
+while time.time() < deadline:
+    ids = dialogs()
+    if ids and subprocess.run(["xdotool", "key", "--window", ids[0], "Escape"], capture_output=True).returncode == 0:
+        break
+    time.sleep(0.5)
+gone()
 
 try:
     gimp.wait(timeout=120)
@@ -406,14 +409,16 @@ r = runs.get("repeat", {})
 check(r.get("status") == 3 and r.get("same_as_noninteractive") is True and r.get("after") == r.get("reference")
       and tuple(r.get("after", ())) != (800, 500),
       "Repeat frames another photo with the last frame, fitted to it, as a script's run at 50 %%: %s" % r)
-check(runs.get("deep", {}).get("status") == 3 and runs.get("deep-reshown", {}).get("status") == 4,
+check(runs.get("deep", {}).get("status") == 3 and tuple(runs.get("deep", {}).get("after", ())) != (600, 400, 1)
+      and runs.get("deep-reshown", {}).get("status") == 4,
       "the last frame OK'd, then Cancel: %s, %s" % (runs.get("deep"), runs.get("deep-reshown")))
 check(tuple(runs.get("script", {}).get("after", ())) == (670, 461),
       "a script's run without a size frames at 100 %%: %s" % runs.get("script"))
-# Runs 2 to 6 open with the frame last OK'd, which frames the preview once.
+# Runs 2 to 8 open with the frame last OK'd, which frames the preview once.
 check(text.count("gimp_edit_copy start ...") ==
       (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1) + 1 + (1 + 1 + 1) + (1 + 1) +
       (1 + 1 + 1) + 1 + 1,
       "one compositing per pick, per OK, per reference run and per dialog opened with a frame: %d" %
       text.count("gimp_edit_copy start ..."))
 sys.exit(1 if failures else 0)
+
