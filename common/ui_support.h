@@ -14,9 +14,22 @@ inline constexpr int grid_columns = 3;
 // longer side of the image as it was when the run began.
 gint preview_size(gint width, gint height);
 
-// Shows `preview_image` in `preview`, fitted into the preview square with
-// transparency over small checks.
+// A dialog's preview: an image in an event box.  While the mouse button is
+// held down on it, or the backslash key anywhere in its window, it shows the
+// photo as it was when the dialog opened (its first picture); letting go
+// shows the current result again.  A tooltip says so.
+GtkWidget *preview_new();
+
+// The key that shows the photo as it was, held down.
+inline constexpr guint before_key = GDK_KEY_backslash;
+
+// Shows `preview_image` in `preview` (a preview_new, or a bare GtkImage),
+// fitted into the preview square with transparency over small checks.  The
+// first picture shown is kept as the photo before any change.
 void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height);
+
+// The picture a preview shows now (the one before while it is held).
+GdkPixbuf *preview_shown(GtkWidget *preview);
 
 // A plug-in's modal dialog with Cancel and OK, transient for GIMP's window
 // and shown at once, before its content is built.

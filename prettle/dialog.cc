@@ -244,7 +244,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   pack(reset_box, widgets.reset, FALSE);
   g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
   session::restart_from_run_image();
-  keep(widgets.preview, gtk_image_new());
+  keep(widgets.preview, ui::preview_new());
   preview_update(widgets.preview);
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());

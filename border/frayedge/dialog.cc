@@ -126,14 +126,14 @@ static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpD
   gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
                           gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
   gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-  preview = gtk_image_new();
+  preview = ui::preview_new();
   preview_update(preview);
   gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
   g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), nullptr);
 }
 
-static void texture_column_new(GtkWidget *parent)
+static GtkNotebook *texture_column_new(GtkWidget *parent)
 {
   GtkWidget *column = ui::column_new(parent);
   gtk_widget_set_size_request(column, 320, -1);
@@ -167,20 +167,52 @@ static void texture_column_new(GtkWidget *parent)
   refusal_note = gtk_label_new(nullptr);
   gtk_label_set_line_wrap(GTK_LABEL(refusal_note), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(refusal_note), PANGO_WRAP_WORD_CHAR);
+  // Sized in characters as the note above, so that the window makes room
+  // for all of its lines (a path makes several).
+  gtk_label_set_width_chars(GTK_LABEL(refusal_note), 44);
+  gtk_label_set_max_width_chars(GTK_LABEL(refusal_note), 44);
   gtk_widget_set_size_request(refusal_note, 296, -1);
   gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
+  return GTK_NOTEBOOK(notebook);
 }
 
-gboolean frayedge_dialog(GimpDrawable *drawable)
+// The page of the user's picture `file`: the page of its folder, when that
+// is a sub-folder of the user's texture folder; 0 (the "Top" page) otherwise.
+static gint page_of(GtkNotebook *notebook, const gchar *file)
+{
+  plugin::GFreePtr<gchar> folder{g_path_get_dirname(file)};
+  plugin::GFreePtr<gchar> parent{g_path_get_dirname(folder.get())};
+  plugin::GFreePtr<gchar> textures{browser::user_texture_folder()};
+  if (g_strcmp0(parent.get(), textures.get()) != 0)
+    return 0;
+  plugin::GFreePtr<gchar> name{g_filename_display_basename(folder.get())};
+  for (gint page = 1; page < gtk_notebook_get_n_pages(notebook); ++page)
+    if (g_strcmp0(gtk_notebook_get_tab_label_text(notebook, gtk_notebook_get_nth_page(notebook, page)),
+                  name.get()) == 0)
+      return page;
+  return 0;
+}
+
+gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
 {
   gimp_ui_init("frayedge");
-  fvals.color = gegl_color_new("white");
+  if (!fvals.color)
+    fvals.color = gegl_color_new("white");
   GtkWidget *dialog = ui::dialog_new("Frayedge", "gimp-frayedge", frayedge_procedure_name);
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *color_button = control_column_new(hbox);
   preview_column_new(hbox, color_button, drawable);
-  texture_column_new(hbox);
+  GtkNotebook *notebook = texture_column_new(hbox);
+  // The last choice, as the dialog was left.
+  if (note) {
+    gtk_label_set_text(GTK_LABEL(refusal_note), note);
+    gtk_widget_show(refusal_note);
+  }
+  if (fvals.custom_texture)
+    gtk_notebook_set_current_page(notebook, page_of(notebook, fvals.custom_texture));
+  if (fvals.texture || fvals.custom_pixels)
+    preview_render();
 
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);

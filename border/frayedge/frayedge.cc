@@ -81,7 +81,104 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
   gimp_procedure_add_double_argument(procedure, "opacity", _("Opacity"),
                                      _("Border opacity in percent, for a non-interactive run"), 0.0, 100.0, 100.0,
                                      G_PARAM_READWRITE);
+  // What the picture in "texture-file" decoded to when the dialog last used
+  // it, kept by GIMP with the dialog's last values: Repeat refuses a picture
+  // that has changed since.
+  gimp_procedure_add_string_aux_argument(procedure, "texture-file-digest", _("Texture file digest"),
+                                         _("SHA-256 of the mask pixels last picked from \"texture-file\""), "",
+                                         G_PARAM_READWRITE);
+  // Set when the arguments hold what an OK'd dialog applied: only then do
+  // Re-show and Repeat take the mask, colour and opacity from them.
+  gimp_procedure_add_boolean_aux_argument(procedure, "from-dialog", _("From the dialog"),
+                                          _("The arguments hold the mask, colour and opacity last applied in the "
+                                            "dialog"),
+                                          FALSE, G_PARAM_READWRITE);
   return procedure;
+}
+
+// GIMP 3.0 hands callers the colour's default as transparent black: a
+// border colour has no alpha, so that stands for the default, white.
+static void read_color(GimpProcedureConfig *config)
+{
+  g_object_get(config, "color", &fvals.color, "opacity", &fvals.opacity, nullptr);
+  gdouble rgba[4] = {0.0, 0.0, 0.0, 0.0};
+  if (fvals.color)
+    gegl_color_get_rgba(fvals.color, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  if (rgba[0] == 0.0 && rgba[1] == 0.0 && rgba[2] == 0.0 && rgba[3] == 0.0) {
+    g_clear_object(&fvals.color);
+    fvals.color = gegl_color_new("white");
+  }
+}
+
+// A fingerprint of a mask's decoded pixels: its size, its channels and every
+// row without padding.
+static gchar *mask_digest(GdkPixbuf *pixels)
+{
+  GChecksum *checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  const gint shape[3] = {gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels),
+                         gdk_pixbuf_get_n_channels(pixels)};
+  g_checksum_update(checksum, reinterpret_cast<const guchar *>(shape), sizeof shape);
+  const guint8 *rows = gdk_pixbuf_read_pixels(pixels);
+  const gint stride = gdk_pixbuf_get_rowstride(pixels);
+  for (gint y = 0; y < shape[1]; ++y)
+    g_checksum_update(checksum, rows + gsize(y) * gsize(stride), gssize(shape[0]) * shape[2]);
+  gchar *digest = g_strdup(g_checksum_get_string(checksum));
+  g_checksum_free(checksum);
+  return digest;
+}
+
+// Takes the mask, colour and opacity that the dialog last applied, as GIMP
+// kept them in `config`, into `fvals`.  The picture file is decoded anew and
+// must give the pixels it gave then; when it is gone, unreadable or changed
+// the pick stays empty and the reason is returned.
+static gchar *restore_last_values(GimpProcedureConfig *config)
+{
+  gboolean from_dialog = FALSE;
+  g_object_get(config, "from-dialog", &from_dialog, nullptr);
+  if (!from_dialog)
+    return nullptr;
+  gint position = 0;
+  gchar *file = nullptr;
+  gchar *digest = nullptr;
+  g_object_get(config, "texture", &position, "texture-file", &file, "texture-file-digest", &digest, nullptr);
+  plugin::GFreePtr<gchar> path{file};
+  plugin::GFreePtr<gchar> kept_digest{digest};
+  read_color(config);
+  if (!path || !path.get()[0]) {
+    if (position > 0 && position <= top_texture_count)
+      fvals.texture = top_textures[position - 1];
+    return nullptr;
+  }
+  plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
+  GError *error = nullptr;
+  plugin::ObjectPtr<GdkPixbuf> pixels{browser::decode_user_picture(path.get(), 0, nullptr, &error)};
+  if (!pixels) {
+    gchar *reason = g_strdup_printf(_("The picture used last time, \"%s\", has gone or cannot be read: %s"),
+                                    shown.get(), error->message);
+    g_error_free(error);
+    return reason;
+  }
+  plugin::GFreePtr<gchar> now{mask_digest(pixels.get())};
+  if (g_strcmp0(now.get(), kept_digest.get()) != 0)
+    return g_strdup_printf(_("The picture used last time, \"%s\", has changed since."), shown.get());
+  fvals.custom_texture = path.release();
+  fvals.custom_pixels = pixels.release();
+  return nullptr;
+}
+
+// Keeps what OK applied in `config`, which GIMP stores after the run for the
+// next dialog and for Repeat.
+static void store_last_values(GimpProcedureConfig *config)
+{
+  gint position = 0;
+  for (gint i = 0; i < top_texture_count; ++i)
+    if (fvals.texture && top_textures[gsize(i)] == fvals.texture)
+      position = i + 1;
+  plugin::GFreePtr<gchar> digest{fvals.custom_pixels ? mask_digest(fvals.custom_pixels) : g_strdup("")};
+  g_object_set(config, "texture", position, "texture-file", fvals.custom_texture ? fvals.custom_texture : "",
+               "texture-file-digest", digest.get(), "opacity", fvals.opacity, "from-dialog", TRUE, nullptr);
+  if (fvals.color)
+    g_object_set(config, "color", fvals.color, nullptr);
 }
 
 // Reads the arguments of a non-interactive run into `fvals`; returns the
@@ -90,18 +187,9 @@ static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpPro
 {
   gint position = 0;
   gchar *file = nullptr;
-  g_object_get(config, "texture", &position, "texture-file", &file, "color", &fvals.color, "opacity",
-               &fvals.opacity, nullptr);
+  g_object_get(config, "texture", &position, "texture-file", &file, nullptr);
   plugin::GFreePtr<gchar> path{file};
-  // GIMP 3.0 hands callers the colour's default as transparent black: a
-  // border colour has no alpha, so that stands for the default, white.
-  gdouble rgba[4] = {0.0, 0.0, 0.0, 0.0};
-  if (fvals.color)
-    gegl_color_get_rgba(fvals.color, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
-  if (rgba[0] == 0.0 && rgba[1] == 0.0 && rgba[2] == 0.0 && rgba[3] == 0.0) {
-    g_clear_object(&fvals.color);
-    fvals.color = gegl_color_new("white");
-  }
+  read_color(config);
   const bool has_file = path && path.get()[0];
   if (position != 0 && has_file)
     return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
@@ -138,8 +226,18 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
 
   GimpValueArray *result = nullptr;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
-    if (!frayedge_dialog(drawable))
+    // The dialog opens with the last choice; a picture that cannot be used
+    // again is said under the masks.
+    plugin::GFreePtr<gchar> note{restore_last_values(config)};
+    if (!frayedge_dialog(drawable, note.get()))
       result = gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
+    else
+      store_last_values(config);
+  } else if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
+    // Repeat: the last values, or nothing before any; work that cannot be
+    // done as it was is refused, never reported as done.
+    if (gchar *reason = restore_last_values(config))
+      result = plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR, reason);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     result = frayedge_read_arguments(procedure, config);
   }

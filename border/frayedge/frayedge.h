@@ -13,6 +13,8 @@ extern GimpImage *image_ID;
 extern gint width;
 extern gint height;
 
-// Shows the dialog for `drawable`; TRUE when the user pressed OK.  `fvals` then holds the
-// last pick, colour and opacity.
-gboolean frayedge_dialog(GimpDrawable *drawable);
+// Shows the dialog for `drawable`, starting from the pick, colour and opacity
+// in `fvals` (a colour of none is white), with `note` (or nothing) under the
+// masks; TRUE when the user pressed OK.  `fvals` then holds the last pick,
+// colour and opacity.
+gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note);

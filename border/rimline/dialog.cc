@@ -86,6 +86,39 @@ static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer pick)
   return TRUE;
 }
 
+// Scrolls the page so that the thumbnail of `texture` shows, once the page
+// has been laid out.
+static void show_thumbnail(GtkNotebook *notebook, const BorderTexture &texture)
+{
+  GtkWidget *page = gtk_notebook_get_nth_page(notebook, 0);
+  GList *children = gtk_container_get_children(GTK_CONTAINER(page));
+  GtkWidget *scrolled = children ? GTK_WIDGET(children->data) : nullptr;
+  g_list_free(children);
+  if (!GTK_IS_SCROLLED_WINDOW(scrolled))
+    return;
+  GtkWidget *table = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(scrolled))));
+  const auto index = guint(&texture - textures.data());
+  GtkWidget *cell = nullptr;
+  children = gtk_container_get_children(GTK_CONTAINER(table));
+  for (GList *child = children; child; child = child->next) {
+    guint column = 0, row = 0;
+    gtk_container_child_get(GTK_CONTAINER(table), GTK_WIDGET(child->data), "left-attach", &column, "top-attach",
+                            &row, nullptr);
+    if (row * ui::grid_columns + column == index)
+      cell = GTK_WIDGET(child->data);
+  }
+  g_list_free(children);
+  if (!cell)
+    return;
+  g_signal_connect_object(
+      cell, "size-allocate", G_CALLBACK(+[](GtkWidget *widget, GdkRectangle *area, gpointer scrolled_window) {
+        GtkAdjustment *adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled_window));
+        gtk_adjustment_clamp_page(adjustment, area->y, area->y + area->height);
+        g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, scrolled_window);
+      }),
+      scrolled, GConnectFlags(0));
+}
+
 static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
 {
   GtkWidget *column = ui::column_new(parent);
@@ -103,7 +136,7 @@ gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
 
   GtkWidget *preview_column = titled_column_new(hbox, "Preview");
   photo = plugin::preview_copy_new(drawable);
-  preview = gtk_image_new();
+  preview = ui::preview_new();
   ui::preview_update(preview, photo->image.get(), width, height);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
@@ -116,6 +149,12 @@ gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
   gtk_box_pack_start(GTK_BOX(texture_column), notebook, FALSE, FALSE, 0);
   browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", textures, texture_press);
   gtk_widget_show(notebook);
+  // The last frame chosen, as the dialog was left: framed in the preview
+  // and its thumbnail scrolled into view.
+  if (pvals.texture) {
+    do_texture_press();
+    show_thumbnail(GTK_NOTEBOOK(notebook), *pvals.texture);
+  }
 
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);

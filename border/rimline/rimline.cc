@@ -77,6 +77,11 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
   gimp_procedure_add_boolean_aux_argument(procedure, "fit-to-photo", _("Fit to photo"),
                                           _("Give the frame the proportion it has on a 1600-pixel photo"),
                                           FALSE, G_PARAM_READWRITE);
+  // Set when the arguments hold what an OK'd dialog applied: only then do
+  // Re-show and Repeat take the frame from "texture".
+  gimp_procedure_add_boolean_aux_argument(procedure, "from-dialog", _("From the dialog"),
+                                          _("The arguments hold the frame and size last applied in the dialog"),
+                                          FALSE, G_PARAM_READWRITE);
   return procedure;
 }
 
@@ -90,14 +95,31 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   width = gimp_image_get_width(image);
   height = gimp_image_get_height(image);
 
+  // An OK'd dialog leaves its frame and size in the config, which GIMP
+  // keeps for the next interactive run (Re-show) and for Repeat.
   gint scale = 100;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
     FrameSize size{};
-    g_object_get(config, "scale", &size.percent, "fit-to-photo", &size.fit, nullptr);
+    gint key = 0;
+    gboolean from_dialog = FALSE;
+    g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, "from-dialog",
+                 &from_dialog, nullptr);
+    pvals.texture = from_dialog ? find_texture(key) : nullptr;
     if (!border_dialog(drawable, size))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
-    g_object_set(config, "scale", size.percent, "fit-to-photo", size.fit, nullptr);
+    key = pvals.texture ? gint(g_ascii_strtoll(pvals.texture->name, nullptr, 10)) : 0;
+    g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, "from-dialog", TRUE,
+                 nullptr);
     scale = size.fit ? fitted_scale(width, height) : size.percent;
+  } else if (run_mode == GIMP_RUN_WITH_LAST_VALS) {
+    gint key = 0;
+    gboolean fit = FALSE;
+    gboolean from_dialog = FALSE;
+    g_object_get(config, "texture", &key, "scale", &scale, "fit-to-photo", &fit, "from-dialog", &from_dialog,
+                 nullptr);
+    pvals.texture = from_dialog ? find_texture(key) : nullptr;
+    if (fit)
+      scale = fitted_scale(width, height);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
     gint key = 0;
     g_object_get(config, "texture", &key, "scale", &scale, nullptr);

@@ -12,6 +12,11 @@
 #   remove:FILE   delete FILE
 #   opacity-half  click the Border opacity slider half way
 #   shot:NAME     screenshot of the screen into SHOT_DIR/NAME.png
+#   preview-shot:NAME  screenshot of the preview picture only (the preview
+#                 sits in the middle of its column, which grows with the window)
+#   press-preview | release-preview   hold the mouse button down on the
+#                 preview, let it go
+#   hold-key | release-key   the same with the backslash key
 #   ok | cancel   press the dialog's button
 # Ends with status 0 when every action ran.
 set -euo pipefail
@@ -34,6 +39,14 @@ for action in "$@"; do
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
     shot:*) shot "$shots/${action#shot:}.png" ;;
+    preview-shot:*)
+      mkdir -p "$shots"
+      xwd -root -silent | convert xwd:- -crop 500x360+$((X + 147))+$((Y + HEIGHT / 2 - 182)) +repage -trim +repage \
+        "$shots/${action#preview-shot:}.png" ;;
+    press-preview) xdotool mousemove --sync $((X + 397)) $((Y + HEIGHT / 2)) mousedown 1; sleep 0.8 ;;
+    release-preview) xdotool mouseup 1; sleep 0.8 ;;
+    hold-key) xdotool windowfocus --sync "$window" keydown backslash; sleep 0.8 ;;
+    release-key) xdotool keyup backslash; sleep 0.8 ;;
     *) echo "drive-frayedge: unknown action $action" >&2; exit 2 ;;
   esac
 done

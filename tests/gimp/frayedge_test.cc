@@ -7,6 +7,7 @@
 #include "masks.h"
 #include "ripped_edge.h"
 #include "work_copy.h"
+#include "ui_support.h"
 #include "user_textures.h"
 
 #include <glib/gstdio.h>
@@ -399,6 +400,43 @@ TEST(FrayedgeRun, GuardsAndRegistration)
 
 // --- a user at the dialog -------------------------------------------------------
 
+// GIMP keeps the last values of an OK'd dialog in the profile's
+// "plug-in-settings" folder; a case that starts from none removes them.
+void forget_last_values()
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "plug-in-settings", nullptr)};
+  GDir *dir = g_dir_open(folder.get(), 0, nullptr);
+  if (!dir)
+    return;
+  while (const gchar *name = g_dir_read_name(dir))
+    if (g_str_has_suffix(name, std::string{frayedge_name}.append(".last").c_str())) {
+      plugin::GFreePtr<gchar> path{g_build_filename(folder.get(), name, nullptr)};
+      EXPECT_EQ(g_unlink(path.get()), 0) << path.get();
+    }
+  g_dir_close(dir);
+}
+
+// Two screenshots are the same picture.
+bool same_shot(const std::string &a, const std::string &b)
+{
+  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "shots", nullptr)};
+  plugin::GFreePtr<gchar> path_a{g_build_filename(dir.get(), (a + ".png").c_str(), nullptr)};
+  plugin::GFreePtr<gchar> path_b{g_build_filename(dir.get(), (b + ".png").c_str(), nullptr)};
+  plugin::ObjectPtr<GdkPixbuf> first{gdk_pixbuf_new_from_file(path_a.get(), nullptr)};
+  plugin::ObjectPtr<GdkPixbuf> second{gdk_pixbuf_new_from_file(path_b.get(), nullptr)};
+  EXPECT_TRUE(first && second) << a << ", " << b;
+  if (!first || !second)
+    return false;
+  GBytes *bytes_a = gdk_pixbuf_read_pixel_bytes(first.get());
+  GBytes *bytes_b = gdk_pixbuf_read_pixel_bytes(second.get());
+  const bool same = gdk_pixbuf_get_width(first.get()) == gdk_pixbuf_get_width(second.get()) &&
+                    gdk_pixbuf_get_height(first.get()) == gdk_pixbuf_get_height(second.get()) &&
+                    g_bytes_equal(bytes_a, bytes_b);
+  g_bytes_unref(bytes_a);
+  g_bytes_unref(bytes_b);
+  return same;
+}
+
 // What OK applies is what a script gets with the same mask, colour and
 // opacity; without a pick nothing changes, and Cancel leaves the image alone.
 TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
@@ -418,6 +456,7 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    forget_last_values();
     Image image = photo(600, 400);
     gimp_image_clean_all(image.image.get());
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
@@ -459,6 +498,7 @@ TEST(FrayedgeDialogAsAUser, OkAppliesThePickedPictureWhateverHappensToTheFile)
   };
   for (const Case &c : {Case{"replaced", "copy:" + black + ":" + picked}, Case{"deleted", "remove:" + picked}}) {
     SCOPED_TRACE(c.what);
+    forget_last_values();
     const std::string bytes = contents(framed);
     ASSERT_TRUE(g_file_set_contents(picked.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
     Image image = photo(600, 400);
@@ -478,6 +518,168 @@ TEST(FrayedgeDialogAsAUser, OkAppliesThePickedPictureWhateverHappensToTheFile)
   }
   const std::string command = std::string{"rm -rf '"} + folder.get() + "'";
   ASSERT_EQ(system(command.c_str()), 0);
+}
+
+// Repeat applies what the last OK'd dialog applied, mask, colour and
+// opacity, to another photo, and Re-show opens with it: OK at once gives the
+// same pixels.  Before any OK Repeat changes nothing; a Cancel keeps the last
+// values.  Held down, the preview shows the photo as the dialog opened on it.
+TEST(FrayedgeDialogAsAUser, RepeatAndReshowTakeTheLastChoice)
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "frayedge", "mine", nullptr)};
+  g_mkdir_with_parents(folder.get(), 0755);
+  const std::string picked = std::string{folder.get()} + "/mask.png";
+  const std::string framed = contents(framed_mask(40, 40));
+  ASSERT_TRUE(g_file_set_contents(picked.c_str(), framed.data(), gssize(framed.size()), nullptr));
+  forget_last_values();
+  const std::vector<Pixel> untouched = pixels(GIMP_DRAWABLE(photo(600, 400).layer));
+  {
+    Image image = photo(600, 400);
+    const Result result =
+        run_image_procedure(frayedge_name, GIMP_RUN_WITH_LAST_VALS, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+                            [](GimpProcedureConfig *) {});
+    EXPECT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), untouched), 0) << "Repeat before any OK";
+  }
+  struct Case {
+    const char *what;
+    std::vector<std::string> pick;
+  };
+  const Case cases[] = {
+      {"built-in", {"preview-shot:built-in-opened", "pick:3", "opacity-half", "preview-shot:built-in-picked"}},
+      {"picture", {"user-page", "pick-user:1", "opacity-half",
+                   "preview-shot:picture-picked"}},
+  };
+  auto user_run = [](std::vector<std::string> actions, GimpPDBStatusType status) {
+    Image image = photo(600, 400);
+    bool driven = false;
+    const Result result =
+        run_as_user(frayedge_name, DRIVE_FRAYEDGE, image.image.get(), GIMP_DRAWABLE(image.layer), actions, driven);
+    EXPECT_TRUE(driven) << "the driver could not play every action";
+    EXPECT_EQ(result.status, status) << result.message;
+    return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+  };
+  auto repeat = [](GimpPDBStatusType status, const char *message) {
+    Image image = photo(600, 400);
+    const Result result =
+        run_image_procedure(frayedge_name, GIMP_RUN_WITH_LAST_VALS, image.image.get(), {GIMP_DRAWABLE(image.layer)},
+                            [](GimpProcedureConfig *) {});
+    EXPECT_EQ(result.status, status) << result.message;
+    if (message) {
+      EXPECT_NE(result.message.find(message), std::string::npos) << result.message;
+    }
+    return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.what;
+    std::vector<std::string> actions = c.pick;
+    actions.push_back("ok");
+    const std::vector<Pixel> applied = user_run(actions, GIMP_PDB_SUCCESS);
+    EXPECT_GT(max_difference(applied, untouched), 100);
+    EXPECT_EQ(max_difference(repeat(GIMP_PDB_SUCCESS, nullptr), applied), 0) << "Repeat";
+    user_run({"pick:7", "cancel"}, GIMP_PDB_CANCEL);
+    EXPECT_EQ(max_difference(repeat(GIMP_PDB_SUCCESS, nullptr), applied), 0) << "Repeat after a Cancel";
+    const std::vector<Pixel> reshown =
+        user_run({"shot:" + name + "-reshown-dialog", "preview-shot:" + name + "-reshown", "press-preview",
+                  "preview-shot:" + name + "-held", "release-preview", "preview-shot:" + name + "-released",
+                  "hold-key", "preview-shot:" + name + "-key", "release-key",
+                  "preview-shot:" + name + "-key-released", "ok"},
+                 GIMP_PDB_SUCCESS);
+    EXPECT_EQ(max_difference(reshown, applied), 0) << "Re-show and OK at once";
+    EXPECT_TRUE(same_shot(name + "-reshown", name + "-picked")) << "Re-show opens with the last choice previewed";
+    // The first dialog opened before anything was stored, on the photo as it is.
+    EXPECT_TRUE(same_shot(name + "-held", "built-in-opened")) << "held down, the photo as it was";
+    EXPECT_TRUE(same_shot(name + "-released", name + "-picked")) << "let go, the result";
+    EXPECT_TRUE(same_shot(name + "-key", "built-in-opened")) << "the key held, the photo as it was";
+    EXPECT_TRUE(same_shot(name + "-key-released", name + "-picked")) << "the key let go, the result";
+  }
+  // The picture last used has changed, then gone: Repeat says so and leaves
+  // the photo alone; Re-show says so under the masks and picks nothing.
+  const std::string black = contents(write_mask("black.png", 8, 8, [](int, int) { return 0; }));
+  ASSERT_TRUE(g_file_set_contents(picked.c_str(), black.data(), gssize(black.size()), nullptr));
+  EXPECT_EQ(max_difference(repeat(GIMP_PDB_EXECUTION_ERROR, "has changed since"), untouched), 0);
+  ASSERT_EQ(g_unlink(picked.c_str()), 0);
+  EXPECT_EQ(max_difference(repeat(GIMP_PDB_EXECUTION_ERROR, "has gone"), untouched), 0);
+  EXPECT_EQ(max_difference(user_run({"shot:reshow-gone", "ok"}, GIMP_PDB_SUCCESS), untouched), 0);
+  const std::string command = std::string{"rm -rf '"} + folder.get() + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+}
+
+// --- the preview's look back, shared by the three dialogs ----------------------
+
+// The top left pixel of what a preview shows.
+Pixel shown_corner(GtkWidget *preview)
+{
+  GdkPixbuf *pixbuf = ui::preview_shown(preview);
+  if (!pixbuf)
+    return {-1, -1, -1, -1};
+  const guint8 *p = gdk_pixbuf_read_pixels(pixbuf);
+  return {p[0], p[1], p[2], gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : 255};
+}
+
+// The first picture stays the photo as it was: held down (button or key),
+// the preview shows it whatever came since; let go, the latest.  The key is
+// left to a text field that has the focus.
+TEST(PreviewBeforeAfter, HoldingShowsTheFirstPictureLettingGoTheLatest)
+{
+  gtk_init(nullptr, nullptr);
+  Image photo_image = photo(60, 40);
+  auto filled = [](Pixel colour) {
+    Image image = photo(60, 40);
+    fill(GIMP_DRAWABLE(image.layer), colour);
+    return image;
+  };
+  const Image black = filled({0, 0, 0, 255});
+  const Image white = filled({255, 255, 255, 255});
+  const Pixel photo_corner = pixel(GIMP_DRAWABLE(photo_image.layer), 0, 0);
+  ASSERT_NE(photo_corner, (Pixel{0, 0, 0, 255}));
+
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  GtkWidget *entry = gtk_entry_new();
+  gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+  GtkWidget *preview = ui::preview_new();
+  gtk_box_pack_start(GTK_BOX(box), preview, FALSE, FALSE, 0);
+  EXPECT_NE(gtk_widget_get_tooltip_text(preview), nullptr);
+  ui::preview_update(preview, photo_image.image.get(), 60, 40);
+  ui::preview_update(preview, black.image.get(), 60, 40);
+  EXPECT_EQ(shown_corner(preview), (Pixel{0, 0, 0, 255}));
+
+  auto button = [&](GdkEventType type) {
+    GdkEvent *event = gdk_event_new(type);
+    event->button.button = 1;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(preview, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event",
+                          &event->button, &handled);
+    gdk_event_free(event);
+  };
+  auto key = [&](GdkEventType type) {
+    GdkEvent *event = gdk_event_new(type);
+    event->key.keyval = ui::before_key;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window, type == GDK_KEY_PRESS ? "key-press-event" : "key-release-event", &event->key,
+                          &handled);
+    gdk_event_free(event);
+    return handled;
+  };
+  button(GDK_BUTTON_PRESS);
+  EXPECT_EQ(shown_corner(preview), photo_corner) << "held down";
+  ui::preview_update(preview, white.image.get(), 60, 40);
+  EXPECT_EQ(shown_corner(preview), photo_corner) << "a change while held waits";
+  button(GDK_BUTTON_RELEASE);
+  EXPECT_EQ(shown_corner(preview), (Pixel{255, 255, 255, 255})) << "let go: the latest";
+
+  EXPECT_TRUE(key(GDK_KEY_PRESS));
+  EXPECT_EQ(shown_corner(preview), photo_corner) << "the key held";
+  EXPECT_TRUE(key(GDK_KEY_RELEASE));
+  EXPECT_EQ(shown_corner(preview), (Pixel{255, 255, 255, 255})) << "the key let go";
+
+  gtk_window_set_focus(GTK_WINDOW(window), entry);
+  EXPECT_FALSE(key(GDK_KEY_PRESS)) << "typed into the text field";
+  EXPECT_EQ(shown_corner(preview), (Pixel{255, 255, 255, 255}));
+  gtk_widget_destroy(window);
 }
 
 // --- the user's texture folder ------------------------------------------------

@@ -11,9 +11,16 @@ again give the first preview back; a frame size of 200 % changes the preview
 at once, and OK frames the image exactly as a non-interactive run with the
 last frame picked at 200 %.  Run 2 starts at the remembered 200 %, switches
 to "Fit to photo" and OKs; run 3 keeps the remembered fit: both frame as a
-script does at the fitted 38 %.  Run 4: a pick, then Cancel.  Run 5: closing
-the dialog with Escape.  Both leave the image untouched with status 4.  A
-script's run afterwards frames at 100 %, whatever the dialog remembers.
+script does at the fitted 38 %.  Run 4: a pick, then Cancel, which leaves
+the image untouched with status 4.  Run 5 (Re-show): the dialog opens with
+the frame and fit last OK'd in the preview; holding the mouse button down on
+the preview shows the photo as it was, letting go the frame again; OK at
+once frames as a script does.  Repeat then frames an 800 x 500 photo with
+the same frame, fitted to it (50 %).  Run 6: the browser scrolled to its
+last frame, 15871, which is picked; OK.  Run 7 opens with 15871 scrolled into
+view; Cancel.  Run 8: closing the dialog with Escape leaves the image
+untouched with status 4.  A script's run afterwards frames at 100 %,
+whatever the dialog remembers.
 """
 import io
 import json
@@ -55,8 +62,16 @@ def dialogs():
                           text=True).stdout.split()
 
 
+def geometry(wid):
+    values = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True, capture_output=True,
+                            text=True).stdout
+    values = dict(line.split("=") for line in values.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
 def window():
-    """The dialog, once it has appeared and been laid out."""
+    """The dialog, once it has appeared and been laid out: its size has
+    stayed the same for a second (a busy machine lays it out slowly)."""
     deadline = time.time() + 120
     found = []
     while not found and time.time() < deadline:
@@ -66,10 +81,14 @@ def window():
         raise SystemExit("the Rimline dialog did not appear")
     wid = found[0]
     time.sleep(1.5)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True,
-                              capture_output=True, text=True).stdout
-    values = dict(line.split("=") for line in geometry.split())
-    return wid, int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    last = geometry(wid)
+    while time.time() < deadline:
+        time.sleep(1.0)
+        now = geometry(wid)
+        if now == last:
+            break
+        last = now
+    return (wid,) + last
 
 
 def gone():
@@ -77,6 +96,21 @@ def gone():
     deadline = time.time() + 60
     while dialogs() and time.time() < deadline:
         time.sleep(0.2)
+
+
+def press(wid, dx, dy):
+    """Clicks the button dx, dy from the dialog's bottom right corner, read
+    anew, and waits for the dialog to go; a click that a busy dialog did not
+    take is repeated."""
+    for _ in range(3):
+        x, y, w, h = geometry(wid)
+        click(x + w - dx, y + h - dy)
+        deadline = time.time() + 20
+        while wid in dialogs() and time.time() < deadline:
+            time.sleep(0.2)
+        if wid not in dialogs():
+            return
+    raise SystemExit("the Rimline dialog did not close")
 
 
 def click(x, y):
@@ -136,6 +170,14 @@ def settle(region, previous=None, timeout=30.0):
     return last
 
 
+def content(picture, background):
+    """The part of a region that differs from the dialog's background."""
+    ys, xs = np.nonzero(np.any(picture != background, axis=2))
+    if len(ys) == 0:
+        return picture[:0, :0]
+    return picture[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+
+
 def bbox(picture, background):
     differs = np.any(picture != background, axis=2)
     ys, xs = np.nonzero(differs)
@@ -153,12 +195,13 @@ from gi.repository import Gegl, Gimp
 pdb = Gimp.get_pdb()
 rimline = pdb.lookup_procedure("plug-in-rimline")
 
-def photo():
-    image = Gimp.Image.new(600, 400, Gimp.ImageBaseType.RGB)
-    layer = Gimp.Layer.new(image, "photo", 600, 400, Gimp.ImageType.RGB_IMAGE, 100, Gimp.LayerMode.NORMAL)
+def photo(w=600, h=400):
+    image = Gimp.Image.new(w, h, Gimp.ImageBaseType.RGB)
+    layer = Gimp.Layer.new(image, "photo", w, h, Gimp.ImageType.RGB_IMAGE, 100, Gimp.LayerMode.NORMAL)
     image.insert_layer(layer, None, 0)
     Gimp.context_set_gradient_fg_bg_rgb()
-    layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, True, 0, 0, 600, 400)
+    # Without dithering, so that every photo of a size has the same pixels.
+    layer.edit_gradient_fill(Gimp.GradientType.LINEAR, 0, False, 1, 0, False, 0, 0, w, h)
     return image
 
 def run(image, mode, texture=0, scale=None):
@@ -177,7 +220,7 @@ def pixels(image):
 
 # Each interactive run and the scale of the non-interactive run it must equal
 # (the fitted size of a 600-pixel photo is 38 %).
-runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("close", None))
+runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("reshow", 38))
 out = []
 for name, scale in runs:
     image = photo()
@@ -192,6 +235,22 @@ for name, scale in runs:
         entry["reference"] = (reference.get_width(), reference.get_height())
     reference.delete()
     out.append(entry)
+    image.delete()
+# Repeat: the last frame, fitted to this photo.
+image = photo(800, 500)
+reference = image.duplicate()
+status = run(image, Gimp.RunMode.WITH_LAST_VALS)
+run(reference, Gimp.RunMode.NONINTERACTIVE, 15327, 50)
+out.append({"run": "repeat", "status": status, "after": (image.get_width(), image.get_height()),
+            "reference": (reference.get_width(), reference.get_height()),
+            "same_as_noninteractive": pixels(image) == pixels(reference)})
+reference.delete()
+image.delete()
+for name in ("deep", "deep-reshown", "close"):
+    image = photo()
+    before = (image.get_width(), image.get_height(), len(image.get_layers()))
+    out.append({"run": name, "status": run(image, Gimp.RunMode.INTERACTIVE), "before": before,
+                "after": (image.get_width(), image.get_height(), len(image.get_layers()))})
     image.delete()
 # A script's run takes its own arguments, not the dialog's last choice.
 image = photo()
@@ -253,8 +312,7 @@ check(not np.array_equal(doubled, again), "a new frame size shows in the preview
 if screenshot_out:
     subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
                     (ww, wh, wx, wy, screenshot_out.replace(".png", "-size.png"))], check=True)
-click(wx + ww - 45, wy + wh - 20)  # OK, at the dialog's bottom right
-gone()
+press(wid, 45, 20)  # OK, at the dialog's bottom right
 
 # Run 2: the size remembered (200 %) until "Fit to photo" is chosen; OK.
 wid, wx, wy, ww, wh = window()
@@ -262,24 +320,60 @@ click(*find(screen(), "15327"))
 shown = settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
 keys(wid, "alt+f")
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300], shown)
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 3: the fit remembered; a pick and OK.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
-click(wx + ww - 45, wy + wh - 20)
-gone()
+press(wid, 45, 20)
 
 # Run 4: a pick, then Cancel.
 wid, wx, wy, ww, wh = window()
 click(*find(screen(), "15327"))
 settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
-click(wx + ww - 135, wy + wh - 20)  # Cancel, left of OK
-gone()
+press(wid, 135, 20)  # Cancel, left of OK
 
-# Run 5: closed with Escape (repeated while a window id is stale).
+# Run 5: Re-show, then OK at once.
+wid, wx, wy, ww, wh = window()
+reshow_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
+reshown = settle(reshow_region)
+check(bbox(reshown, background)[1] not in (0, 320), "Re-show opens with the last frame in the preview: %s" %
+      (bbox(reshown, background),))
+centre_x, centre_y = wx + (first[0] - 150 - wx) // 2, wy + 50 + (wh - 150) // 2
+subprocess.run(["xdotool", "mousemove", "--sync", str(centre_x), str(centre_y), "mousedown", "1"], check=True)
+held = settle(reshow_region, reshown)
+if screenshot_out:
+    subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- -crop %dx%d+%d+%d +repage %s" %
+                    (ww, wh, wx, wy, screenshot_out.replace(".png", "-held.png"))], check=True)
+check(np.array_equal(content(held, background), content(unframed, background)),
+      "held down, the preview shows the photo as run 1 opened on it: %s" % (bbox(held, background),))
+subprocess.run(["xdotool", "mouseup", "1"], check=True)
+check(np.array_equal(settle(reshow_region, held), reshown), "let go, it shows the frame again")
+press(wid, 45, 20)
+
+# Run 6: the last frame, at the end of the scrolled page, picked; OK.
+wid, wx, wy, ww, wh = window()
+subprocess.run(["xdotool", "mousemove", "--sync", str(first[0]), str(first[1])], check=True)
+for _ in range(60):
+    subprocess.run(["xdotool", "click", "5"], check=True)
+time.sleep(1.0)
+click(*find(screen(), "15871"))
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+press(wid, 45, 20)
+
+# Run 7: Re-show shows 15871 without scrolling; Cancel.
+wid, wx, wy, ww, wh = window()
+settle(lambda: screen()[wy + 50:wy + wh - 50, wx:wx + 300])
+try:
+    find(screen(), "15871")
+    check(True, "Re-show scrolls the browser to the frame last chosen")
+except SystemExit:
+    check(False, "Re-show scrolls the browser to the frame last chosen")
+press(wid, 135, 20)
+
+# Run 8: closed with Escape (repeated while a window id is stale).  Last: an
+# Escape that came late must not reach a dialog after it.
 window()
 deadline = time.time() + 60
 while time.time() < deadline:
@@ -302,7 +396,8 @@ ok = runs.get("ok", {})
 check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (740, 522, 1),
       "OK frames the image at the size chosen, 200 %%: %s" % ok)
 check(ok.get("same_as_noninteractive") is True, "OK gives the same pixels as a script's run of 15327 at 200 %")
-for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("remembered", "the remembered fit")):
+for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("remembered", "the remembered fit"),
+                   ("reshow", "the frame and fit shown again")):
     r = runs.get(name, {})
     check(r.get("status") == 3 and r.get("same_as_noninteractive") is True
           and tuple(r.get("after", ())[:2]) == tuple(r.get("reference", ())),
@@ -310,8 +405,20 @@ for name, what in (("fit", "fitted to the photo after the remembered 200 %"), ("
 for name in ("cancel", "close"):
     r = runs.get(name, {})
     check(r.get("status") == 4 and r.get("after") == r.get("before"), "%s leaves the image untouched: %s" % (name, r))
+r = runs.get("repeat", {})
+check(r.get("status") == 3 and r.get("same_as_noninteractive") is True and r.get("after") == r.get("reference")
+      and tuple(r.get("after", ())) != (800, 500),
+      "Repeat frames another photo with the last frame, fitted to it, as a script's run at 50 %%: %s" % r)
+check(runs.get("deep", {}).get("status") == 3 and tuple(runs.get("deep", {}).get("after", ())) != (600, 400, 1)
+      and runs.get("deep-reshown", {}).get("status") == 4,
+      "the last frame OK'd, then Cancel: %s, %s" % (runs.get("deep"), runs.get("deep-reshown")))
 check(tuple(runs.get("script", {}).get("after", ())) == (670, 461),
       "a script's run without a size frames at 100 %%: %s" % runs.get("script"))
-check(text.count("gimp_edit_copy start ...") == (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1 + 1) + 1 + 1,
-      "one compositing per pick, per OK and per reference run: %d" % text.count("gimp_edit_copy start ..."))
+# Runs 2 to 8 open with the frame last OK'd, which frames the preview once.
+check(text.count("gimp_edit_copy start ...") ==
+      (4 + 1 + 1 + 1) + (1 + 1 + 1 + 1 + 1) + (1 + 1 + 1 + 1) + (1 + 1) + 1 + (1 + 1 + 1) + (1 + 1) +
+      (1 + 1 + 1) + 1 + 1,
+      "one compositing per pick, per OK, per reference run and per dialog opened with a frame: %d" %
+      text.count("gimp_edit_copy start ..."))
 sys.exit(1 if failures else 0)
+
