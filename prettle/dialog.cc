@@ -183,9 +183,12 @@ GtkWidget *prettle_dialog_new()
   keep(widgets.reset, gtk_button_new_with_label("Reset"));
   pack(reset_box, widgets.reset, FALSE);
   g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
-  session::restart_from_run_image();
   keep(widgets.preview, gtk_image_new());
-  preview_update(widgets.preview);
+  // The first frame shows the run's image as GIMP composites it, which is
+  // what the display image starts as: one core call, where the dialog's
+  // reduced copies cost a full-size duplicate each.  They are made by the
+  // first thumbnail, after that frame, or by whatever needs them first.
+  ui::preview_update(widgets.preview, session::image(), session::width(), session::height());
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);

@@ -78,6 +78,14 @@ void make_copies()
   std::tie(state.thumbnail_base, state.thumbnail_scale) = reduced_work_copy(small);
 }
 
+// The dialog's copies are made on first use, so that the dialog can show
+// its first frame before any of them exists.
+void ensure_copies()
+{
+  if (!state.preview)
+    restart_from_run_image();
+}
+
 }  // namespace
 
 Run::Run(GimpImage *image, GimpDrawable *drawable)
@@ -115,6 +123,7 @@ PrettleValues &pvals()
 
 GimpImage *preview_image()
 {
+  ensure_copies();
   return state.preview.get();
 }
 
@@ -125,18 +134,19 @@ GimpDrawable *drawable()
 
 GimpImage *display_image()
 {
+  ensure_copies();
   return state.display.get();
 }
 
 GimpLayer *display_layer()
 {
+  ensure_copies();
   return state.display_layer;
 }
 
 void refresh_display_image()
 {
-  if (!state.preview)
-    return;
+  ensure_copies();
   if (!state.display_layer)
     return;
   // The work image's picture: its layer with the effect layer at its
@@ -170,6 +180,7 @@ void restart_from_run_image()
 
 double preview_scale()
 {
+  ensure_copies();
   return state.scale;
 }
 
@@ -185,20 +196,26 @@ void record_values(const PrettleValues &values)
 
 plugin::ScratchImage thumbnail_source()
 {
-  if (!state.thumbnail_base)
-    make_copies();
+  return thumbnail_source(state.history);
+}
+
+plugin::ScratchImage thumbnail_source(const replay::History &history)
+{
+  ensure_copies();
   plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
-  replay::apply(source.get(), state.history, state.thumbnail_scale);
+  replay::apply(source.get(), history, state.thumbnail_scale);
   return source;
 }
 
 double thumbnail_scale()
 {
+  ensure_copies();
   return state.thumbnail_scale;
 }
 
 GimpImage *restart_from_saved_image()
 {
+  ensure_copies();
   if (!state.saved)
     state.saved = duplicate(state.preview.get());
   state.preview = duplicate(state.saved.get());
@@ -216,6 +233,7 @@ void drop_saved_image()
 
 void choose_effect(gint32 effect)
 {
+  ensure_copies();
   drop_saved_image();
   commit_effect();
   // The stage commit_effect opened for passes on the merged picture is
