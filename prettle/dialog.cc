@@ -95,6 +95,41 @@ GtkWidget *effect_icon_new(gint32 effect, std::vector<thumbnails::Cell> &cells)
   return icon;
 }
 
+// Whether the drawable alone is the image's picture: its only layer, at
+// the canvas's place and size, visible, Normal at full opacity, no mask.
+bool drawable_is_the_picture()
+{
+  GimpDrawable *drawable = session::drawable();
+  if (!GIMP_IS_LAYER(drawable))
+    return false;
+  GimpLayer *layer = GIMP_LAYER(drawable);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(session::image())};
+  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
+    return false;
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  return x == 0 && y == 0 && gimp_drawable_get_width(drawable) == session::width() &&
+         gimp_drawable_get_height(drawable) == session::height() && gimp_item_get_visible(GIMP_ITEM(layer)) &&
+         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         !gimp_layer_get_mask(layer);
+}
+
+// The run's image in the preview.  The drawable's thumbnail, when it is the
+// whole picture, is scaled from the layer's pixels; the image's needs GIMP
+// to composite the full-size picture first (0.15 s and a full-size buffer
+// at 24 MP where no display of the image has done it already).
+void show_run_image(GtkWidget *preview)
+{
+  if (!drawable_is_the_picture()) {
+    ui::preview_update(preview, session::image(), session::width(), session::height());
+    return;
+  }
+  const gint size = ui::preview_size(session::width(), session::height());
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{
+      gimp_drawable_get_thumbnail(session::drawable(), size, size, GIMP_PIXBUF_SMALL_CHECKS)};
+  gtk_image_set_from_pixbuf(GTK_IMAGE(preview), pixbuf.get());
+}
+
 }  // namespace
 
 const DialogWidgets &dialog_widgets()
@@ -184,11 +219,11 @@ GtkWidget *prettle_dialog_new()
   pack(reset_box, widgets.reset, FALSE);
   g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
   keep(widgets.preview, gtk_image_new());
-  // The first frame shows the run's image as GIMP composites it, which is
-  // what the display image starts as: one core call, where the dialog's
-  // reduced copies cost a full-size duplicate each.  They are made by the
-  // first thumbnail, after that frame, or by whatever needs them first.
-  ui::preview_update(widgets.preview, session::image(), session::width(), session::height());
+  // The first frame shows the run's image as it stands, which is what the
+  // display image starts as: one core call, where the dialog's reduced
+  // copies cost a full-size duplicate each.  They are made by the first
+  // thumbnail, after that frame, or by whatever needs them first.
+  show_run_image(widgets.preview);
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
