@@ -130,6 +130,36 @@ void show_run_image(GtkWidget *preview)
   gtk_image_set_from_pixbuf(GTK_IMAGE(preview), pixbuf.get());
 }
 
+// The preview's reduced copies, made once the first frame is painted: ahead
+// of the thumbnails (which make their own small copy), behind the user's
+// input and GTK's drawing.
+guint copies_source = 0;
+
+gboolean make_preview_copies(gpointer)
+{
+  copies_source = 0;
+  session::preview_image();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer)
+{
+  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(first_frame_drawn), nullptr);
+  copies_source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 10, make_preview_copies, nullptr, nullptr);
+  return FALSE;
+}
+
+void make_copies_after_first_frame(GtkWidget *dialog)
+{
+  g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
+                     if (copies_source)
+                       g_source_remove(copies_source);
+                     copies_source = 0;
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 const DialogWidgets &dialog_widgets()
@@ -201,6 +231,7 @@ GtkWidget *prettle_dialog_new()
   widgets = {};
   gimp_ui_init("prettle");
   GtkWidget *dialog = ui::dialog_new("Prettle", "gimp-prettle", prettle_procedure_name);
+  make_copies_after_first_frame(dialog);
   thumbnails::start_after_first_frame(dialog);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) { adjustment_drop(); }), nullptr);
   GtkWidget *main_box = ui::columns_new(dialog);
@@ -221,8 +252,8 @@ GtkWidget *prettle_dialog_new()
   keep(widgets.preview, gtk_image_new());
   // The first frame shows the run's image as it stands, which is what the
   // display image starts as: one core call, where the dialog's reduced
-  // copies cost a full-size duplicate each.  They are made by the first
-  // thumbnail, after that frame, or by whatever needs them first.
+  // copies cost a full-size duplicate each.  They are made after that
+  // frame, or by whatever needs them first.
   show_run_image(widgets.preview);
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());

@@ -65,20 +65,25 @@ std::pair<plugin::ScratchImage, double> reduced_work_copy(plugin::PreviewCopy &c
   return {plugin::work_copy_new(GIMP_DRAWABLE(copy.layer)).image, scale};
 }
 
-// The reduced copies, once per dialog: the display image with its copy of
-// the drawable, the work copy at its size, and the one thumbnails start
-// from.  No full-size duplicate outlives this.
-void make_copies()
+// The reduced copies, once per dialog, each made by the first call that
+// needs it: the display image with its copy of the drawable and the work
+// copy at its size; and the one thumbnails start from.  No full-size
+// duplicate outlives them.
+void make_display_copy()
 {
   plugin::PreviewCopy display = plugin::preview_copy_new(state.drawable);
   std::tie(state.base, state.scale) = reduced_work_copy(display);
   state.display = std::move(display.image);
   state.display_layer = display.layer;
+}
+
+void make_thumbnail_copy()
+{
   plugin::PreviewCopy small = plugin::preview_copy_new(state.drawable, thumbnail_source_size);
   std::tie(state.thumbnail_base, state.thumbnail_scale) = reduced_work_copy(small);
 }
 
-// The dialog's copies are made on first use, so that the dialog can show
+// The preview's copies are made on first use, so that the dialog can show
 // its first frame before any of them exists.
 void ensure_copies()
 {
@@ -172,7 +177,7 @@ void restart_from_run_image()
 {
   drop_saved_image();
   if (!state.base)
-    make_copies();
+    make_display_copy();
   state.preview = duplicate(state.base.get());
   state.current_effect = 0;
   state.history = {replay::Stage{}};
@@ -201,7 +206,8 @@ plugin::ScratchImage thumbnail_source()
 
 plugin::ScratchImage thumbnail_source(const replay::History &history)
 {
-  ensure_copies();
+  if (!state.thumbnail_base)
+    make_thumbnail_copy();
   plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
   replay::apply(source.get(), history, state.thumbnail_scale);
   return source;
@@ -209,7 +215,8 @@ plugin::ScratchImage thumbnail_source(const replay::History &history)
 
 double thumbnail_scale()
 {
-  ensure_copies();
+  if (!state.thumbnail_base)
+    make_thumbnail_copy();
   return state.thumbnail_scale;
 }
 

@@ -38,9 +38,9 @@ PrettleValues &pvals();
 // The work image: a scratch image of the (reduced) canvas holding a copy of the run's
 // drawable as a Normal layer at full opacity (plugin::work_copy_new), as the
 // dialog has changed it; its first selected layer is the one every effect,
-// opacity and adjustment addresses, and what OK writes back.  The dialog's
-// copies (this one, the display image and the thumbnails' small copy) are
-// made by the first call that needs one of them.
+// opacity and adjustment addresses, and what OK writes back.  It and the
+// display image are made by the first call that needs one of them, the
+// thumbnails' small copy by the first thumbnail_source().
 GimpImage *preview_image();
 
 // A duplicate of the run's image whose copy of the drawable shows the work
