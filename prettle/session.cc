@@ -206,6 +206,8 @@ plugin::ScratchImage thumbnail_source()
 
 plugin::ScratchImage thumbnail_source(const replay::History &history)
 {
+  // The session's steps stand on the preview's copies.
+  ensure_copies();
   if (!state.thumbnail_base)
     make_thumbnail_copy();
   plugin::ScratchImage source = duplicate(state.thumbnail_base.get());

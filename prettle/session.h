@@ -40,7 +40,7 @@ PrettleValues &pvals();
 // dialog has changed it; its first selected layer is the one every effect,
 // opacity and adjustment addresses, and what OK writes back.  It and the
 // display image are made by the first call that needs one of them, the
-// thumbnails' small copy by the first thumbnail_source().
+// thumbnails' small copy by the first thumbnail_source() (after them).
 GimpImage *preview_image();
 
 // A duplicate of the run's image whose copy of the drawable shows the work
