@@ -101,10 +101,17 @@ void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gi
 {
   const gint size = preview_size(width, height);
   GdkPixbuf *pixbuf = gimp_image_get_thumbnail(preview_image, size, size, GIMP_PIXBUF_SMALL_CHECKS);
+  preview_show(preview, pixbuf);
+  if (pixbuf)
+    g_object_unref(pixbuf);
+}
+
+void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf)
+{
   GObject *widget = G_OBJECT(preview);
   if (pixbuf && !g_object_get_data(widget, before_data))
     g_object_set_data_full(widget, before_data, g_object_ref(pixbuf), g_object_unref);
-  g_object_set_data_full(widget, after_data, pixbuf, g_object_unref);
+  g_object_set_data_full(widget, after_data, pixbuf ? g_object_ref(pixbuf) : nullptr, g_object_unref);
   if (!g_object_get_data(widget, held_data))
     gtk_image_set_from_pixbuf(image_of(preview), pixbuf);
 }

@@ -28,6 +28,10 @@ inline constexpr guint before_key = GDK_KEY_backslash;
 // first picture shown is kept as the photo before any change.
 void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height);
 
+// Shows `pixbuf` in `preview` as preview_update does, for a picture made
+// another way.
+void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf);
+
 // The picture a preview shows now (the one before while it is held).
 GdkPixbuf *preview_shown(GtkWidget *preview);
 

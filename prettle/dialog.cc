@@ -127,6 +127,71 @@ void set_slider(SliderField field, double value)
     gtk_range_set_value(GTK_RANGE(slider), value);
 }
 
+// Whether the drawable alone is the image's picture: its only layer, at
+// the canvas's place and size, visible, Normal at full opacity, no mask.
+bool drawable_is_the_picture()
+{
+  GimpDrawable *drawable = session::drawable();
+  if (!GIMP_IS_LAYER(drawable))
+    return false;
+  GimpLayer *layer = GIMP_LAYER(drawable);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(session::image())};
+  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
+    return false;
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  return x == 0 && y == 0 && gimp_drawable_get_width(drawable) == session::width() &&
+         gimp_drawable_get_height(drawable) == session::height() && gimp_item_get_visible(GIMP_ITEM(layer)) &&
+         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         !gimp_layer_get_mask(layer);
+}
+
+// The run's image in the preview.  The drawable's thumbnail, when it is the
+// whole picture, is scaled from the layer's pixels; the image's needs GIMP
+// to composite the full-size picture first (0.15 s and a full-size buffer
+// at 24 MP where no display of the image has done it already).
+void show_run_image(GtkWidget *preview)
+{
+  if (!drawable_is_the_picture()) {
+    ui::preview_update(preview, session::image(), session::width(), session::height());
+    return;
+  }
+  const gint size = ui::preview_size(session::width(), session::height());
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{
+      gimp_drawable_get_thumbnail(session::drawable(), size, size, GIMP_PIXBUF_SMALL_CHECKS)};
+  ui::preview_show(preview, pixbuf.get());
+}
+
+// The preview's reduced copies, made once the first frame is painted: ahead
+// of the thumbnails (which make their own small copy), behind the user's
+// input and GTK's drawing.
+guint copies_source = 0;
+
+gboolean make_preview_copies(gpointer)
+{
+  copies_source = 0;
+  session::preview_image();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer)
+{
+  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(first_frame_drawn), nullptr);
+  copies_source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 10, make_preview_copies, nullptr, nullptr);
+  return FALSE;
+}
+
+void make_copies_after_first_frame(GtkWidget *dialog)
+{
+  g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
+                     if (copies_source)
+                       g_source_remove(copies_source);
+                     copies_source = 0;
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 const DialogWidgets &dialog_widgets()
@@ -144,8 +209,13 @@ void preview_update(GtkWidget *widget)
 
 void play_history(const replay::History &history)
 {
+  const replay::History stages = look::normalized(history);
+  // The photo as it is: the first frame keeps the run's own picture, and the
+  // reduced copies wait until after it.
+  if (stages.size() == 1 && stages.front().effect == 0 && !replay::any_adjustment(stages.front().values))
+    return;
   bool first = true;
-  for (const replay::Stage &stage : look::normalized(history)) {
+  for (const replay::Stage &stage : stages) {
     if (stage.effect != 0) {
       select_effect(nullptr, nullptr, GINT_TO_POINTER(stage.effect));
       gtk_range_set_value(GTK_RANGE(widgets.effect_opacity), stage.opacity);
@@ -226,6 +296,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   widgets = {};
   gimp_ui_init("prettle");
   GtkWidget *dialog = ui::dialog_new("Prettle", "gimp-prettle", prettle_procedure_name);
+  make_copies_after_first_frame(dialog);
   thumbnails::start_after_first_frame(dialog);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) { adjustment_drop(); }), nullptr);
   GtkWidget *main_box = ui::columns_new(dialog);
@@ -243,14 +314,18 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   keep(widgets.reset, gtk_button_new_with_label("Reset"));
   pack(reset_box, widgets.reset, FALSE);
   g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
-  session::restart_from_run_image();
   keep(widgets.preview, ui::preview_new());
-  preview_update(widgets.preview);
+  // The first frame shows the run's image as it stands, which is what the
+  // display image starts as: one core call, where the dialog's reduced
+  // copies cost a full-size duplicate each.  They are made after that
+  // frame, or by whatever needs them first.
+  show_run_image(widgets.preview);
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
   GtkWidget *look_field = look_field_new();
   pack(preview_column, look_field, FALSE);
+  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
   // Before the effect pages, whose thumbnails show the session as it is.
   play_history(start);
 

@@ -65,17 +65,30 @@ std::pair<plugin::ScratchImage, double> reduced_work_copy(plugin::PreviewCopy &c
   return {plugin::work_copy_new(GIMP_DRAWABLE(copy.layer)).image, scale};
 }
 
-// The reduced copies, once per dialog: the display image with its copy of
-// the drawable, the work copy at its size, and the one thumbnails start
-// from.  No full-size duplicate outlives this.
-void make_copies()
+// The reduced copies, once per dialog, each made by the first call that
+// needs it: the display image with its copy of the drawable and the work
+// copy at its size; and the one thumbnails start from.  No full-size
+// duplicate outlives them.
+void make_display_copy()
 {
   plugin::PreviewCopy display = plugin::preview_copy_new(state.drawable);
   std::tie(state.base, state.scale) = reduced_work_copy(display);
   state.display = std::move(display.image);
   state.display_layer = display.layer;
+}
+
+void make_thumbnail_copy()
+{
   plugin::PreviewCopy small = plugin::preview_copy_new(state.drawable, thumbnail_source_size);
   std::tie(state.thumbnail_base, state.thumbnail_scale) = reduced_work_copy(small);
+}
+
+// The preview's copies are made on first use, so that the dialog can show
+// its first frame before any of them exists.
+void ensure_copies()
+{
+  if (!state.preview)
+    restart_from_run_image();
 }
 
 }  // namespace
@@ -115,6 +128,7 @@ PrettleValues &pvals()
 
 GimpImage *preview_image()
 {
+  ensure_copies();
   return state.preview.get();
 }
 
@@ -125,18 +139,19 @@ GimpDrawable *drawable()
 
 GimpImage *display_image()
 {
+  ensure_copies();
   return state.display.get();
 }
 
 GimpLayer *display_layer()
 {
+  ensure_copies();
   return state.display_layer;
 }
 
 void refresh_display_image()
 {
-  if (!state.preview)
-    return;
+  ensure_copies();
   if (!state.display_layer)
     return;
   // The work image's picture: its layer with the effect layer at its
@@ -162,7 +177,7 @@ void restart_from_run_image()
 {
   drop_saved_image();
   if (!state.base)
-    make_copies();
+    make_display_copy();
   state.preview = duplicate(state.base.get());
   state.current_effect = 0;
   state.history = {replay::Stage{}};
@@ -170,6 +185,7 @@ void restart_from_run_image()
 
 double preview_scale()
 {
+  ensure_copies();
   return state.scale;
 }
 
@@ -185,20 +201,30 @@ void record_values(const PrettleValues &values)
 
 plugin::ScratchImage thumbnail_source()
 {
+  return thumbnail_source(state.history);
+}
+
+plugin::ScratchImage thumbnail_source(const replay::History &history)
+{
+  // The session's steps stand on the preview's copies.
+  ensure_copies();
   if (!state.thumbnail_base)
-    make_copies();
+    make_thumbnail_copy();
   plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
-  replay::apply(source.get(), state.history, state.thumbnail_scale);
+  replay::apply(source.get(), history, state.thumbnail_scale);
   return source;
 }
 
 double thumbnail_scale()
 {
+  if (!state.thumbnail_base)
+    make_thumbnail_copy();
   return state.thumbnail_scale;
 }
 
 GimpImage *restart_from_saved_image()
 {
+  ensure_copies();
   if (!state.saved)
     state.saved = duplicate(state.preview.get());
   state.preview = duplicate(state.saved.get());
@@ -216,6 +242,7 @@ void drop_saved_image()
 
 void choose_effect(gint32 effect)
 {
+  ensure_copies();
   drop_saved_image();
   commit_effect();
   // The stage commit_effect opened for passes on the merged picture is

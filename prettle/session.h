@@ -38,15 +38,16 @@ PrettleValues &pvals();
 // The work image: a scratch image of the (reduced) canvas holding a copy of the run's
 // drawable as a Normal layer at full opacity (plugin::work_copy_new), as the
 // dialog has changed it; its first selected layer is the one every effect,
-// opacity and adjustment addresses, and what OK writes back.  nullptr until
-// the dialog opens.
+// opacity and adjustment addresses, and what OK writes back.  It and the
+// display image are made by the first call that needs one of them, the
+// thumbnails' small copy by the first thumbnail_source() (after them).
 GimpImage *preview_image();
 
 // A duplicate of the run's image whose copy of the drawable shows the work
 // image's picture, written back through the run image's selection as OK
 // would write it: the picture the preview shows, with the other layers and
 // the drawable's own mode and opacity.  Brought up to date by
-// refresh_display_image(); nullptr until the dialog opens.
+// refresh_display_image().
 GimpImage *display_image();
 // The display image's copy of the run's drawable.
 GimpLayer *display_layer();
@@ -58,8 +59,8 @@ GimpImage *saved_image();
 // for none.
 gint32 current_effect();
 
-// Dialog start and Reset: the preview becomes a fresh work copy of the
-// run's drawable, and the saved image goes.
+// Reset: the preview becomes a fresh work copy of the run's drawable, and
+// the saved image goes.
 void restart_from_run_image();
 
 // The preview image's pixels per pixel of the photo: the dialog works on a
@@ -75,6 +76,8 @@ void record_values(const PrettleValues &values);
 // A fresh image thumbnails are made from: the session replayed on a small
 // copy of the drawable; thumbnail_scale() is its pixels per photo pixel.
 plugin::ScratchImage thumbnail_source();
+// The same with `history` in place of the session's steps so far.
+plugin::ScratchImage thumbnail_source(const replay::History &history);
 double thumbnail_scale();
 
 // The start of an adjustment pass: the saved image is taken from the

@@ -13,10 +13,18 @@ namespace thumbnails {
 
 namespace {
 
+// The picture a page's thumbnails start from: the session's steps when the
+// page was first viewed, made into a small copy by the page's first job,
+// after the dialog's first frame.
+struct Source {
+  replay::History history;
+  plugin::ScratchImage image;
+};
+
 struct Job {
   GtkWidget *image;  // nullptr once destroyed
   gint32 effect;
-  std::shared_ptr<plugin::ScratchImage> source;
+  std::shared_ptr<Source> source;
 };
 
 struct Queue {
@@ -31,7 +39,9 @@ void make(Job &job)
 {
   if (!job.image)
     return;
-  plugin::ScratchImage copy{gimp_image_duplicate(job.source->get())};
+  if (!job.source->image)
+    job.source->image = session::thumbnail_source(job.source->history);
+  plugin::ScratchImage copy{gimp_image_duplicate(job.source->image.get())};
   gimp_image_undo_disable(copy.get());
   effects::run_effect(copy.get(), job.effect, session::thumbnail_scale());
   // One layer left makes the thumbnail's projection a copy of it: the same
@@ -100,7 +110,7 @@ void fitted_size(gint w, gint h, gint &tw, gint &th)
 
 void queue(std::vector<Cell> cells)
 {
-  auto source = std::make_shared<plugin::ScratchImage>(session::thumbnail_source());
+  auto source = std::make_shared<Source>(Source{session::history(), {}});
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
     auto job = std::make_unique<Job>(Job{cell->image, cell->effect, source});
     g_object_add_weak_pointer(G_OBJECT(job->image), reinterpret_cast<gpointer *>(&job->image));

@@ -54,6 +54,27 @@ void drain_events()
     gtk_main_iteration();
 }
 
+// The parts of OK for `history` on the run's drawable, as
+// session::write_result() does them: the work copy, the steps at full size,
+// the write-back into the drawable inside an undo group, and the flush.
+void ok_parts(const char *what, const replay::History &history)
+{
+  GimpImage *image = session::image();
+  GimpDrawable *drawable = session::drawable();
+  plugin::WorkCopy work{plugin::ScratchImage{}, nullptr};
+  const double copy = seconds([&] { work = plugin::work_copy_new(drawable); });
+  const double steps = seconds([&] { replay::apply(work.image.get(), history, 1.0, true); });
+  GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
+  const double write = seconds([&] {
+    gimp_image_undo_group_start(image);
+    plugin::write_back(result, drawable);
+    gimp_image_undo_group_end(image);
+  });
+  const double flush = seconds([] { gimp_displays_flush(); });
+  std::printf("  OK, %-13s work copy %.2f s, steps %.2f s, write-back %.2f s, flush %.2f s: steps %+.0f %%\n", what,
+              copy, steps, write, flush, 100.0 * (copy + write + flush) / steps);
+}
+
 TEST(PrettleDialogBench, WhatTheUserWaitsFor)
 {
   std::vector<double> sizes;
@@ -144,6 +165,11 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     work.image.reset();
     std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
                 seconds([] { session::write_result(); }), session_work);
+    if (mp > 1) {
+      ok_parts("one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}});
+      ok_parts("three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
+                                 replay::Stage{22, 100.0, {}}});
+    }
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
   }

@@ -146,6 +146,70 @@ TEST(PrettleDialog, PreviewFitsTheSmallerOf480AndTheLongerSide)
   }
 }
 
+// The mean and the largest difference of two pixbufs of one size, over
+// their red, green and blue.
+std::pair<double, int> pixbuf_difference(GdkPixbuf *a, GdkPixbuf *b)
+{
+  const int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
+  const int na = gdk_pixbuf_get_n_channels(a), nb = gdk_pixbuf_get_n_channels(b);
+  double sum = 0;
+  int largest = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(gdk_pixbuf_get_pixels(a)[y * gdk_pixbuf_get_rowstride(a) + x * na + c] -
+                               gdk_pixbuf_get_pixels(b)[y * gdk_pixbuf_get_rowstride(b) + x * nb + c]);
+        sum += d;
+        largest = std::max(largest, d);
+      }
+  return {sum / (3.0 * w * h), largest};
+}
+
+// The dialog's first frame has the picture in its preview before any of
+// its copies exists, and it is the picture the preview goes on to show: the
+// whole image, the other layers and the layer's mode and opacity included.
+TEST(PrettleDialog, TheFirstFrameShowsThePictureBeforeAnyCopyIsMade)
+{
+  struct Case {
+    const char *what;
+    bool layer_on_top;  // a flat Multiply layer at 60 % over the photo, the one worked on
+    int x, y, w, h;     // its place and size
+  };
+  const Case cases[] = {
+      {"one-layer photo", false, 0, 0, 0, 0},
+      {"Multiply layer over the photo", true, 0, 0, 640, 480},
+      {"smaller offset layer over the photo", true, 100, 60, 300, 200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(640, 480);
+    GimpDrawable *drawable = GIMP_DRAWABLE(image.layer);
+    if (c.layer_on_top) {
+      GimpLayer *top = add_layer(image.image.get(), c.w, c.h, c.x, c.y);
+      fill(GIMP_DRAWABLE(top), {100, 150, 200, 255});
+      gimp_layer_set_mode(top, GIMP_LAYER_MODE_MULTIPLY);
+      gimp_layer_set_opacity(top, 60.0);
+      drawable = GIMP_DRAWABLE(top);
+    }
+    const int images = image_count();
+    Dialog dialog{image.image.get(), drawable};
+    EXPECT_EQ(image_count(), images) << "no copy before the first frame";
+    GdkPixbuf *first = gtk_image_get_pixbuf(GTK_IMAGE(dialog_widgets().preview));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(first), 480);
+    EXPECT_EQ(gdk_pixbuf_get_height(first), 360);
+    g_object_ref(first);
+    preview_update(dialog_widgets().preview);
+    GdkPixbuf *later = gtk_image_get_pixbuf(GTK_IMAGE(dialog_widgets().preview));
+    ASSERT_EQ(gdk_pixbuf_get_width(later), 480);
+    ASSERT_EQ(gdk_pixbuf_get_height(later), 360);
+    const auto [mean, largest] = pixbuf_difference(first, later);
+    // Both scale the same picture to 480 pixels, by different roads.
+    EXPECT_LT(mean, 1.0) << "largest difference " << largest;
+    g_object_unref(first);
+  }
+}
+
 TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
 {
   Image image = photo(60, 40);
