@@ -194,13 +194,13 @@ TEST(PrettleDialog, TheFirstFrameShowsThePictureBeforeAnyCopyIsMade)
     const int images = image_count();
     Dialog dialog{image.image.get(), drawable};
     EXPECT_EQ(image_count(), images) << "no copy before the first frame";
-    GdkPixbuf *first = gtk_image_get_pixbuf(GTK_IMAGE(dialog_widgets().preview));
+    GdkPixbuf *first = ui::preview_shown(dialog_widgets().preview);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(first), 480);
     EXPECT_EQ(gdk_pixbuf_get_height(first), 360);
     g_object_ref(first);
     preview_update(dialog_widgets().preview);
-    GdkPixbuf *later = gtk_image_get_pixbuf(GTK_IMAGE(dialog_widgets().preview));
+    GdkPixbuf *later = ui::preview_shown(dialog_widgets().preview);
     ASSERT_EQ(gdk_pixbuf_get_width(later), 480);
     ASSERT_EQ(gdk_pixbuf_get_height(later), 360);
     const auto [mean, largest] = pixbuf_difference(first, later);
