@@ -8,11 +8,12 @@ from .errors import fail_usage
 from .gimp import TILE_CACHE_MIB, WORKER_PEAK_MIB
 from .photos import PHOTO_EXTENSIONS
 
-# Seconds a photo may take before its GIMP is ended.  One of 24 MP with a look,
-# a frame and an edge took %s s in a warm worker here; a 100 MP one is about four
-# times the work, and a slow 2-core machine running two workers takes about three
-# times as long again; the default leaves a wide margin over both.
-PHOTO_TIMEOUT = 900
+# Seconds a photo may take before its GIMP is ended.  With a look, a frame and
+# an edge, on two cores of a busy 15-core machine (GIMP 3.0.4): 17 s for a
+# 24 MP photo with two workers side by side, 83 s for a 100 MP one with one
+# worker, so about 170 s with two.  The limit stays inside for a 100 MP photo
+# on a 2-core machine three times slower with two workers, with room to spare.
+PHOTO_TIMEOUT = 1200
 
 HELP_EPILOG = """\
 recipe (at least one of the look, the frame and the edge; applied in that order):

@@ -75,8 +75,8 @@ def read_journals(output, recipe_id):
                     entry = json.loads(line)
                 except ValueError:
                     continue  # the line a killed batch left half written
-                # A failure is noted for the user and leaves the photo to do.
-                if entry.get("recipe") == recipe_id and "stamp" in entry:
+                # A failure is noted under "failed": it leaves the photo to do.
+                if entry.get("recipe") == recipe_id:
                     done[entry["output"]] = entry["stamp"]
     return done
 
@@ -130,14 +130,16 @@ class Journal:
             raise
 
     def note(self, entry):
-        self.file.write(json.dumps(dict({"recipe": self.recipe_id}, **entry)).encode() + b"\n")
+        self.file.write(json.dumps(entry).encode() + b"\n")
         self.file.flush()
 
     def done(self, photo):
-        self.note({"output": photo.name, "stamp": photo.stamp()})
+        self.note({"recipe": self.recipe_id, "output": photo.name, "stamp": photo.stamp()})
 
     def failed(self, photo):
-        self.note({"output": photo.name, "failed": photo.error})
+        # Without a "recipe" key, so that a batch of an earlier version reading the
+        # same folder (another shard's machine) passes over it.
+        self.note({"failed": self.recipe_id, "output": photo.name, "error": photo.error})
 
     def close(self):
         self.file.close()
