@@ -3,7 +3,7 @@
 
   batch_test.py GROUP SCRATCH PRETTLE RIMLINE FRAYEDGE
 
-GROUP: usage, outputs, resume, shards or arguments.  SCRATCH is a folder of
+GROUP: usage, outputs, resume, shards, arguments or timeout.  SCRATCH is a folder of
 the build tree the group may empty; the plug-in executables go into a private
 GIMP profile there.  Runs inside the project's GIMP 3 environment."""
 import hashlib
@@ -140,6 +140,7 @@ def usage():
         ([photos, "-o", out, "--edge", "1", "--edge-opacity", "101"], "percentage from 0 to 100"),
         ([photos, "-o", out, "--frame", "200377", "--workers", "0"], "at least 1"),
         ([photos, "-o", out, "--frame", "200377", "--format", "doc"], "cannot write the format doc"),
+        ([photos, "-o", out, "--frame", "200377", "--timeout", "-1"], "--timeout is in seconds, 0 for no limit"),
         ([os.path.join(scratch, "nowhere"), "-o", out, "--frame", "200377"], "no such photo or folder"),
         # Never over an original, --overwrite or not.
         ([photos, "-o", photos, "--frame", "200377", "--overwrite"], "is an input folder"),
@@ -156,8 +157,9 @@ def usage():
                                                      result.stderr.strip()))
     check(files(photos) == before and not os.path.exists(out), "the refused calls wrote nothing")
     result = batch("--help")
-    check(result.returncode == 0 and "--shard I/N" in result.stdout and "resumes" in result.stdout,
-          "--help tells the options and how a stopped batch resumes")
+    check(result.returncode == 0 and "--shard I/N" in result.stdout and "resumes" in result.stdout
+          and "took longer than N s" in result.stdout,
+          "--help tells the options, how a stopped batch resumes and what becomes of a photo that hangs")
 
 
 def outputs():
@@ -305,7 +307,36 @@ def arguments():
           and not files(out), "a wrong look is refused, saying where (%s)" % result.stderr.strip()[-300:])
 
 
+def timeout():
+    """A photo that never loads (a FIFO named .png, which GIMP waits on for ever) fails; the others go on."""
+    photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    names = make_photos(photos, broken=False)
+    hangs = os.path.join(photos, "a-hangs.png")  # the first photo of the only worker
+    os.mkfifo(hangs)
+    # One GIMP: the photos after the one that hangs can only be done by its replacement.
+    result = batch("-j", "1", "--timeout", "30", "--frame", "200377", "-o", out, photos)
+    print(result.stderr)
+    check(result.returncode == 1 and "failed:\n  %s: took longer than 30 s\n" % hangs in result.stderr,
+          "the photo that hangs fails, saying it took longer than the timeout (exit %d)" % result.returncode)
+    check("20 written, 1 failed" in result.stderr and sorted(files(out)) == sorted(names),
+          "a fresh GIMP did every other photo (%s)" % sorted(files(out)))
+    time.sleep(1)
+    check(not tagged_processes(), "the GIMP that hung is gone with its plug-ins")
+    check(not leftovers(out), "no temporary file is left")
+    journal = [line for line in open(os.path.join(out, ".prettle-batch", "done-1-of-1.jsonl"))
+               if "a-hangs.png" in line]
+    check(len(journal) == 1 and "took longer than 30 s" in journal[0], "the journal notes the failure: %s" % journal)
+
+    # The same command again tries it again, and only it.
+    os.unlink(hangs)
+    Image.new("RGB", (64, 48), (200, 30, 30)).save(hangs)
+    result = batch("-j", "1", "--timeout", "30", "--frame", "200377", "-o", out, photos)
+    check(result.returncode == 0 and "1 written, 20 done before" in result.stderr
+          and "a-hangs.png" in files(out), "a resumed batch does the photo that failed (%s)" % result.stderr.strip())
+
+
 setup()
-{"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments}[group]()
+{"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
+ "timeout": timeout}[group]()
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

@@ -27,7 +27,7 @@ said=$("$stage/usr/bin/prettle-batch" --frame 200377 -o "$stage/no-photos/out" "
 [[ $said == *"nothing to do"* ]] || fail "the installed prettle-batch does not run or find its worker: $said"
 rm -rf "$stage/no-photos"
 left=$(find "$stage" -type f | grep -v -E "/plug-ins/([a-z]+)/(\1|locale/[a-zA-Z_]+/LC_MESSAGES/\1\.mo)$" |
-       grep -v -E "/share/metainfo/[^/]+\.metainfo\.xml$|/bin/prettle-batch$|/share/prettle-plugins/prettle_batch_worker\.py$" || true)
+       grep -v -E "/share/metainfo/[^/]+\.metainfo\.xml$|/bin/prettle-batch$|/share/prettle-plugins/prettle_batch(_worker|/[a-z_]+)\.py$" || true)
 [ -z "$left" ] || fail "unexpected files installed: $left"
 
 DESTDIR="$stage" cmake --build "$build" --target uninstall >/dev/null

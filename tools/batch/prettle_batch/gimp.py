@@ -1,0 +1,134 @@
+"""The headless GIMPs of a batch: finding GIMP, its settings, starting and ending one, and what its plug-ins take."""
+import glob
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from .errors import fail_usage
+
+# Tried in this order on the PATH; the unversioned name last, since it may be another GIMP.
+GIMP_NAMES = ("gimp-console-3.2", "gimp-console-3", "gimp-console-3.0", "gimp-console")
+START_TIMEOUT = 180.0
+# GEGL's tile cache in each GIMP, in MiB.  GIMP's own default is a share of the
+# machine's memory, and a GIMP that stays up fills it: on 12 MP photos with a
+# frame and an edge it grew by about 110 MiB a photo, to 2 GiB after 15
+# (GIMP 3.0.4); capped at 512 MiB it stays below WORKER_PEAK_MIB.
+TILE_CACHE_MIB = 512
+# The largest resident size measured of one worker GIMP with its plug-ins (1516 MiB), on
+# 12 MP photos with the tile cache above (tools/bench/bench-batch); the default
+# number of workers keeps their sum within the memory available.
+WORKER_PEAK_MIB = 1536
+
+
+def find_gimp(given):
+    if given:
+        path = shutil.which(given)
+        if not path:
+            fail_usage("cannot run the GIMP binary %s" % given)
+        return path
+    for name in GIMP_NAMES:
+        path = shutil.which(name)
+        if not path:
+            continue
+        if name == "gimp-console":
+            try:
+                version = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=60).stdout
+            except (OSError, subprocess.SubprocessError):
+                continue
+            if " 3." not in version:
+                continue
+        return path
+    fail_usage("no GIMP 3 here (looked for %s on the PATH); install GIMP 3 or pass --gimp"
+               % ", ".join(GIMP_NAMES))
+
+
+def system_gimprc(gimp, cache_mib, folder):
+    """A system gimprc for the workers: the installed one's text, then the cache cap.
+
+    Given as --system-gimprc it sits under the user's gimprc, which GIMP reads
+    after it, so the user's own settings (plug-in folders, a tile-cache-size of
+    their own) stay in force and nothing is written to their profile."""
+    prefix = os.path.dirname(os.path.dirname(os.path.realpath(gimp)))
+    roots = ["/etc"] if prefix == "/usr" else [os.path.join(prefix, "etc"), "/etc"]
+    text = ""
+    for root in roots:
+        found = sorted(glob.glob(os.path.join(root, "gimp", "3.*", "gimprc")), reverse=True)
+        if found:
+            try:
+                with open(found[0], errors="replace") as installed:
+                    text = installed.read()
+            except OSError:
+                continue
+            break
+    path = os.path.join(folder, "system-gimprc")
+    with open(path, "w") as out:
+        out.write(text + "\n# prettle-batch: each worker's tile cache\n(tile-cache-size %dM)\n" % cache_mib)
+    return path
+
+
+def find_worker_script(here):
+    """The in-GIMP half, beside the command in the checkout or where an install put it."""
+    for path in (os.path.join(here, "batch", "prettle_batch_worker.py"),
+                 os.path.join(here, "..", "share", "prettle-plugins", "prettle_batch_worker.py")):
+        if os.path.isfile(path):
+            return os.path.realpath(path)
+    fail_usage("its worker script prettle_batch_worker.py is missing beside %s" % here)
+
+
+class Worker:
+    def __init__(self, number, gimp, script, address, logs, gimprc):
+        self.number = number
+        self.log_path = os.path.join(logs, "gimp-%d.log" % number)
+        self.connection = None
+        self.buffer = b""
+        self.photo = None
+        self.started = time.monotonic()
+        # Why its GIMP was ended while it worked on a photo, if the batch ended it.
+        self.ended_for = None
+        environment = dict(os.environ, PRETTLE_BATCH_SOCKET=address, PRETTLE_BATCH_WORKER=str(number))
+        with open(self.log_path, "wb") as log:
+            # A session of its own: a Ctrl+C reaches the command, which ends the GIMP and its plug-ins.
+            self.process = subprocess.Popen(
+                [gimp, "-i", "-f", "--quit", "--system-gimprc=" + gimprc, "--batch-interpreter=python-fu-eval",
+                 "-b", "exec(open(%r).read())" % script],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=environment,
+                start_new_session=True)
+
+    def send(self, message):
+        self.connection.sendall(json.dumps(message).encode() + b"\n")
+
+    def log_tail(self, lines=6):
+        try:
+            with open(self.log_path, errors="replace") as log:
+                kept = [line.rstrip() for line in log if line.strip() and "gimp_wire_read" not in line]
+        except OSError:
+            return ""
+        return "\n    ".join(kept[-lines:])
+
+    def stop(self, hard=False):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL if hard else signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+
+def check_arguments(args, arguments):
+    """A calling error when the installed plug-ins lack what the recipe needs; None when they have it."""
+    prettle, rimline, frayedge = (arguments.get(name) for name in
+                                  ("plug-in-prettle", "plug-in-rimline", "plug-in-frayedge"))
+    if (args.look or args.effect) and prettle is None:
+        return "plug-in-prettle is not installed in this GIMP"
+    if args.look and "look" not in prettle:
+        return ("this plug-in-prettle takes no \"look\" argument (it needs a newer prettle); "
+                "use --effect ID --opacity P for one effect")
+    if args.frame and rimline is None:
+        return "plug-in-rimline is not installed in this GIMP"
+    if args.frame_scale is not None and "scale" not in rimline:
+        return "this plug-in-rimline takes no \"scale\" argument (it needs a newer rimline); leave out --frame-scale"
+    if (args.edge or args.edge_file) and frayedge is None:
+        return "plug-in-frayedge is not installed in this GIMP"
+    return None

@@ -1,0 +1,219 @@
+"""The pool of GIMPs at work on a batch: it hands each a photo, notes what it did, and replaces those that stop."""
+import glob
+import json
+import os
+import selectors
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from .errors import fail_usage
+from .gimp import START_TIMEOUT, Worker, check_arguments, find_gimp, system_gimprc
+from .photos import Journal
+from .progress import Progress
+
+
+class Batch:
+    def __init__(self, args, todo, recipe, recipe_id, script):
+        self.args, self.todo, self.recipe, self.recipe_id = args, list(reversed(todo)), recipe, recipe_id
+        self.progress = Progress(len(todo))
+        self.failed, self.written = [], 0
+        self.workers = {}
+        self.started_workers = 0
+        self.arguments = None
+        self.interrupted = False
+        self.scratch = tempfile.mkdtemp(prefix="prettle-batch-")
+        self.address = os.path.join(self.scratch, "socket")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.address)
+        self.listener.listen(64)
+        self.selector = selectors.DefaultSelector()
+        self.selector.register(self.listener, selectors.EVENT_READ)
+        self.gimp, self.script = find_gimp(args.gimp), script
+        self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch)
+        try:
+            self.journal = Journal(args.output, args.shard, recipe_id)
+        except OSError:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            fail_usage("another prettle-batch is at work on %s%s" % (
+                args.output, " (shard %d/%d)" % args.shard if args.shard[1] > 1 else ""))
+        self.wanted = min(args.workers, len(todo))
+        # Replacements for workers that stop, so that one photo that ends its GIMP
+        # cannot stop the batch, while a GIMP that cannot start at all does.
+        self.spare = max(2, self.wanted)
+
+    def start_worker(self):
+        self.started_workers += 1
+        worker = Worker(self.started_workers, self.gimp, self.script, self.address, self.scratch, self.gimprc)
+        self.workers[worker.number] = worker
+
+    def busy(self):
+        return sum(1 for worker in self.workers.values() if worker.photo is not None)
+
+    def give_work(self, worker):
+        if self.interrupted or not self.todo:
+            worker.photo = None
+            try:
+                worker.send({"quit": True})
+            except OSError:
+                pass
+            return
+        photo = self.todo.pop()
+        os.makedirs(os.path.dirname(photo.target) or ".", exist_ok=True)
+        for stale in glob.glob(photo.stale):
+            os.unlink(stale)  # left by a batch that was killed
+        worker.photo, worker.since = photo, time.monotonic()
+        self.progress.started()
+        try:
+            worker.send({"input": photo.source, "output": photo.temp})
+        except OSError:
+            pass  # its GIMP stopped: reap() tells, and the photo fails with the reason
+
+    def finish(self, worker, answer):
+        photo, worker.photo = worker.photo, None
+        if answer.get("ok") and os.path.isfile(photo.temp):
+            # The journal first: a batch killed between the two lines redoes the photo.
+            self.journal.done(photo)
+            os.replace(photo.temp, photo.target)
+            self.written += 1
+        else:
+            photo.error = answer.get("error") or "GIMP wrote no file"
+            self.failed.append(photo)
+            self.journal.failed(photo)
+            if os.path.exists(photo.temp):
+                os.unlink(photo.temp)
+        self.progress.photo(photo, time.monotonic() - worker.since)
+
+    def greet(self, connection, message):
+        worker = self.workers.get(int(message["ready"]))
+        if worker is None:
+            connection.close()
+            return
+        worker.connection = connection
+        if self.arguments is None:
+            self.arguments = message["arguments"]
+            problem = check_arguments(self.args, self.arguments)
+            if problem:
+                raise SystemExit(self.calling_error(problem))
+            if self.recipe.get("look"):
+                # plug-in-prettle reads the look: a wrong one is refused with its
+                # message before any photo is touched or another GIMP starts.
+                worker.send({"check": self.recipe})
+                return
+            self.checked()
+        worker.send({"recipe": self.recipe})
+        self.give_work(worker)
+
+    def checked(self):
+        # The first GIMP has brought the profile's plug-in list up to date; the others start now.
+        while len(self.workers) < self.wanted:
+            self.start_worker()
+
+    def calling_error(self, problem):
+        self.progress.close()
+        print("prettle-batch: %s" % problem, file=sys.stderr)
+        return 2
+
+    def read(self, connection):
+        data = connection.recv(65536)
+        state = self.selector.get_key(connection).data
+        if not data:
+            self.selector.unregister(connection)
+            connection.close()
+            return
+        state["buffer"] += data
+        while b"\n" in state["buffer"]:
+            line, state["buffer"] = state["buffer"].split(b"\n", 1)
+            message = json.loads(line)
+            if "ready" in message:
+                state["worker"] = int(message["ready"])
+                self.greet(connection, message)
+            elif "checked" in message:
+                if message["checked"] is not True:
+                    raise SystemExit(self.calling_error("--look: %s" % message["checked"]))
+                self.checked()
+                worker = self.workers[state["worker"]]
+                worker.send({"recipe": self.recipe})
+                self.give_work(worker)
+            else:
+                worker = self.workers[state["worker"]]
+                self.finish(worker, message)
+                self.give_work(worker)
+
+    def reap(self):
+        """Notices GIMPs that ended or hang on a photo: their photo failed, and a fresh GIMP takes their place."""
+        timeout = self.args.timeout
+        for number, worker in list(self.workers.items()):
+            if worker.process.poll() is None:
+                now = time.monotonic()
+                if worker.connection is None and now - worker.started > START_TIMEOUT:
+                    worker.stop(hard=True)
+                    continue
+                if worker.photo is None or not timeout or now - worker.since <= timeout:
+                    continue
+                # A photo that hangs holds its GIMP for good: it ends, with its plug-ins.
+                worker.ended_for = "took longer than %g s" % timeout
+                worker.stop(hard=True)
+                try:
+                    worker.process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    continue
+            del self.workers[number]
+            if worker.connection is not None:
+                try:
+                    self.selector.unregister(worker.connection)
+                except (KeyError, ValueError):
+                    pass
+                worker.connection.close()
+            if worker.photo is not None:
+                self.finish(worker, {"ok": False, "error": worker.ended_for or
+                                     "its GIMP stopped while working on it:\n    " + worker.log_tail()})
+            elif worker.connection is None and not self.interrupted:
+                if self.arguments is None or self.spare == 0:
+                    raise SystemExit(self.calling_error("GIMP (%s) did not start the batch worker:\n    %s"
+                                                        % (self.gimp, worker.log_tail())))
+            if self.todo and not self.interrupted and len(self.workers) < self.wanted:
+                # A GIMP ended for a slow photo had started well: its replacement is no spare.
+                if worker.ended_for is not None:
+                    self.start_worker()
+                elif self.spare > 0:
+                    self.spare -= 1
+                    self.start_worker()
+
+    def run(self):
+        self.start_worker()
+        while not self.interrupted and (self.todo or self.busy()):
+            for key, _ in self.selector.select(timeout=0.5):
+                if key.fileobj is self.listener:
+                    connection, _ = self.listener.accept()
+                    self.selector.register(connection, selectors.EVENT_READ, {"buffer": b"", "worker": None})
+                else:
+                    self.read(key.fileobj)
+            self.reap()
+            if not self.workers and self.todo and not self.interrupted:
+                raise SystemExit(self.calling_error("no GIMP worker is left"))
+        self.progress.close()
+
+    def close(self):
+        deadline = time.monotonic() + (10 if self.interrupted else 60)
+        for worker in self.workers.values():
+            try:
+                if worker.connection is not None and worker.process.poll() is None and not self.interrupted:
+                    worker.send({"quit": True})
+            except OSError:
+                pass
+            if self.interrupted:
+                worker.stop()
+            try:
+                worker.process.wait(timeout=max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                worker.stop(hard=True)
+                worker.process.wait()
+            if worker.photo is not None and os.path.exists(worker.photo.temp):
+                os.unlink(worker.photo.temp)
+        self.journal.close()
+        self.listener.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
