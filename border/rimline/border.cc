@@ -235,11 +235,16 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
 
 // The preview's picture: the picture itself scaled by exactly n / S and cut
 // to the corner pieces that rimline's cuts then find where the picture's
-// own pieces went: the near ones at round(Lc x n / S), the band one repeat n
-// past them, the far ones as long past their band as the picture's are.  No
-// frame is laid at the picture's own size first: a join may lie a pixel out
-// of phase, which a reduced preview hardly shows, and the bands keep their
-// proportion.  gdk-pixbuf reduces it by area, as the result would be
+// own pieces went: the near ones at Lc' = round(Lc x n / S), the band one
+// repeat n past them, the far ones as long past their band as the picture's
+// are.  No frame is laid at the picture's own size first: the bands keep
+// their proportion.  Each of the three spans along an axis is scaled in its
+// own phase, since Lc' and the picture's scaled side are rounded: the near
+// corners from the picture's near edge, the band so that Lc' shows the
+// picture's Lc (the tiles then join as the picture's do), the far corners
+// so that the scaled side's far edge shows the picture's (on a side scaled
+// as a whole, the far band would sit up to a pixel or two off, or end in
+// clear pixels).  gdk-pixbuf reduces each by area, as the result would be
 // reduced, in a few milliseconds (GIMP's own scale of a 1000-pixel picture
 // takes 0.2 to 0.5 s).
 FramePicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
@@ -247,21 +252,31 @@ FramePicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &textur
   const gint S = texture.repeat;
   const gint tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
   const auto scaled = [n, S](gint v) { return (2 * v * n + S) / (2 * S); };
-  // The scaled side that puts rimline's long-side cuts there.
-  const auto side = [&](gint size, gint near, gint far) {
-    const double Lc = std::max(0.0, (size - near - far - S) / 2.0) + near;
-    const gint inner = std::max(0, gint(std::lround(Lc * n / S)) - scaled(near));
-    return 2 * inner + scaled(near) + scaled(far) + n;
-  };
-  const gint w = side(tw, texture.left, texture.right), h = side(th, texture.top, texture.bottom);
   const double f = double(n) / S;
+  // Along one axis: where each span starts in the scaled picture, and the
+  // offset that puts the picture there; the scaled side last.
+  struct Spans {
+    gint from[4];
+    double offset[3];
+  };
+  const auto spans = [&](gint size, gint near, gint far) {
+    const double Lc = std::max(0.0, (size - near - far - S) / 2.0) + near;
+    const gint cut = std::max(scaled(near), gint(std::lround(Lc * f)));
+    const gint side = 2 * cut - scaled(near) + scaled(far) + n;
+    return Spans{{0, cut, cut + n, side}, {0.0, cut - Lc * f, side - size * f}};
+  };
+  const Spans x = spans(tw, texture.left, texture.right), y = spans(th, texture.top, texture.bottom);
+  const gint w = x.from[3], h = y.from[3];
   plugin::ObjectPtr<GdkPixbuf> source{gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0)};
   plugin::ObjectPtr<GdkPixbuf> small{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h)};
   gdk_pixbuf_fill(small.get(), 0);
-  // Past the scaled picture's own extent the cut stays clear.
-  const gint rw = std::min(w, gint(tw * f)), rh = std::min(h, gint(th * f));
-  if (rw > 0 && rh > 0)
-    gdk_pixbuf_scale(source.get(), small.get(), 0, 0, rw, rh, 0.0, 0.0, f, f, GDK_INTERP_BILINEAR);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const gint pw = x.from[i + 1] - x.from[i], ph = y.from[j + 1] - y.from[j];
+      if (pw > 0 && ph > 0)
+        gdk_pixbuf_scale(source.get(), small.get(), x.from[i], y.from[j], pw, ph, x.offset[i], y.offset[j], f, f,
+                         GDK_INTERP_BILINEAR);
+    }
   FramePicture picture = picture_image(small.get(), texture);
   picture.top = scaled(texture.top);
   picture.bottom = scaled(texture.bottom);

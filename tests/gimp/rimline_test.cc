@@ -442,10 +442,11 @@ double reduced_difference(GimpDrawable *full, GimpDrawable *preview, int px, int
 // must look like OK's result reduced to the preview's size, about as well as
 // the frame laid at full size in phase and then reduced (border() at the
 // preview's scale, the slow way): the same canvas, and in the bands within
-// half as much again and 8 levels (measured: up to 7 levels more on the
-// instant photo, and thin bands of two or three pixels weigh heavily: a
-// seam moved by one pixel shows).  A preview with the frame at its own size
-// is far off.
+// 40 % more and 5 levels (measured: at most 3.5 levels more, except on the
+// two-pixel perforated bands, 36 % more, where a seam moved by one pixel
+// shows; far corners scaled out of phase, their last rows clear, came to 7
+// levels more on the instant photo).  A preview with the frame at its own
+// size is far off.
 TEST(RimlineBorder, APickLooksLikeTheResultReduced)
 {
   constexpr int photo_w = 1800, photo_h = 1200;
@@ -482,7 +483,7 @@ TEST(RimlineBorder, APickLooksLikeTheResultReduced)
                   key, percent, pick.difference, laid.difference, unreduced.difference);
       EXPECT_EQ(pick.w, laid.w);
       EXPECT_EQ(pick.h, laid.h);
-      EXPECT_LT(pick.difference, 1.5 * laid.difference + 8.0);
+      EXPECT_LT(pick.difference, 1.4 * laid.difference + 5.0);
       if (t->left + t->right + t->top + t->bottom > 0) {
         EXPECT_GT(unreduced.difference, pick.difference + 10.0);
       }
