@@ -49,13 +49,10 @@ export BABL_TOLERANCE=0 GIMP3_DIRECTORY="$profile" LANG="$lang" LC_ALL="$lang" L
 export PRETTLE_TEST_LOG="$log"
 unset DISPLAY
 # A private Xvfb display of the given size for GIMP and its plug-ins.
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$profile/display" >"$profile/xvfb.log" 2>&1 &
-  xvfb=$!
-  trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do [ -s "$profile/display" ] && break; sleep 0.1; done
-  [ -s "$profile/display" ] || { echo "FAIL: Xvfb did not start"; cat "$profile/xvfb.log"; exit 1; }
-  export DISPLAY=":$(head -n1 "$profile/display")"
+  trap 'kill "${xvfb:-}" 2>/dev/null || true' EXIT
+  xvfb_start "$1" "$profile/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$profile/xvfb.log"; exit 1; }
 }
 # RUN_IN_GIMP_XVFB=1: the GoogleTest cases get a display, for the dialogs.
 if [ $gui = 0 ] && [ "${RUN_IN_GIMP_XVFB:-}" = 1 ]; then
