@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
+#include "effects/fine_detail.h"
 #include "prettle.h"
 #include "session.h"
 #include "ui_support.h"
@@ -178,10 +179,11 @@ double mean_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
 }
 
 // The effect in a copy of `image`, merged, as its thumbnail.
-std::vector<Pixel> effect_thumbnail(GimpImage *image, gint32 effect, double scale, int &w, int &h)
+std::vector<Pixel> effect_thumbnail(GimpImage *image, gint32 effect, double scale, int &w, int &h,
+                                    const effects::FineDetail *detail = nullptr)
 {
   plugin::ScratchImage copy{gimp_image_duplicate(image)};
-  effects::run_effect(copy.get(), effect, scale);
+  effects::run_effect(copy.get(), effect, scale, detail);
   gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
   return thumbnail_of(copy.get(), w, h);
 }
@@ -210,11 +212,9 @@ TEST(PrettleThumbnails, TheLabTripInThisProcessMatchesTheProcedures)
 // off than one taken from the full-size result.  Christmas Eve (54)
 // overlays a colour, whose kink at mid grey the photo's 4-pixel stripes
 // cross: the mean of the overlaid stripes is not the overlay of their mean,
-// which no reduced copy can know (0.4 levels beyond on the large photo,
-// 1.7 at 4000 x 3000).
+// so its thumbnail reads the photo's fine detail, as the browser's does.
 TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
 {
-  const std::string exempt = " 54 ";
   for (int w : {640, 1600}) {
     const int h = w * 3 / 4, block = w / ui::thumbnail_size;
     Image image = photo(w, h);
@@ -222,6 +222,9 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
     session::restart_from_run_image();
     const plugin::ScratchImage small = session::thumbnail_source();
     plugin::WorkCopy full = plugin::work_copy_new(GIMP_DRAWABLE(image.layer));
+    GimpDrawable *small_layer = GIMP_DRAWABLE(plugin::first_selected_layer(small.get()));
+    const effects::FineDetail detail = effects::fine_detail(
+        GIMP_DRAWABLE(image.layer), gimp_drawable_get_width(small_layer), gimp_drawable_get_height(small_layer));
     std::string failing;
     for (int page = 0; page < catalogue::page_count; ++page)
       for (gint32 effect : catalogue::page(page).effects) {
@@ -233,7 +236,8 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
         const std::vector<Pixel> reference = area_reduced(pixels(GIMP_DRAWABLE(merged)), w, block);
         int tw = 0, th = 0, sw = 0, sh = 0;
         const std::vector<Pixel> today = thumbnail_of(result.get(), tw, th);
-        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, session::thumbnail_scale(), sw, sh);
+        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, session::thumbnail_scale(), sw, sh,
+                                                             effects::uses_fine_detail(effect) ? &detail : nullptr);
         ASSERT_EQ(tw, w / block);
         ASSERT_EQ(sw, tw);
         ASSERT_EQ(sh, th);
@@ -241,9 +245,10 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
         const double today_off = mean_difference(today, reference), reduced_off = mean_difference(reduced, reference);
         if (reduced_off > today_off + 2.0)
           failing += " " + std::to_string(effect) + " ";
-        if (exempt.find(" " + std::to_string(effect) + " ") == std::string::npos) {
-          EXPECT_LE(reduced_off, today_off + 2.0);
-        }
+        if (effects::uses_fine_detail(effect))
+          std::printf("thumbnail %4d px, effect %d: %.2f levels off, %.2f allowed\n", w, effect, reduced_off,
+                      today_off + 2.0);
+        EXPECT_LE(reduced_off, today_off + 2.0);
       }
     std::printf("thumbnail %4d px: beyond the tolerance:%s\n", w, failing.c_str());
   }
