@@ -25,8 +25,9 @@ struct Source {
   std::unique_ptr<effects::FineDetailReader> fine;
 };
 
-// About 0.03 s of reading per band on this machine (a 24 MP photo: 24 bands).
-constexpr gint fine_detail_band = 1 << 20;
+// Two megapixels: about 0.05 s of reading per band on this machine, 12
+// bands for a 24 MP photo.
+constexpr gint fine_detail_band = 1 << 21;
 
 // Fine detail describes the photo as it is, at the small copy's reduction.
 bool photo_as_is(const Source &source)

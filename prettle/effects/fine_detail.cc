@@ -41,11 +41,13 @@ void complete(FineDetailReader &reader)
 
 }  // namespace
 
+// The photo is read in 8 bits whatever its precision: the means only feed an
+// 8-bit thumbnail, and the transfer is three times faster than in float.
 FineDetailReader fine_detail_reader(GimpDrawable *photo, gint width, gint height)
 {
   FineDetailReader reader;
   reader.photo.reset(gimp_drawable_get_buffer(photo));
-  reader.format = babl_format_with_space("R'G'B'A float", gimp_drawable_get_format(photo));
+  reader.format = babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(photo));
   reader.photo_width = gimp_drawable_get_width(photo);
   reader.photo_height = gimp_drawable_get_height(photo);
   reader.detail.width = width;
@@ -64,20 +66,20 @@ bool read_band(FineDetailReader &reader, gint pixels)
   const gint w = reader.photo_width;
   const gint rows = std::clamp(pixels / std::max(1, w), 1, reader.photo_height - reader.next_row);
   const GeglRectangle band{0, reader.next_row, w, rows};
-  std::vector<float> values(4 * std::size_t(w) * std::size_t(rows));
+  std::vector<guint8> values(4 * std::size_t(w) * std::size_t(rows));
   gegl_buffer_get(reader.photo.get(), &band, 1.0, reader.format, values.data(), GEGL_AUTO_ROWSTRIDE,
                   GEGL_ABYSS_NONE);
   for (gint y = 0; y < rows; ++y) {
     const gint64 row = gint64(reader.next_row + y) * reader.detail.height / reader.photo_height;
     double *line = &reader.sums[sums_per_pixel * std::size_t(row) * std::size_t(reader.detail.width)];
-    const float *p = &values[4 * std::size_t(y) * std::size_t(w)];
+    const guint8 *p = &values[4 * std::size_t(y) * std::size_t(w)];
     for (gint x = 0; x < w; ++x, p += 4) {
       double *sum = line + sums_per_pixel * std::size_t(reader.columns[std::size_t(x)]);
-      const double a = std::clamp(p[3], 0.0f, 1.0f);
+      const double a = p[3] / 255.0;
       sum[0] += a;
       for (int c = 0; c < 3; ++c) {
-        sum[1 + c] += a * std::min(p[c], 0.5f);
-        sum[4 + c] += a * std::max(p[c], 0.5f);
+        sum[1 + c] += a * std::min(p[c] / 255.0, 0.5);
+        sum[4 + c] += a * std::max(p[c] / 255.0, 0.5);
       }
     }
   }
@@ -91,7 +93,7 @@ bool read_band(FineDetailReader &reader, gint pixels)
 FineDetail fine_detail(GimpDrawable *photo, gint width, gint height)
 {
   FineDetailReader reader = fine_detail_reader(photo, width, height);
-  while (!read_band(reader, 1 << 20)) {
+  while (!read_band(reader, 1 << 22)) {
   }
   return std::move(reader.detail);
 }
