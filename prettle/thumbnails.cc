@@ -51,14 +51,9 @@ struct Queue {
 
 Queue queue_state;
 
-void forget(Job &job)
-{
-  if (job.image)
-    g_object_remove_weak_pointer(G_OBJECT(job.image), reinterpret_cast<gpointer *>(&job.image));
-}
-
 // Whether the job is done: one that needs the photo's fine detail reads a
-// band of it per call until it has all of it.
+// band of it per call until it has all of it, and makes its thumbnail in a
+// call of its own.
 bool make(Job &job)
 {
   if (!job.image)
@@ -73,8 +68,10 @@ bool make(Job &job)
       source.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
           session::drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
     }
-    if (!effects::read_band(*source.fine, fine_detail_band))
+    if (!effects::read_all(*source.fine)) {
+      effects::read_band(*source.fine, fine_detail_band);
       return false;
+    }
     detail = &source.fine->detail;
   }
   plugin::ScratchImage copy{gimp_image_duplicate(job.source->image.get())};
@@ -88,6 +85,12 @@ bool make(Job &job)
   if (job.image)
     gtk_image_set_from_pixbuf(GTK_IMAGE(job.image), thumbnail.get());
   return true;
+}
+
+void forget(Job &job)
+{
+  if (job.image)
+    g_object_remove_weak_pointer(G_OBJECT(job.image), reinterpret_cast<gpointer *>(&job.image));
 }
 
 // Makes the first queued thumbnail, or a step of it that goes to the back

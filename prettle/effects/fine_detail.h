@@ -43,7 +43,12 @@ FineDetailReader fine_detail_reader(GimpDrawable *photo, gint width, gint height
 // Reads the next band of rows, about `pixels` pixels; true once the whole
 // photo is read, `detail` then complete.
 bool read_band(FineDetailReader &reader, gint pixels);
-// The same in one go.
+// Whether the whole photo is read.
+inline bool read_all(const FineDetailReader &reader)
+{
+  return !reader.photo;
+}
+// All bands in one go.
 FineDetail fine_detail(GimpDrawable *photo, gint width, gint height);
 
 // What an Overlay of the perceptual sRGB colour (r, g, b)/255 clipped to the
