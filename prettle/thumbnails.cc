@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "effects/engine.h"
+#include "effects/fine_detail.h"
 #include "plugin_support.h"
 #include "session.h"
 #include "ui_support.h"
@@ -19,7 +20,22 @@ namespace {
 struct Source {
   replay::History history;
   plugin::ScratchImage image;
+  // The photo's fine detail, read a band per job call by the first effect
+  // that needs it.
+  std::unique_ptr<effects::FineDetailReader> fine;
 };
+
+// Two megapixels: about 0.05 s of reading per band on this machine, 12
+// bands for a 24 MP photo.
+constexpr gint fine_detail_band = 1 << 21;
+
+// Fine detail describes the photo as it is, at the small copy's reduction.
+bool photo_as_is(const Source &source)
+{
+  const replay::History &history = source.history;
+  return history.size() == 1 && history.front().effect == 0 && !replay::any_adjustment(history.front().values) &&
+         session::thumbnail_scale() < 1.0 && gimp_image_get_base_type(session::image()) == GIMP_RGB;
+}
 
 struct Job {
   GtkWidget *image;  // nullptr once destroyed
@@ -35,15 +51,32 @@ struct Queue {
 
 Queue queue_state;
 
-void make(Job &job)
+// Whether the job is done: one that needs the photo's fine detail reads a
+// band of it per call until it has all of it, and makes its thumbnail in a
+// call of its own.
+bool make(Job &job)
 {
   if (!job.image)
-    return;
+    return true;
   if (!job.source->image)
     job.source->image = session::thumbnail_source(job.source->history);
+  const effects::FineDetail *detail = nullptr;
+  if (effects::uses_fine_detail(job.effect) && photo_as_is(*job.source)) {
+    Source &source = *job.source;
+    if (!source.fine) {
+      GimpDrawable *small = GIMP_DRAWABLE(plugin::first_selected_layer(source.image.get()));
+      source.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
+          session::drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
+    }
+    if (!effects::read_all(*source.fine)) {
+      effects::read_band(*source.fine, fine_detail_band);
+      return false;
+    }
+    detail = &source.fine->detail;
+  }
   plugin::ScratchImage copy{gimp_image_duplicate(job.source->image.get())};
   gimp_image_undo_disable(copy.get());
-  effects::run_effect(copy.get(), job.effect, session::thumbnail_scale());
+  effects::run_effect(copy.get(), job.effect, session::thumbnail_scale(), detail);
   // One layer left makes the thumbnail's projection a copy of it: the same
   // pixels without compositing the stack again.
   gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
@@ -51,12 +84,25 @@ void make(Job &job)
       gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
   if (job.image)
     gtk_image_set_from_pixbuf(GTK_IMAGE(job.image), thumbnail.get());
+  return true;
 }
 
 void forget(Job &job)
 {
   if (job.image)
     g_object_remove_weak_pointer(G_OBJECT(job.image), reinterpret_cast<gpointer *>(&job.image));
+}
+
+// Makes the first queued thumbnail, or a step of it that goes to the back
+// of the queue.
+void make_first()
+{
+  std::unique_ptr<Job> job = std::move(queue_state.jobs.front());
+  queue_state.jobs.pop_front();
+  if (make(*job))
+    forget(*job);
+  else
+    queue_state.jobs.push_back(std::move(job));
 }
 
 // One thumbnail per call, below GTK's drawing and the input events, so that
@@ -67,10 +113,7 @@ gboolean work_one(gpointer)
     queue_state.source_id = 0;
     return G_SOURCE_REMOVE;
   }
-  std::unique_ptr<Job> job = std::move(queue_state.jobs.front());
-  queue_state.jobs.pop_front();
-  make(*job);
-  forget(*job);
+  make_first();
   if (queue_state.jobs.empty()) {
     queue_state.source_id = 0;
     return G_SOURCE_REMOVE;
@@ -133,12 +176,8 @@ bool pending()
 
 void finish()
 {
-  while (!queue_state.jobs.empty()) {
-    std::unique_ptr<Job> job = std::move(queue_state.jobs.front());
-    queue_state.jobs.pop_front();
-    make(*job);
-    forget(*job);
-  }
+  while (!queue_state.jobs.empty())
+    make_first();
 }
 
 void stop()

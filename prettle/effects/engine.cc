@@ -40,7 +40,13 @@ bool works_on(GimpImage *image, gint32 effect)
   return !needs_rgb(effect) || gimp_image_get_base_type(image) == GIMP_RGB;
 }
 
-void run_effect(GimpImage *image, gint32 effect, double scale)
+bool uses_fine_detail(gint32 effect)
+{
+  const RecipeEntry *entry = find_entry(effect);
+  return entry && entry->fine_detail;
+}
+
+void run_effect(GimpImage *image, gint32 effect, double scale, const FineDetail *detail)
 {
   plugin::ContextScope context;
   GimpLayer *source = plugin::first_selected_layer(image);
@@ -48,7 +54,7 @@ void run_effect(GimpImage *image, gint32 effect, double scale)
     return;
   GimpLayer *layer = gimp_layer_copy(source);
   gimp_image_insert_layer(image, layer, nullptr, -1);
-  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image), scale};
+  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image), scale, detail};
   if (Recipe recipe = find_recipe(effect))
     recipe(frame);
 }

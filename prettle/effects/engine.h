@@ -6,12 +6,19 @@
 
 namespace effects {
 
+struct FineDetail;
+
 // Inserts the effect layer (a copy of the first selected layer, directly
 // above it, then itself the first selected layer) and runs the effect's
 // recipe on it.  An id without a recipe leaves the copy unchanged.  The
 // context's colours and pattern are the caller's again on return.
-// `scale` is the image's pixels per pixel of the photo (effects::Frame).
-void run_effect(GimpImage *image, gint32 effect, double scale = 1.0);
+// `scale` is the image's pixels per pixel of the photo and `detail` what a
+// reduced copy lost of it (effects::Frame).
+void run_effect(GimpImage *image, gint32 effect, double scale = 1.0, const FineDetail *detail = nullptr);
+
+// Whether the effect's thumbnail from a reduced copy needs the photo's fine
+// detail (fine_detail.h) to show what the effect does to the whole photo.
+bool uses_fine_detail(gint32 effect);
 
 bool has_recipe(gint32 effect);
 

@@ -2,6 +2,7 @@
 // three with a tone curve before or after the texture.
 #include "recipes.h"
 
+#include "fine_detail.h"
 #include "prettle_textures.h"
 
 namespace effects {
@@ -21,9 +22,14 @@ void bright_red(Frame &frame)
   rgb_curves(GIMP_DRAWABLE(frame.layer), bright_red_rows);
 }
 
+// On a reduced copy the Overlay comes from the photo's fine detail: the
+// light blue bends its every channel sharply at mid grey.
 void christmas_eve(Frame &frame)
 {
-  color_layer(frame, 156, 208, 240, GIMP_LAYER_MODE_OVERLAY);
+  if (frame.detail)
+    overlay_color_from_detail(frame, *frame.detail, 156, 208, 240);
+  else
+    color_layer(frame, 156, 208, 240, GIMP_LAYER_MODE_OVERLAY);
   texture_layer(frame, texture_christmas_eve, {.mode = GIMP_LAYER_MODE_SCREEN});
 }
 
@@ -72,7 +78,7 @@ void glass_drops(Frame &frame)
 
 constexpr RecipeEntry recipes[] = {
     {53, bright_red},
-    {54, christmas_eve},
+    {.effect = 54, .recipe = christmas_eve, .fine_detail = true},
     {56, night_view},
     {57, astral},
     {58, colorful_glow},

@@ -15,6 +15,7 @@ struct RecipeEntry {
   gint32 effect;
   Recipe recipe;
   bool needs_rgb = false;
+  bool fine_detail = false;  // reads Frame::detail where it is given
 };
 
 // One table per browser page, in display order.  Each recipe file checks its

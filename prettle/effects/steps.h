@@ -13,6 +13,8 @@
 
 namespace effects {
 
+struct FineDetail;
+
 // What a recipe works on.  `layer` is the effect layer until a merge replaces
 // it; merge_down() then points it at the merged layer.
 struct Frame {
@@ -23,6 +25,9 @@ struct Frame {
   // The image's pixels per pixel of the photo: 1 at full size, less on a
   // reduced copy, where numbers in pixels of the photo shrink with it.
   double scale = 1.0;
+  // On a reduced copy of the photo as it is, what the copy lost of it, for
+  // the recipes that read it (fine_detail.h); nullptr otherwise.
+  const FineDetail *detail = nullptr;
 };
 
 using Recipe = void (*)(Frame &);

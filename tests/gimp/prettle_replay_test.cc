@@ -9,8 +9,10 @@
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
+#include "effects/fine_detail.h"
 #include "prettle.h"
 #include "session.h"
+#include "thumbnails.h"
 #include "ui_support.h"
 #include "work_copy.h"
 
@@ -132,15 +134,13 @@ TEST(PrettleDialog, OkOnALargePhotoWritesWhatScriptsWrite)
   }
 }
 
-// The thumbnail of an image as RGB rows of `w` x `h`.
-std::vector<Pixel> thumbnail_of(GimpImage *image, int &w, int &h)
+// A pixbuf as RGB rows of `w` x `h`.
+std::vector<Pixel> pixbuf_pixels(GdkPixbuf *pixbuf, int &w, int &h)
 {
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{
-      gimp_image_get_thumbnail(image, ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
-  w = gdk_pixbuf_get_width(pixbuf.get());
-  h = gdk_pixbuf_get_height(pixbuf.get());
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf.get()), stride = gdk_pixbuf_get_rowstride(pixbuf.get());
-  const guchar *data = gdk_pixbuf_get_pixels(pixbuf.get());
+  w = gdk_pixbuf_get_width(pixbuf);
+  h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar *data = gdk_pixbuf_get_pixels(pixbuf);
   std::vector<Pixel> p;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -148,6 +148,14 @@ std::vector<Pixel> thumbnail_of(GimpImage *image, int &w, int &h)
       p.push_back({q[0], q[1], q[2], 255});
     }
   return p;
+}
+
+// The thumbnail of an image as RGB rows of `w` x `h`.
+std::vector<Pixel> thumbnail_of(GimpImage *image, int &w, int &h)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{
+      gimp_image_get_thumbnail(image, ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
+  return pixbuf_pixels(pixbuf.get(), w, h);
 }
 
 // The mean of each `block` x `block` square of a `w`-wide picture.
@@ -178,10 +186,11 @@ double mean_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
 }
 
 // The effect in a copy of `image`, merged, as its thumbnail.
-std::vector<Pixel> effect_thumbnail(GimpImage *image, gint32 effect, double scale, int &w, int &h)
+std::vector<Pixel> effect_thumbnail(GimpImage *image, gint32 effect, double scale, int &w, int &h,
+                                    const effects::FineDetail *detail = nullptr)
 {
   plugin::ScratchImage copy{gimp_image_duplicate(image)};
-  effects::run_effect(copy.get(), effect, scale);
+  effects::run_effect(copy.get(), effect, scale, detail);
   gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
   return thumbnail_of(copy.get(), w, h);
 }
@@ -210,11 +219,9 @@ TEST(PrettleThumbnails, TheLabTripInThisProcessMatchesTheProcedures)
 // off than one taken from the full-size result.  Christmas Eve (54)
 // overlays a colour, whose kink at mid grey the photo's 4-pixel stripes
 // cross: the mean of the overlaid stripes is not the overlay of their mean,
-// which no reduced copy can know (0.4 levels beyond on the large photo,
-// 1.7 at 4000 x 3000).
+// so its thumbnail reads the photo's fine detail, as the browser's does.
 TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
 {
-  const std::string exempt = " 54 ";
   for (int w : {640, 1600}) {
     const int h = w * 3 / 4, block = w / ui::thumbnail_size;
     Image image = photo(w, h);
@@ -222,6 +229,9 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
     session::restart_from_run_image();
     const plugin::ScratchImage small = session::thumbnail_source();
     plugin::WorkCopy full = plugin::work_copy_new(GIMP_DRAWABLE(image.layer));
+    GimpDrawable *small_layer = GIMP_DRAWABLE(plugin::first_selected_layer(small.get()));
+    const effects::FineDetail detail = effects::fine_detail(
+        GIMP_DRAWABLE(image.layer), gimp_drawable_get_width(small_layer), gimp_drawable_get_height(small_layer));
     std::string failing;
     for (int page = 0; page < catalogue::page_count; ++page)
       for (gint32 effect : catalogue::page(page).effects) {
@@ -233,7 +243,8 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
         const std::vector<Pixel> reference = area_reduced(pixels(GIMP_DRAWABLE(merged)), w, block);
         int tw = 0, th = 0, sw = 0, sh = 0;
         const std::vector<Pixel> today = thumbnail_of(result.get(), tw, th);
-        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, session::thumbnail_scale(), sw, sh);
+        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, session::thumbnail_scale(), sw, sh,
+                                                             effects::uses_fine_detail(effect) ? &detail : nullptr);
         ASSERT_EQ(tw, w / block);
         ASSERT_EQ(sw, tw);
         ASSERT_EQ(sh, th);
@@ -241,12 +252,74 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
         const double today_off = mean_difference(today, reference), reduced_off = mean_difference(reduced, reference);
         if (reduced_off > today_off + 2.0)
           failing += " " + std::to_string(effect) + " ";
-        if (exempt.find(" " + std::to_string(effect) + " ") == std::string::npos) {
-          EXPECT_LE(reduced_off, today_off + 2.0);
-        }
+        if (effects::uses_fine_detail(effect))
+          std::printf("thumbnail %4d px, effect %d: %.2f levels off, %.2f allowed\n", w, effect, reduced_off,
+                      today_off + 2.0);
+        EXPECT_LE(reduced_off, today_off + 2.0);
       }
     std::printf("thumbnail %4d px: beyond the tolerance:%s\n", w, failing.c_str());
   }
+}
+
+// The picture in the browser cell of `effect` on the page shown, nullptr
+// while it has none.
+GdkPixbuf *cell_picture(gint32 effect)
+{
+  GtkNotebook *notebook = GTK_NOTEBOOK(dialog_widgets().effect_notebook);
+  GtkWidget *box = gtk_notebook_get_nth_page(notebook, gtk_notebook_get_current_page(notebook));
+  GdkPixbuf *found = nullptr;
+  GList *boxes = gtk_container_get_children(GTK_CONTAINER(box));
+  GtkWidget *table = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(boxes->data))));
+  g_list_free(boxes);
+  GList *icons = gtk_container_get_children(GTK_CONTAINER(table));
+  for (GList *icon = icons; icon; icon = icon->next) {
+    GList *parts = gtk_container_get_children(GTK_CONTAINER(icon->data));
+    if (g_strcmp0(gtk_label_get_text(GTK_LABEL(parts->next->data)), catalogue::label(effect)) == 0)
+      found = gtk_image_get_pixbuf(GTK_IMAGE(gtk_bin_get_child(GTK_BIN(parts->data))));
+    g_list_free(parts);
+  }
+  g_list_free(icons);
+  return found;
+}
+
+// Christmas Eve's cell reads the photo's fine detail a band per call of the
+// idle work, between the other cells' thumbnails, and then shows what the
+// tolerance test measures; closing the dialog meanwhile leaves no image.
+TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
+{
+  constexpr int fashion = 3;
+  Image image = photo(2400, 1800);  // three bands
+  const int images_before = image_count();
+  {
+    Dialog dialog{image.image.get()};
+    gtk_widget_show_all(gtk_widget_get_toplevel(dialog_widgets().effect_notebook));
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), fashion);
+    // Night View (56) comes after Christmas Eve in the queue.
+    for (int i = 0; i < 10000 && !cell_picture(56); ++i)
+      g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(cell_picture(56));
+    EXPECT_FALSE(cell_picture(54));
+    EXPECT_TRUE(thumbnails::pending());
+  }
+  EXPECT_FALSE(thumbnails::pending());
+  EXPECT_EQ(image_count(), images_before);
+
+  Dialog dialog{image.image.get()};
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), fashion);
+  thumbnails::finish();
+  ASSERT_TRUE(cell_picture(54));
+  int w = 0, h = 0, sw = 0, sh = 0;
+  const std::vector<Pixel> cell = pixbuf_pixels(cell_picture(54), w, h);
+  const plugin::ScratchImage small = session::thumbnail_source();
+  GimpDrawable *small_layer = GIMP_DRAWABLE(plugin::first_selected_layer(small.get()));
+  const effects::FineDetail detail = effects::fine_detail(
+      GIMP_DRAWABLE(image.layer), gimp_drawable_get_width(small_layer), gimp_drawable_get_height(small_layer));
+  const std::vector<Pixel> expected = effect_thumbnail(small.get(), 54, session::thumbnail_scale(), sw, sh, &detail);
+  ASSERT_EQ(sw, w);
+  ASSERT_EQ(sh, h);
+  EXPECT_EQ(max_difference(cell, expected), 0);
+  const std::vector<Pixel> plain = effect_thumbnail(small.get(), 54, session::thumbnail_scale(), sw, sh);
+  EXPECT_GT(mean_difference(cell, plain), 2.0) << "the stripes' overlay, seen at the cell's size";
 }
 
 }  // namespace
