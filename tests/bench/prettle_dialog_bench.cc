@@ -176,3 +176,59 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
 }
 
 }  // namespace
+
+namespace {
+
+// Seconds of `work`, waiting at the end until GIMP has finished with `sync`.
+double timed(GimpImage *sync, const std::function<void()> &work)
+{
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  gimp_image_get_width(sync);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pieces of the dialog's reduced copies, each on its own.
+TEST(PrettleDialogBench, CopyPieces)
+{
+  std::vector<double> sizes;
+  std::istringstream list{g_getenv("BENCH_SIZES") ? g_getenv("BENCH_SIZES") : "1 12 24"};
+  for (double mp; list >> mp;)
+    sizes.push_back(mp);
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    GimpImage *run = image.image.get();
+    gimp_image_get_width(run);
+    for (int round = 0; round < 2; ++round) {
+      plugin::ScratchImage dup;
+      const double d = timed(run, [&] { dup = plugin::ScratchImage{gimp_image_duplicate(run)}; gimp_image_get_width(dup.get()); });
+      const double s = timed(dup.get(), [&] { gimp_image_scale(dup.get(), 480, 320); });
+      plugin::ScratchImage small;
+      const double s320 = timed(run, [&] {
+        small = plugin::ScratchImage{gimp_image_duplicate(dup.get())};
+        gimp_image_scale(small.get(), 320, 213);
+      });
+      plugin::ScratchImage dup2{gimp_image_duplicate(run)};
+      gimp_image_get_width(dup2.get());
+      gimp_context_push();
+      gimp_context_set_interpolation(GIMP_INTERPOLATION_LINEAR);
+      const double lin = timed(dup2.get(), [&] { gimp_image_scale(dup2.get(), 480, 320); });
+      gimp_context_pop();
+      plugin::ScratchImage dup3{gimp_image_duplicate(run)};
+      gimp_image_get_width(dup3.get());
+      GimpLayer *l = plugin::first_selected_layer(dup3.get());
+      const double strip = timed(dup3.get(), [&] { gimp_layer_resize(l, w, h / 8, 0, 0); });
+      const double sstrip = timed(dup3.get(), [&] { gimp_layer_scale(l, 480, 40, FALSE); });
+      const double thumb = timed(run, [&] {
+        g_object_unref(gimp_drawable_get_thumbnail(GIMP_DRAWABLE(image.layer), 480, 480, GIMP_PIXBUF_SMALL_CHECKS));
+      });
+      std::printf("%.0f MP: duplicate %.3f s, scale to 480 %.3f s, 320 from the 480 copy %.3f s, linear scale %.3f s, "
+                  "crop to 1/8 %.3f s, scale 1/8 strip %.3f s, drawable thumbnail 480 %.3f s\n",
+                  mp, d, s, s320, lin, strip, sstrip, thumb);
+    }
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace

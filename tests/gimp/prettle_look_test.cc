@@ -92,6 +92,8 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
   Image by_dialog = photo(600, 400), by_script = photo(600, 400);
   {
     Dialog dialog{by_dialog.image.get(), nullptr, *parsed.history};
+    // The look follows the first frame; a user's first click plays it too.
+    start_flush();
     EXPECT_EQ(look_field(), look::to_text(*parsed.history));
     EXPECT_EQ(slider(&PrettleValues::hue), -30);
     EXPECT_EQ(slider(&PrettleValues::saturation), 0);
