@@ -3,6 +3,7 @@
 #include <libgimp/gimpui.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "adjustments.h"
@@ -162,15 +163,27 @@ void show_run_image(GtkWidget *preview)
   ui::preview_show(preview, pixbuf.get());
 }
 
-// The preview's reduced copies, made once the first frame is painted: ahead
-// of the thumbnails (which make their own small copy), behind the user's
-// input and GTK's drawing.
+// The look the dialog opened with (Re-show), played once the copies exist:
+// the first frame shows the run's picture, and the look's result follows.
+std::optional<replay::History> pending_start;
+
+bool is_the_photo(const replay::History &stages)
+{
+  return stages.size() == 1 && stages.front().effect == 0 && !replay::any_adjustment(stages.front().values);
+}
+
+// The preview's reduced copies, made a piece per idle call once the first
+// frame is painted: ahead of the thumbnails, behind the user's input and
+// GTK's drawing.
 guint copies_source = 0;
 
 gboolean make_preview_copies(gpointer)
 {
+  if (!session::make_copies_step())
+    return G_SOURCE_CONTINUE;
   copies_source = 0;
   session::preview_image();
+  start_flush();
   return G_SOURCE_REMOVE;
 }
 
@@ -181,13 +194,32 @@ gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer)
   return FALSE;
 }
 
+// A click, a key or a scroll before the look is played plays it first, so
+// that the user's input lands on the look's result, as after any click.
+gboolean input_captured(GtkWidget *, GdkEvent *event, gpointer)
+{
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+      start_flush();
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
 void make_copies_after_first_frame(GtkWidget *dialog)
 {
   g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), nullptr);
+  g_signal_connect(dialog, "captured-event", G_CALLBACK(input_captured), nullptr);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
                      if (copies_source)
                        g_source_remove(copies_source);
                      copies_source = 0;
+                     pending_start.reset();
                    }),
                    nullptr);
 }
@@ -210,9 +242,7 @@ void preview_update(GtkWidget *widget)
 void play_history(const replay::History &history)
 {
   const replay::History stages = look::normalized(history);
-  // The photo as it is: the first frame keeps the run's own picture, and the
-  // reduced copies wait until after it.
-  if (stages.size() == 1 && stages.front().effect == 0 && !replay::any_adjustment(stages.front().values))
+  if (is_the_photo(stages))
     return;
   bool first = true;
   for (const replay::Stage &stage : stages) {
@@ -236,6 +266,17 @@ void play_history(const replay::History &history)
     adjustment_flush();
   }
   preview_update(widgets.preview);
+}
+
+void start_flush()
+{
+  if (!pending_start)
+    return;
+  const replay::History start = std::move(*pending_start);
+  pending_start.reset();
+  play_history(start);
+  // The pages viewed so far were queued with the photo as it opened.
+  thumbnails::record_session();
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
@@ -262,7 +303,9 @@ gboolean select_effect(GtkWidget *, GdkEventButton *event, gpointer effect)
   // click.
   if (event && event->type != GDK_BUTTON_PRESS)
     return TRUE;
-  // The click commits the picture as the sliders last set it.
+  // The click lands on the look the dialog opened with, and commits the
+  // picture as the sliders last set it.
+  start_flush();
   adjustment_flush();
   reset_adjustment();
   session::choose_effect(GPOINTER_TO_INT(effect));
@@ -277,6 +320,7 @@ gboolean select_effect(GtkWidget *, GdkEventButton *event, gpointer effect)
 
 void effect_opacity_update(GtkRange *range, gpointer)
 {
+  start_flush();
   if (session::set_effect_opacity(gtk_range_get_value(range)))
     preview_update(widgets.preview);
 }
@@ -326,8 +370,10 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   GtkWidget *look_field = look_field_new();
   pack(preview_column, look_field, FALSE);
   gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
-  // Before the effect pages, whose thumbnails show the session as it is.
-  play_history(start);
+  // After the first frame, which shows the photo at once; the effect pages
+  // queued before it re-record the session when it has been played.
+  if (!is_the_photo(look::normalized(start)))
+    pending_start = start;
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);
@@ -339,6 +385,8 @@ gboolean prettle_dialog(GimpImage *, GimpDrawable *, const replay::History &star
 {
   GtkWidget *dialog = prettle_dialog_new(start);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
+  if (response == GTK_RESPONSE_OK)
+    start_flush();
   gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_OK;
 }

@@ -25,9 +25,10 @@ struct DialogWidgets {
 };
 const DialogWidgets &dialog_widgets();
 
-// Builds and shows the dialog for the session's run image; the preview
-// image is made, `start` (the last look, when GIMP gave one) played on it
-// as the clicks that made it, and the "Basic" effect page built.
+// Builds and shows the dialog for the session's run image, with the
+// "Basic" effect page; `start` (the last look, when GIMP gave one) is
+// played as the clicks that made it once the first frame is drawn and the
+// preview's copies exist, or at the user's first input (start_flush()).
 GtkWidget *prettle_dialog_new(const replay::History &start = {});
 // Shows the modal dialog for the session's run image (`image`) and drawable,
 // opened with `start`; TRUE when the user pressed OK.
@@ -37,6 +38,11 @@ gboolean prettle_dialog(GimpImage *image, GimpDrawable *drawable, const replay::
 // and slider moves run, stage by stage: afterwards the session, the
 // preview, the sliders and Effect Opacity are as after those clicks.
 void play_history(const replay::History &history);
+
+// Plays the look the dialog opened with now, if it waits for the dialog's
+// reduced copies (the first frame shows the photo, the look follows as
+// soon as they exist); the thumbnails queued so far then show its result.
+void start_flush();
 
 // Commits the current effect, if any, into the work image.
 void apply_effect();

@@ -2,8 +2,11 @@
 
 #include "effects/engine.h"
 #include "plugin_support.h"
+#include "ui_support.h"
 #include "work_copy.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -54,44 +57,196 @@ plugin::ScratchImage duplicate(GimpImage *image)
   return copy;
 }
 
-// A work copy of the drawable's counterpart in a duplicate of the run image
-// reduced to fit `size` (never enlarged), and its pixels per photo pixel.
-// The drawable itself when it has no counterpart (not a layer).
-std::pair<plugin::ScratchImage, double> reduced_work_copy(plugin::PreviewCopy &copy)
+// A work copy of `layer`, the drawable's counterpart in a reduced copy of
+// the run image, and its pixels per photo pixel.  The drawable itself when
+// it has no counterpart (not a layer).
+std::pair<plugin::ScratchImage, double> reduced_work_copy(GimpImage *copy, GimpLayer *layer)
 {
-  if (!copy.layer)
+  if (!layer)
     return {plugin::work_copy_new(state.drawable).image, 1.0};
-  const double scale = double(gimp_image_get_width(copy.image.get())) / double(state.width);
-  return {plugin::work_copy_new(GIMP_DRAWABLE(copy.layer)).image, scale};
+  const double scale = double(gimp_image_get_width(copy)) / double(state.width);
+  return {plugin::work_copy_new(GIMP_DRAWABLE(layer)).image, scale};
 }
 
-// The reduced copies, once per dialog, each made by the first call that
-// needs it: the display image with its copy of the drawable and the work
-// copy at its size; and the one thumbnails start from.  No full-size
-// duplicate outlives them.
-void make_display_copy()
+// The size of the run image reduced to fit a square of `size`, never
+// enlarged, rounded as gimp_image_scale is given it.
+std::pair<gint, gint> reduced_size(gint w, gint h, gint size)
 {
-  plugin::PreviewCopy display = plugin::preview_copy_new(state.drawable);
-  std::tie(state.base, state.scale) = reduced_work_copy(display);
-  state.display = std::move(display.image);
-  state.display_layer = display.layer;
+  if (std::max(w, h) <= size)
+    return {w, h};
+  const double factor = double(size) / std::max(w, h);
+  return {std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor)))};
 }
 
+// Whether the drawable alone makes the display copy: the image's only
+// layer, covering the canvas, Normal at full opacity, visible, no mask, and
+// no selection to write through.  Its reduced copy is then scaled in strips.
+bool drawable_alone()
+{
+  if (!GIMP_IS_LAYER(state.drawable) || gimp_image_get_base_type(state.image) == GIMP_INDEXED)
+    return false;
+  GimpLayer *layer = GIMP_LAYER(state.drawable);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(state.image)};
+  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr || gimp_item_is_group(GIMP_ITEM(layer)))
+    return false;
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(state.drawable, &x, &y);
+  return x == 0 && y == 0 && gimp_drawable_get_width(state.drawable) == state.width &&
+         gimp_drawable_get_height(state.drawable) == state.height && gimp_item_get_visible(GIMP_ITEM(layer)) &&
+         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         !gimp_layer_get_mask(layer) && gimp_selection_is_empty(state.image);
+}
+
+// Photo pixels a strip covers: GIMP scales about 3 MP in 0.02-0.05 s on
+// this machine, so that no piece of the work stays long on the main loop.
+constexpr double strip_pixels = 3e6;
+// Rows of the reduced copy computed above and below a strip and thrown
+// away: the resampler reads past a crop's edge.
+constexpr gint strip_margin = 3;
+
+// The reduced copies are made a piece at a time (make_copies_step): a
+// strip of the display copy, or a duplicate, or a scale.
+struct Build {
+  enum class Step { begin, strips, scale, thumbnails, done } step = Step::begin;
+  plugin::ScratchImage image;  // the display copy being made
+  GimpLayer *layer = nullptr;  // its copy of the drawable
+  gint width = 0, height = 0;  // its size
+  gint row = 0;                // the next strip's first row
+  gint strip_rows = 0;
+};
+
+Build build;
+
+// The display copy of a one-layer picture: an image of the reduced size
+// with an empty layer of the drawable's type.
+void begin_strips()
+{
+  const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
+  build.image = plugin::ScratchImage{
+      gimp_image_new_with_precision(w, h, gimp_image_get_base_type(state.image), gimp_image_get_precision(state.image))};
+  gimp_image_undo_disable(build.image.get());
+  if (plugin::ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(state.image)})
+    gimp_image_set_color_profile(build.image.get(), profile.get());
+  plugin::GFreePtr<gchar> name{gimp_item_get_name(GIMP_ITEM(state.drawable))};
+  build.layer = gimp_layer_new(build.image.get(), name.get(), w, h, gimp_drawable_type(state.drawable), 100.0,
+                               GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(build.image.get(), build.layer, nullptr, 0);
+  build.width = w;
+  build.height = h;
+  const double strips = std::ceil(double(state.width) * double(state.height) / strip_pixels);
+  build.strip_rows = std::max(1, int(std::ceil(h / strips)));
+  build.row = 0;
+}
+
+// Rows [row, row + strip_rows) of the display copy: the photo's rows that
+// they come from (and a margin) cropped from a copy of the drawable and
+// scaled onto the same grid a scale of the whole image has.
+void scale_strip()
+{
+  GimpImage *image = build.image.get();
+  const double fy = double(build.height) / state.height;
+  const gint r0 = build.row, r1 = std::min(build.height, build.row + build.strip_rows);
+  const gint top = std::max(0, int(std::floor((r0 - strip_margin) / fy)));
+  const gint bottom = std::min(state.height, int(std::ceil((r1 + strip_margin) / fy)));
+  GimpLayer *strip = gimp_layer_new_from_drawable(state.drawable, image);
+  gimp_image_insert_layer(image, strip, nullptr, 1);
+  gimp_layer_resize(strip, state.width, bottom - top, 0, -top);
+  GimpItem *item = gimp_item_transform_scale(GIMP_ITEM(strip), 0.0, top * fy, double(build.width), bottom * fy);
+  GimpDrawable *scaled = item && GIMP_IS_DRAWABLE(item) ? GIMP_DRAWABLE(item) : nullptr;
+  if (scaled) {
+    gint x = 0, y = 0;
+    gimp_drawable_get_offsets(scaled, &x, &y);
+    plugin::ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(scaled)};
+    plugin::ObjectPtr<GeglBuffer> to{gimp_drawable_get_buffer(GIMP_DRAWABLE(build.layer))};
+    const GeglRectangle source{-x, r0 - y, build.width, r1 - r0};
+    const GeglRectangle target{0, r0, build.width, r1 - r0};
+    gegl_buffer_copy(from.get(), &source, GEGL_ABYSS_NONE, to.get(), &target);
+    gegl_buffer_flush(to.get());
+  }
+  gimp_image_remove_layer(image, GIMP_LAYER(scaled ? GIMP_ITEM(scaled) : GIMP_ITEM(strip)));
+  build.row = r1;
+}
+
+// The display copy is complete: the work copy at its size, which Reset
+// starts from.
+void finish_display_copy()
+{
+  std::tie(state.base, state.scale) = reduced_work_copy(build.image.get(), build.layer);
+  state.display = std::move(build.image);
+  state.display_layer = build.layer;
+}
+
+// The copy thumbnails start from, reduced from the display copy: the same
+// layers, a sixth of a preview's pixels to scale.
 void make_thumbnail_copy()
 {
-  plugin::PreviewCopy small = plugin::preview_copy_new(state.drawable, thumbnail_source_size);
-  std::tie(state.thumbnail_base, state.thumbnail_scale) = reduced_work_copy(small);
+  if (!state.display_layer) {
+    state.thumbnail_base = plugin::work_copy_new(state.drawable).image;
+    state.thumbnail_scale = 1.0;
+    return;
+  }
+  GimpImage *display = state.display.get();
+  plugin::ScratchImage copy = duplicate(display);
+  const auto [w, h] =
+      reduced_size(gimp_image_get_width(display), gimp_image_get_height(display), thumbnail_source_size);
+  if (w != gimp_image_get_width(display) || h != gimp_image_get_height(display))
+    gimp_image_scale(copy.get(), w, h);
+  std::tie(state.thumbnail_base, state.thumbnail_scale) =
+      reduced_work_copy(copy.get(), plugin::counterpart(copy.get(), GIMP_DRAWABLE(state.display_layer)));
 }
 
 // The preview's copies are made on first use, so that the dialog can show
 // its first frame before any of them exists.
 void ensure_copies()
 {
+  while (!make_copies_step()) {
+  }
   if (!state.preview)
     restart_from_run_image();
 }
 
 }  // namespace
+
+bool make_copies_step()
+{
+  switch (build.step) {
+    case Build::Step::begin:
+      if (drawable_alone()) {
+        begin_strips();
+        build.step = Build::Step::strips;
+      } else {
+        // Other layers, a selection, offsets: the whole image, duplicated
+        // now and reduced in the next piece.
+        build.image = duplicate(state.image);
+        build.step = Build::Step::scale;
+      }
+      return false;
+    case Build::Step::strips:
+      scale_strip();
+      if (build.row >= build.height) {
+        gimp_drawable_update(GIMP_DRAWABLE(build.layer), 0, 0, build.width, build.height);
+        finish_display_copy();
+        build.step = Build::Step::thumbnails;
+      }
+      return false;
+    case Build::Step::scale: {
+      const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
+      if (w != state.width || h != state.height)
+        gimp_image_scale(build.image.get(), w, h);
+      build.layer = plugin::counterpart(build.image.get(), state.drawable);
+      finish_display_copy();
+      build.step = Build::Step::thumbnails;
+      return false;
+    }
+    case Build::Step::thumbnails:
+      make_thumbnail_copy();
+      build.step = Build::Step::done;
+      return true;
+    case Build::Step::done:
+      return true;
+  }
+  return true;
+}
 
 Run::Run(GimpImage *image, GimpDrawable *drawable)
 {
@@ -103,6 +258,7 @@ Run::Run(GimpImage *image, GimpDrawable *drawable)
 
 Run::~Run()
 {
+  build = Build{};
   state = State{};
 }
 
@@ -176,8 +332,8 @@ gint32 current_effect()
 void restart_from_run_image()
 {
   drop_saved_image();
-  if (!state.base)
-    make_display_copy();
+  while (!make_copies_step()) {
+  }
   state.preview = duplicate(state.base.get());
   state.current_effect = 0;
   state.history = {replay::Stage{}};
@@ -208,8 +364,6 @@ plugin::ScratchImage thumbnail_source(const replay::History &history)
 {
   // The session's steps stand on the preview's copies.
   ensure_copies();
-  if (!state.thumbnail_base)
-    make_thumbnail_copy();
   plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
   replay::apply(source.get(), history, state.thumbnail_scale);
   return source;
@@ -217,8 +371,7 @@ plugin::ScratchImage thumbnail_source(const replay::History &history)
 
 double thumbnail_scale()
 {
-  if (!state.thumbnail_base)
-    make_thumbnail_copy();
+  ensure_copies();
   return state.thumbnail_scale;
 }
 

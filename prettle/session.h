@@ -43,6 +43,12 @@ PrettleValues &pvals();
 // thumbnails' small copy by the first thumbnail_source() (after them).
 GimpImage *preview_image();
 
+// Makes the next piece of the reduced copies, each a small part of the
+// work (a strip of the display copy, a duplicate, a scale) so that the
+// dialog can make them between the user's events; true once they all
+// exist.  Whatever needs a copy first makes the rest at once.
+bool make_copies_step();
+
 // A duplicate of the run's image whose copy of the drawable shows the work
 // image's picture, written back through the run image's selection as OK
 // would write it: the picture the preview shows, with the other layers and

@@ -162,6 +162,13 @@ void queue(std::vector<Cell> cells)
   schedule();
 }
 
+void record_session()
+{
+  for (auto &job : queue_state.jobs)
+    if (!job->source->image)
+      job->source->history = session::history();
+}
+
 void start_after_first_frame(GtkWidget *dialog)
 {
   stop();

@@ -21,6 +21,9 @@ void fitted_size(gint w, gint h, gint &tw, gint &th);
 
 // Queues the cells of a page just viewed, ahead of the pages viewed before.
 void queue(std::vector<Cell> cells);
+// The queued pages whose small copy is not made yet start from the
+// session's steps as they stand now.
+void record_session();
 // Starts the work after the next frame of `dialog`; the work stops and
 // every queued image goes when the dialog is destroyed.
 void start_after_first_frame(GtkWidget *dialog);

@@ -48,10 +48,33 @@ double resident_mb(pid_t pid)
   return kb / 1024.0;
 }
 
-void drain_events()
+// The longest single main-loop iteration seen by iterate().
+double longest_piece = 0;
+
+void iterate()
 {
-  while (gtk_events_pending())
+  const gint64 begin = g_get_monotonic_time();
+  gtk_main_iteration();
+  longest_piece = std::max(longest_piece, double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC);
+}
+
+// Opens the dialog (with `start`, as Re-show does) and waits until its
+// first frame is painted; the seconds that took.
+double open_dialog(GtkWidget *&dialog, const replay::History &start = {})
+{
+  static gint64 painted = 0;
+  painted = 0;
+  const gint64 begin = g_get_monotonic_time();
+  dialog = prettle_dialog_new(start);
+  g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) -> gboolean {
+                           if (!painted)
+                             painted = g_get_monotonic_time();
+                           return FALSE;
+                         }),
+                         nullptr);
+  while (!painted)
     gtk_main_iteration();
+  return double(painted - begin) / G_USEC_PER_SEC;
 }
 
 // The parts of OK for `history` on the run's drawable, as
@@ -84,33 +107,44 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
   for (double mp : sizes) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
+    // Re-show: the dialog opened with a look of two effects and a slider,
+    // until its preview shows the look and the Basic page is complete.
+    {
+      const session::Run run{image.image.get()};
+      GtkWidget *reshown = nullptr;
+      longest_piece = 0;
+      const gint64 begin = g_get_monotonic_time();
+      const double shown = open_dialog(reshown, {replay::Stage{}, replay::Stage{2, 70.0, {}},
+                                                 replay::Stage{14, 50.0, {.brightness = 20}}});
+      while (std::string(gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look))) == "look 1:")
+        iterate();
+      const double played = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
+      while (thumbnails::pending())
+        iterate();
+      const double complete = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
+      std::printf("%.0f MP Re-show: dialog on screen %.2f s, the look shown %.2f s, Basic page complete %.2f s, "
+                  "longest main-loop piece after the first frame %.2f s\n",
+                  mp, shown, played, complete, longest_piece);
+      gtk_widget_destroy(reshown);
+    }
     const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
     const DialogWidgets &widgets = dialog_widgets();
-    // Until the dialog has painted its first frame, the photo in it.
-    static gint64 painted = 0;
-    painted = 0;
-    const gint64 begin = g_get_monotonic_time();
-    dialog = prettle_dialog_new();
-    g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) -> gboolean {
-                             if (!painted)
-                               painted = g_get_monotonic_time();
-                             return FALSE;
-                           }),
-                           nullptr);
-    while (!painted)
-      gtk_main_iteration();
-    const double start = double(painted - begin) / G_USEC_PER_SEC;
+    const double start = open_dialog(dialog);
+    longest_piece = 0;
     const double basic = seconds([] {
-      drain_events();
+      while (gtk_events_pending())
+        iterate();
       while (thumbnails::pending())
-        gtk_main_iteration();
+        iterate();
     });
+    const double longest_start = longest_piece;
     GtkWidget *opacity = widgets.effect_opacity;
     GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
     GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
-    std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later\n", mp,
-                w, h, start, basic);
+    std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later, "
+                "longest main-loop piece %.2f s\n",
+                mp, w, h, start, basic, longest_start);
     for (int page = 1; page < catalogue::page_count; ++page)
       std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
                     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
@@ -172,6 +206,62 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     }
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Seconds of `work`, waiting at the end until GIMP has finished with `sync`.
+double timed(GimpImage *sync, const std::function<void()> &work)
+{
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  gimp_image_get_width(sync);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pieces of the dialog's reduced copies, each on its own.
+TEST(PrettleDialogBench, CopyPieces)
+{
+  std::vector<double> sizes;
+  std::istringstream list{g_getenv("BENCH_SIZES") ? g_getenv("BENCH_SIZES") : "1 12 24"};
+  for (double mp; list >> mp;)
+    sizes.push_back(mp);
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    GimpImage *run = image.image.get();
+    gimp_image_get_width(run);
+    for (int round = 0; round < 2; ++round) {
+      plugin::ScratchImage dup;
+      const double d = timed(run, [&] { dup = plugin::ScratchImage{gimp_image_duplicate(run)}; gimp_image_get_width(dup.get()); });
+      const double s = timed(dup.get(), [&] { gimp_image_scale(dup.get(), 480, 320); });
+      plugin::ScratchImage small;
+      const double s320 = timed(run, [&] {
+        small = plugin::ScratchImage{gimp_image_duplicate(dup.get())};
+        gimp_image_scale(small.get(), 320, 213);
+      });
+      plugin::ScratchImage dup2{gimp_image_duplicate(run)};
+      gimp_image_get_width(dup2.get());
+      gimp_context_push();
+      gimp_context_set_interpolation(GIMP_INTERPOLATION_LINEAR);
+      const double lin = timed(dup2.get(), [&] { gimp_image_scale(dup2.get(), 480, 320); });
+      gimp_context_pop();
+      plugin::ScratchImage dup3{gimp_image_duplicate(run)};
+      gimp_image_get_width(dup3.get());
+      GimpLayer *l = plugin::first_selected_layer(dup3.get());
+      const double strip = timed(dup3.get(), [&] { gimp_layer_resize(l, w, h / 8, 0, 0); });
+      const double sstrip = timed(dup3.get(), [&] { gimp_layer_scale(l, 480, 40, FALSE); });
+      const double thumb = timed(run, [&] {
+        g_object_unref(gimp_drawable_get_thumbnail(GIMP_DRAWABLE(image.layer), 480, 480, GIMP_PIXBUF_SMALL_CHECKS));
+      });
+      std::printf("%.0f MP: duplicate %.3f s, scale to 480 %.3f s, 320 from the 480 copy %.3f s, linear scale %.3f s, "
+                  "crop to 1/8 %.3f s, scale 1/8 strip %.3f s, drawable thumbnail 480 %.3f s\n",
+                  mp, d, s, s320, lin, strip, sstrip, thumb);
+    }
+    std::fflush(stdout);
   }
 }
 

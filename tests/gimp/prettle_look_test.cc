@@ -7,7 +7,13 @@
 #include "adjustments.h"
 #include "dialog.h"
 #include "look.h"
+#include "catalogue.h"
+#include "plugin_support.h"
 #include "session.h"
+#include "thumbnails.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <string>
 
@@ -92,6 +98,8 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
   Image by_dialog = photo(600, 400), by_script = photo(600, 400);
   {
     Dialog dialog{by_dialog.image.get(), nullptr, *parsed.history};
+    // The look follows the first frame; a user's first click plays it too.
+    start_flush();
     EXPECT_EQ(look_field(), look::to_text(*parsed.history));
     EXPECT_EQ(slider(&PrettleValues::hue), -30);
     EXPECT_EQ(slider(&PrettleValues::saturation), 0);
@@ -102,6 +110,70 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
   ASSERT_EQ(run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, look::to_text(*parsed.history)).status,
             GIMP_PDB_SUCCESS);
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), pixels(GIMP_DRAWABLE(by_dialog.layer))), 0);
+}
+
+// The thumbnail in the Basic page's cell of `effect`, as a new reference.
+plugin::ObjectPtr<GdkPixbuf> basic_thumbnail(gint32 effect)
+{
+  GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), 0);
+  plugin::ObjectPtr<GdkPixbuf> found;
+  auto search = [&](auto &self, GtkWidget *widget) -> void {
+    if (found || !GTK_IS_CONTAINER(widget))
+      return;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    // A cell: the thumbnail's event box over the effect's label.
+    if (g_list_length(children) == 2 && GTK_IS_EVENT_BOX(children->data) && GTK_IS_LABEL(children->next->data) &&
+        std::string(gtk_label_get_text(GTK_LABEL(children->next->data))) == catalogue::label(effect)) {
+      if (GdkPixbuf *shown = gtk_image_get_pixbuf(GTK_IMAGE(gtk_bin_get_child(GTK_BIN(children->data)))))
+        found.reset(GDK_PIXBUF(g_object_ref(shown)));
+    }
+    for (GList *child = children; child; child = child->next)
+      self(self, GTK_WIDGET(child->data));
+    g_list_free(children);
+  };
+  search(search, page);
+  return found;
+}
+
+// Re-show plays the look after the first frame; the Basic page, queued
+// before it, still shows the look's result, as the thumbnails of a dialog
+// where the same clicks came first.
+TEST(PrettleLook, TheBasicThumbnailsOfAReshownDialogShowTheLook)
+{
+  const look::Parsed parsed = look::parse("look 1: contrast 30 14@60 saturation -40");
+  ASSERT_TRUE(parsed.history) << parsed.error;
+  const gint32 effect = catalogue::page(0).effects.front();
+  Image image = photo(300, 200);
+  enum class Start { photo, reshown, clicked };
+  auto thumbnail = [&](Start start) {
+    Dialog dialog{image.image.get(), nullptr, start == Start::reshown ? *parsed.history : replay::History{}};
+    if (start == Start::clicked) {
+      play_history(*parsed.history);
+      thumbnails::record_session();
+    }
+    // Until the look is played and the page complete, as the main loop
+    // does them after the first frame.
+    while (thumbnails::pending() || (start != Start::photo && look_field() == "look 1:"))
+      gtk_main_iteration();
+    return basic_thumbnail(effect);
+  };
+  const plugin::ObjectPtr<GdkPixbuf> bare = thumbnail(Start::photo);
+  const plugin::ObjectPtr<GdkPixbuf> reshown = thumbnail(Start::reshown);
+  const plugin::ObjectPtr<GdkPixbuf> clicked = thumbnail(Start::clicked);
+  ASSERT_TRUE(bare && reshown && clicked);
+  auto difference = [](GdkPixbuf *a, GdkPixbuf *b) {
+    const int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a), n = gdk_pixbuf_get_n_channels(a);
+    int largest = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * n; ++x)
+        largest = std::max(largest, std::abs(gdk_pixbuf_get_pixels(a)[y * gdk_pixbuf_get_rowstride(a) + x] -
+                                             gdk_pixbuf_get_pixels(b)[y * gdk_pixbuf_get_rowstride(b) + x]));
+    return largest;
+  };
+  ASSERT_EQ(gdk_pixbuf_get_width(reshown.get()), gdk_pixbuf_get_width(clicked.get()));
+  ASSERT_EQ(gdk_pixbuf_get_height(reshown.get()), gdk_pixbuf_get_height(clicked.get()));
+  EXPECT_LE(difference(reshown.get(), clicked.get()), 1);
+  EXPECT_GT(difference(reshown.get(), bare.get()), 20) << "the Basic page shows the bare photo";
 }
 
 TEST(PrettleLook, AWrongLookIsACallingErrorThatSaysWhere)
