@@ -313,7 +313,8 @@ void preview_update(GtkWidget *widget)
 {
   session::refresh_display_image();
   ui::preview_update(widget, session::display_image(), session::width(), session::height());
-  if (widgets.look)
+  // The look the dialog opened with shows once all of it is played.
+  if (widgets.look && !pending_start)
     gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
 }
 
