@@ -163,27 +163,104 @@ void show_run_image(GtkWidget *preview)
   ui::preview_show(preview, pixbuf.get());
 }
 
-// The look the dialog opened with (Re-show), played once the copies exist:
-// the first frame shows the run's picture, and the look's result follows.
-std::optional<replay::History> pending_start;
+// The look the dialog opened with (Re-show), played once the copies exist,
+// a piece per idle call: the first frame shows the run's picture, and the
+// look's result follows stage by stage.  A piece is an effect's click with
+// its opacity, or a slider pass (after merging the effect below it).
+struct StartPiece {
+  replay::Stage stage;
+  bool first;      // the photo's own stage: nothing to merge before its pass
+  bool pass;       // the stage's slider pass, not its effect's click
+};
+std::optional<std::vector<StartPiece>> pending_start;
+std::size_t next_start_piece = 0;
+// A piece is being played: the handlers it drives must not play the rest.
+bool playing_start = false;
+
+std::vector<StartPiece> start_pieces(const replay::History &stages)
+{
+  std::vector<StartPiece> pieces;
+  bool first = true;
+  for (const replay::Stage &stage : stages) {
+    if (stage.effect != 0)
+      pieces.push_back({stage, first, false});
+    if ((stage.effect == 0 && !first) || replay::any_adjustment(stage.values))
+      pieces.push_back({stage, first, true});
+    first = false;
+  }
+  return pieces;
+}
 
 bool is_the_photo(const replay::History &stages)
 {
   return stages.size() == 1 && stages.front().effect == 0 && !replay::any_adjustment(stages.front().values);
 }
 
+// A click on the stage's effect with its opacity, or the stage's sliders
+// set and their pass run.
+void play_piece(const StartPiece &piece)
+{
+  const replay::Stage &stage = piece.stage;
+  if (!piece.pass) {
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(stage.effect));
+    gtk_range_set_value(GTK_RANGE(widgets.effect_opacity), stage.opacity);
+    return;
+  }
+  if (stage.effect == 0 && !piece.first) {
+    // The sliders that follow adjust the picture with the effect merged.
+    adjustment_flush();
+    reset_adjustment();
+    apply_effect();
+  }
+  for (const look::Slider &slider : look::sliders)
+    std::visit(
+        [&](auto field) {
+          if (stage.values.*field != 0)
+            set_slider(field, double(stage.values.*field));
+        },
+        slider.field);
+  adjustment_flush();
+}
+
+// Plays the dialog's next start piece; false once the whole look is shown
+// (the Look field then says it, and the pages viewed so far start from it).
+bool play_next_start_piece()
+{
+  if (!pending_start)
+    return false;
+  playing_start = true;
+  if (next_start_piece < pending_start->size())
+    play_piece((*pending_start)[next_start_piece++]);
+  playing_start = false;
+  if (next_start_piece < pending_start->size())
+    return true;
+  pending_start.reset();
+  next_start_piece = 0;
+  preview_update(widgets.preview);
+  // The pages viewed so far were queued with the photo as it opened.
+  thumbnails::record_session();
+  return false;
+}
+
 // The preview's reduced copies, made a piece per idle call once the first
-// frame is painted: ahead of the thumbnails, behind the user's input and
-// GTK's drawing.
+// frame is painted, and then the start's pieces: ahead of the thumbnails,
+// behind the user's input and GTK's drawing.
 guint copies_source = 0;
+bool copies_made = false;
 
 gboolean make_preview_copies(gpointer)
 {
-  if (!session::make_copies_step())
+  if (!copies_made) {
+    copies_made = session::make_copies_step();
+    if (!copies_made)
+      return G_SOURCE_CONTINUE;
+    session::preview_image();
+    if (pending_start)
+      return G_SOURCE_CONTINUE;
+  } else if (play_next_start_piece()) {
     return G_SOURCE_CONTINUE;
+  }
   copies_source = 0;
-  session::preview_image();
-  start_flush();
   return G_SOURCE_REMOVE;
 }
 
@@ -219,6 +296,7 @@ void make_copies_after_first_frame(GtkWidget *dialog)
                      if (copies_source)
                        g_source_remove(copies_source);
                      copies_source = 0;
+                     copies_made = false;
                      pending_start.reset();
                    }),
                    nullptr);
@@ -235,7 +313,8 @@ void preview_update(GtkWidget *widget)
 {
   session::refresh_display_image();
   ui::preview_update(widget, session::display_image(), session::width(), session::height());
-  if (widgets.look)
+  // The look the dialog opened with shows once all of it is played.
+  if (widgets.look && !pending_start)
     gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
 }
 
@@ -244,39 +323,17 @@ void play_history(const replay::History &history)
   const replay::History stages = look::normalized(history);
   if (is_the_photo(stages))
     return;
-  bool first = true;
-  for (const replay::Stage &stage : stages) {
-    if (stage.effect != 0) {
-      select_effect(nullptr, nullptr, GINT_TO_POINTER(stage.effect));
-      gtk_range_set_value(GTK_RANGE(widgets.effect_opacity), stage.opacity);
-    } else if (!first) {
-      // The sliders that follow adjust the picture with the effect merged.
-      adjustment_flush();
-      reset_adjustment();
-      apply_effect();
-    }
-    first = false;
-    for (const look::Slider &slider : look::sliders)
-      std::visit(
-          [&](auto field) {
-            if (stage.values.*field != 0)
-              set_slider(field, double(stage.values.*field));
-          },
-          slider.field);
-    adjustment_flush();
-  }
+  for (const StartPiece &piece : start_pieces(stages))
+    play_piece(piece);
   preview_update(widgets.preview);
 }
 
 void start_flush()
 {
-  if (!pending_start)
+  if (!pending_start || playing_start)
     return;
-  const replay::History start = std::move(*pending_start);
-  pending_start.reset();
-  play_history(start);
-  // The pages viewed so far were queued with the photo as it opened.
-  thumbnails::record_session();
+  while (play_next_start_piece()) {
+  }
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)
@@ -372,8 +429,11 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
   // After the first frame, which shows the photo at once; the effect pages
   // queued before it re-record the session when it has been played.
-  if (!is_the_photo(look::normalized(start)))
-    pending_start = start;
+  pending_start.reset();
+  next_start_piece = 0;
+  copies_made = false;
+  if (const replay::History stages = look::normalized(start); !is_the_photo(stages))
+    pending_start = start_pieces(stages);
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);
