@@ -98,13 +98,19 @@ void ok_parts(const char *what, const replay::History &history)
               copy, steps, write, flush, 100.0 * (copy + write + flush) / steps);
 }
 
-TEST(PrettleDialogBench, WhatTheUserWaitsFor)
+// The photo sizes in megapixels: BENCH_SIZES, or 1, 12 and 24.
+std::vector<double> bench_sizes()
 {
   std::vector<double> sizes;
   std::istringstream list{g_getenv("BENCH_SIZES") ? g_getenv("BENCH_SIZES") : "1 12 24"};
   for (double mp; list >> mp;)
     sizes.push_back(mp);
-  for (double mp : sizes) {
+  return sizes;
+}
+
+TEST(PrettleDialogBench, WhatTheUserWaitsFor)
+{
+  for (double mp : bench_sizes()) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
     // Re-show: the dialog opened with a look of two effects and a slider,
@@ -225,11 +231,7 @@ double timed(GimpImage *sync, const std::function<void()> &work)
 // The pieces of the dialog's reduced copies, each on its own.
 TEST(PrettleDialogBench, CopyPieces)
 {
-  std::vector<double> sizes;
-  std::istringstream list{g_getenv("BENCH_SIZES") ? g_getenv("BENCH_SIZES") : "1 12 24"};
-  for (double mp; list >> mp;)
-    sizes.push_back(mp);
-  for (double mp : sizes) {
+  for (double mp : bench_sizes()) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
     GimpImage *run = image.image.get();
