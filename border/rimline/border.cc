@@ -591,7 +591,9 @@ Pixels pixels_of(GdkPixbuf *pixbuf)
 // (it may still show the clipboard as it was) and the next fill covers it.
 // Against lay_frame on the same small picture the pixels are equal outside
 // those 20 columns, where the stale pattern shows through soft edges.
-Pixels composed_frame(const SmallPicture &small, gint W, gint H)
+// `corner_copied` tells whether the top right corner piece had pixels, as
+// GIMP's copy of it would.
+Pixels composed_frame(const SmallPicture &small, gint W, gint H, bool &corner_copied)
 {
   const Pixels pic = pixels_of(small.pixbuf.get());
   const gint tw = pic.w, th = pic.h;
@@ -618,8 +620,12 @@ Pixels composed_frame(const SmallPicture &small, gint W, gint H)
                            {right_from, 0, right_to, 0, Rc, Tc},
                            {0, bottom_from, 0, bottom_to, Lc, Bc},
                            {right_from, bottom_from, right_to, bottom_to, Rc, Bc}};
-  for (const Corner &c : pieces)
-    paste(frame, whole(c.to_x, c.to_y, c.w, c.h), cut(pic, whole(c.from_x, c.from_y, c.w, c.h)));
+  for (const Corner &c : pieces) {
+    const Pixels piece = cut(pic, whole(c.from_x, c.from_y, c.w, c.h));
+    if (&c == &pieces[1])
+      corner_copied = piece.w > 0 && piece.h > 0;
+    paste(frame, whole(c.to_x, c.to_y, c.w, c.h), piece);
+  }
   return frame;
 }
 
@@ -633,13 +639,18 @@ bool quick_frame_layer(GimpLayer *layer, const BorderTexture &texture, gint n, G
   step("canvas grown");
   plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
   step("work copy");
-  Pixels frame = composed_frame(small, canvas.width, canvas.height);
+  bool corner_copied = false;
+  Pixels frame = composed_frame(small, canvas.width, canvas.height, corner_copied);
   step("quick: frame composed");
   plugin::ObjectPtr<GdkPixbuf> frame_pixbuf{gdk_pixbuf_new_from_data(
       frame.px.data(), GDK_COLORSPACE_RGB, TRUE, 8, frame.w, frame.h, 4 * frame.w, nullptr, nullptr)};
   GimpLayer *border_layer =
       plugin::layer_from_pixbuf(work.image.get(), "border", frame_pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(work.image.get(), border_layer, nullptr, -1);
+  // The same three debug lines as lay_frame's.
+  print_border_layer(border_layer);
+  std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", corner_copied ? 1 : 0);
+  std::fflush(stdout);
   GimpLayer *merged = gimp_image_merge_down(work.image.get(), border_layer, GIMP_CLIP_TO_IMAGE);
   step("quick: laid");
   const bool written =
