@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "plugin_support.h"
 #include "work_copy.h"
@@ -247,7 +248,13 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
 // clear pixels).  gdk-pixbuf reduces each by area, as the result would be
 // reduced, in a few milliseconds (GIMP's own scale of a 1000-pixel picture
 // takes 0.2 to 0.5 s).
-FramePicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
+// The preview's picture, in memory: the pixels (RGBA) and its bands.
+struct SmallPicture {
+  plugin::ObjectPtr<GdkPixbuf> pixbuf;
+  gint top, bottom, left, right, repeat;
+};
+
+SmallPicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
 {
   const gint S = texture.repeat;
   const gint tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
@@ -277,33 +284,28 @@ FramePicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &textur
         gdk_pixbuf_scale(source.get(), small.get(), x.from[i], y.from[j], pw, ph, x.offset[i], y.offset[j], f, f,
                          GDK_INTERP_BILINEAR);
     }
-  FramePicture picture = picture_image(small.get(), texture);
-  picture.top = scaled(texture.top);
-  picture.bottom = scaled(texture.bottom);
-  picture.left = scaled(texture.left);
-  picture.right = scaled(texture.right);
-  picture.repeat = n;
   step("quick: picture scaled");
-  return picture;
+  return {std::move(small), scaled(texture.top), scaled(texture.bottom), scaled(texture.left), scaled(texture.right), n};
 }
 
-// At a `scale` other than 1 the picture and its bands are scaled by it;
-// `quick` scales the picture itself where the scale shrinks it.
-std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale, bool quick = false)
+// At a `scale` other than 1 the picture and its bands are scaled by it.
+std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale)
 {
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
   if (!pixbuf)
     return std::nullopt;
   const gint n = frame_scale::scaled_repeat(texture, gdk_pixbuf_get_width(pixbuf.get()),
                                             gdk_pixbuf_get_height(pixbuf.get()), scale);
-  if (quick && n < texture.repeat)
-    return quick_scaled_picture(pixbuf.get(), texture, n);
   FramePicture picture = picture_image(pixbuf.get(), texture);
   step("picture image");
   if (n == texture.repeat)
     return picture;
   return scaled_picture(picture, n);
 }
+
+struct Bands {
+  gint top, bottom, left, right;
+};
 
 struct Size {
   gint width, height;
@@ -313,7 +315,7 @@ struct Size {
 // top); a frame without bands lies over the photo and leaves the canvas.
 // The layer grows to the canvas, to hold the frame, with an alpha channel
 // for the frame's clear parts.
-Size grow_canvas(GimpImage *image, GimpLayer *layer, const FramePicture &frame)
+Size grow_canvas(GimpImage *image, GimpLayer *layer, const Bands &frame)
 {
   Size canvas{gimp_image_get_width(image), gimp_image_get_height(image)};
   if (frame.top != 0 || frame.bottom != 0 || frame.left != 0 || frame.right != 0) {
@@ -493,20 +495,190 @@ GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H
   return merged;
 }
 
-}  // namespace
+// The preview's frame, composed in the plug-in: the cuts, fills and pastes
+// that lay_frame asks GIMP for, on 8-bit RGBA pixels in memory, so that a
+// pick costs a handful of GIMP requests instead of some forty (each
+// selection, copy, fill and paste is a round trip of its own).  Rectangles
+// are whole pixels as GIMP's rectangle selection makes them, truncated; a
+// fill tiles its pattern from the layer's origin; a paste lands centred
+// on the selection; fills and pastes lie over what is there (Normal, 100 %).
+struct Pixels {
+  gint w = 0, h = 0;
+  std::vector<guint8> px;  // RGBA, straight alpha
 
-namespace {
+  Pixels(gint width, gint height) : w{width}, h{height}, px(std::size_t(4) * width * height, 0) {}
+  guint8 *at(gint x, gint y) { return px.data() + 4 * (std::size_t(y) * w + x); }
+  const guint8 *at(gint x, gint y) const { return px.data() + 4 * (std::size_t(y) * w + x); }
+};
+
+struct Rect {
+  gint x, y, w, h;
+};
+
+Rect whole(gdouble x, gdouble y, gdouble w, gdouble h)
+{
+  return {gint(x), gint(y), gint(w), gint(h)};
+}
+
+Rect clipped(Rect r, gint w, gint h)
+{
+  const gint x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const gint x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Pixels cut(const Pixels &from, Rect r)
+{
+  r = clipped(r, from.w, from.h);
+  Pixels piece{r.w, r.h};
+  for (gint y = 0; y < r.h; ++y)
+    std::copy_n(from.at(r.x, r.y + y), 4 * std::size_t(r.w), piece.at(0, y));
+  return piece;
+}
+
+void over(guint8 *d, const guint8 *s)
+{
+  if (s[3] == 255 || d[3] == 0) {
+    std::copy_n(s, 4, d);
+    return;
+  }
+  if (s[3] == 0)
+    return;
+  const double a = s[3] / 255.0, b = d[3] / 255.0 * (1.0 - a), out = a + b;
+  for (int c = 0; c < 3; ++c)
+    d[c] = guint8(std::lround((s[c] * a + d[c] * b) / out));
+  d[3] = guint8(std::lround(out * 255.0));
+}
+
+void fill(Pixels &to, Rect selection, const Pixels &pattern)
+{
+  const Rect r = clipped(selection, to.w, to.h);
+  if (pattern.w == 0 || pattern.h == 0)
+    return;
+  for (gint y = 0; y < r.h; ++y)
+    for (gint x = 0; x < r.w; ++x)
+      over(to.at(r.x + x, r.y + y), pattern.at((r.x + x) % pattern.w, (r.y + y) % pattern.h));
+}
+
+void paste(Pixels &to, Rect selection, const Pixels &buffer)
+{
+  const gint x0 = selection.x + (selection.w - buffer.w) / 2, y0 = selection.y + (selection.h - buffer.h) / 2;
+  const Rect r = clipped({x0, y0, buffer.w, buffer.h}, to.w, to.h);
+  for (gint y = 0; y < r.h; ++y)
+    for (gint x = 0; x < r.w; ++x)
+      over(to.at(r.x + x, r.y + y), buffer.at(r.x + x - x0, r.y + y - y0));
+}
+
+void clear(Pixels &to, Rect selection)
+{
+  const Rect r = clipped(selection, to.w, to.h);
+  for (gint y = 0; y < r.h; ++y)
+    std::fill_n(to.at(r.x, r.y + y), 4 * std::size_t(r.w), guint8(0));
+}
+
+Pixels pixels_of(GdkPixbuf *pixbuf)
+{
+  Pixels p{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
+  const guint8 *data = gdk_pixbuf_read_pixels(pixbuf);
+  const gint stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (gint y = 0; y < p.h; ++y)
+    std::copy_n(data + std::size_t(y) * stride, 4 * std::size_t(p.w), p.at(0, y));
+  return p;
+}
+
+// lay_frame's steps on a W x H canvas, but for its first, 20-column fill of
+// the top band: that one only brings GIMP's clipboard pattern up to date
+// (it may still show the clipboard as it was) and the next fill covers it.
+// Against lay_frame on the same small picture the pixels are equal outside
+// those 20 columns, where the stale pattern shows through soft edges.
+// `corner_copied` tells whether the top right corner piece had pixels, as
+// GIMP's copy of it would.
+Pixels composed_frame(const SmallPicture &small, gint W, gint H, bool &corner_copied)
+{
+  const Pixels pic = pixels_of(small.pixbuf.get());
+  const gint tw = pic.w, th = pic.h;
+  const auto [Lc, Rc] = corner_pieces(tw, W, small.left, small.right, small.repeat);
+  const auto [Tc, Bc] = corner_pieces(th, H, small.top, small.bottom, small.repeat);
+  Pixels frame{W, H}, temp{W, H};
+  const Rect everywhere{0, 0, W, H};
+  if (W > Lc + Rc) {
+    const gdouble Mt = tw - Lc - Rc, Mi = W - Lc - Rc;
+    fill(frame, whole(Lc, 0, Mi, Tc), cut(pic, whole(Lc, 0, Mt, Tc)));
+    fill(temp, everywhere, cut(pic, whole(Lc, th - Bc, Mt, Bc)));
+    paste(frame, whole(Lc, H - Bc, Mi, Bc), cut(temp, whole(Lc, 0, Mi, Bc)));
+    // The paste leaves no selection: the clear empties all of temp.
+    clear(temp, everywhere);
+  }
+  if (H > Tc + Bc) {
+    const gdouble Nt = th - Tc - Bc, Ni = H - Tc - Bc;
+    fill(frame, whole(0, Tc, Lc, Ni), cut(pic, whole(0, Tc, Lc, Nt)));
+    fill(temp, everywhere, cut(pic, whole(tw - Rc, Tc, Rc, Nt)));
+    paste(frame, whole(W - Rc, Tc, Rc, Ni), cut(temp, whole(0, Tc, Rc, Ni)));
+  }
+  const gdouble right_from = tw - Rc, bottom_from = th - Bc, right_to = W - Rc, bottom_to = H - Bc;
+  const Corner pieces[] = {{0, 0, 0, 0, Lc, Tc},
+                           {right_from, 0, right_to, 0, Rc, Tc},
+                           {0, bottom_from, 0, bottom_to, Lc, Bc},
+                           {right_from, bottom_from, right_to, bottom_to, Rc, Bc}};
+  for (const Corner &c : pieces) {
+    const Pixels piece = cut(pic, whole(c.from_x, c.from_y, c.w, c.h));
+    if (&c == &pieces[1])
+      corner_copied = piece.w > 0 && piece.h > 0;
+    paste(frame, whole(c.to_x, c.to_y, c.w, c.h), piece);
+  }
+  return frame;
+}
+
+// The preview's pick: the picture scaled in memory, the frame composed
+// there and laid over the work copy as one layer.
+bool quick_frame_layer(GimpLayer *layer, const BorderTexture &texture, gint n, GdkPixbuf *pixbuf)
+{
+  const SmallPicture small = quick_scaled_picture(pixbuf, texture, n);
+  const Size canvas =
+      grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, {small.top, small.bottom, small.left, small.right});
+  step("canvas grown");
+  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
+  step("work copy");
+  bool corner_copied = false;
+  Pixels frame = composed_frame(small, canvas.width, canvas.height, corner_copied);
+  step("quick: frame composed");
+  plugin::ObjectPtr<GdkPixbuf> frame_pixbuf{gdk_pixbuf_new_from_data(
+      frame.px.data(), GDK_COLORSPACE_RGB, TRUE, 8, frame.w, frame.h, 4 * frame.w, nullptr, nullptr)};
+  GimpLayer *border_layer =
+      plugin::layer_from_pixbuf(work.image.get(), "border", frame_pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(work.image.get(), border_layer, nullptr, -1);
+  // The same three debug lines as lay_frame's.
+  print_border_layer(border_layer);
+  std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", corner_copied ? 1 : 0);
+  std::fflush(stdout);
+  GimpLayer *merged = gimp_image_merge_down(work.image.get(), border_layer, GIMP_CLIP_TO_IMAGE);
+  step("quick: laid");
+  const bool written =
+      merged && plugin::write_back(GIMP_DRAWABLE(merged), GIMP_DRAWABLE(layer), plugin::Through::everything);
+  step("written back");
+  return written;
+}
 
 bool frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale, bool quick)
 {
   if (!texture)
     return false;
   step("start");
-  std::optional<FramePicture> frame = open_picture(*texture, scale, quick);
+  if (quick) {
+    plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture->data)};
+    if (!pixbuf)
+      return false;
+    const gint n = frame_scale::scaled_repeat(*texture, gdk_pixbuf_get_width(pixbuf.get()),
+                                              gdk_pixbuf_get_height(pixbuf.get()), scale);
+    if (n < texture->repeat)
+      return quick_frame_layer(layer, *texture, n, pixbuf.get());
+  }
+  std::optional<FramePicture> frame = open_picture(*texture, scale);
   if (!frame)
     return false;
 
-  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, *frame);
+  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer,
+                                  {frame->top, frame->bottom, frame->left, frame->right});
   step("canvas grown");
   plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
   step("work copy");

@@ -22,7 +22,10 @@ bool border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);
 // picture is scaled at once, at its own size, instead of laying the frame
 // around a clear photo first: the bands keep their proportion and the result
 // looks like border()'s at full size reduced alike, but a join may lie a
-// pixel out of phase.  At a scale of 1 or more it is border().
+// pixel out of phase.  The frame is composed in the plug-in's memory, by
+// border()'s cuts, fills and pastes, and laid over the photo as one layer,
+// so that a pick costs a few GIMP requests.  It prints the same three debug
+// lines.  At a scale of 1 or more it is border().
 bool border_preview(GimpLayer *layer, const BorderTexture *texture, double scale);
 
 // How a frame picture is scaled, along one of its axes: its side `size` with

@@ -1,5 +1,6 @@
 // Benchmark, not a test: what a user waits for with frayedge, inside GIMP on
-// a private display.  tools/bench/bench-frayedge runs it.
+// a private display, as users run it (babl's own tolerance).
+// tools/bench/bench-frayedge runs it.
 #include "gimp_test_support.h"
 
 #include "masks.h"
@@ -70,7 +71,7 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
   std::printf("  notebook with the Top page: %.2f s; first view of a page of 50 photos of 12 MP: %.2f s\n", top,
               user_page);
 
-  for (double mp : {1.0, 12.0}) {
+  for (double mp : {1.0, 12.0, 24.0}) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
     FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr, nullptr};
