@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_pixels.h"
 #include "plugin_support.h"
 #include "work_copy.h"
 
@@ -495,96 +496,7 @@ GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H
   return merged;
 }
 
-// The preview's frame, composed in the plug-in: the cuts, fills and pastes
-// that lay_frame asks GIMP for, on 8-bit RGBA pixels in memory, so that a
-// pick costs a handful of GIMP requests instead of some forty (each
-// selection, copy, fill and paste is a round trip of its own).  Rectangles
-// are whole pixels as GIMP's rectangle selection makes them, truncated; a
-// fill tiles its pattern from the layer's origin; a paste lands centred
-// on the selection; fills and pastes lie over what is there (Normal, 100 %).
-struct Pixels {
-  gint w = 0, h = 0;
-  std::vector<guint8> px;  // RGBA, straight alpha
-
-  Pixels(gint width, gint height) : w{width}, h{height}, px(std::size_t(4) * width * height, 0) {}
-  guint8 *at(gint x, gint y) { return px.data() + 4 * (std::size_t(y) * w + x); }
-  const guint8 *at(gint x, gint y) const { return px.data() + 4 * (std::size_t(y) * w + x); }
-};
-
-struct Rect {
-  gint x, y, w, h;
-};
-
-Rect whole(gdouble x, gdouble y, gdouble w, gdouble h)
-{
-  return {gint(x), gint(y), gint(w), gint(h)};
-}
-
-Rect clipped(Rect r, gint w, gint h)
-{
-  const gint x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const gint x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-Pixels cut(const Pixels &from, Rect r)
-{
-  r = clipped(r, from.w, from.h);
-  Pixels piece{r.w, r.h};
-  for (gint y = 0; y < r.h; ++y)
-    std::copy_n(from.at(r.x, r.y + y), 4 * std::size_t(r.w), piece.at(0, y));
-  return piece;
-}
-
-void over(guint8 *d, const guint8 *s)
-{
-  if (s[3] == 255 || d[3] == 0) {
-    std::copy_n(s, 4, d);
-    return;
-  }
-  if (s[3] == 0)
-    return;
-  const double a = s[3] / 255.0, b = d[3] / 255.0 * (1.0 - a), out = a + b;
-  for (int c = 0; c < 3; ++c)
-    d[c] = guint8(std::lround((s[c] * a + d[c] * b) / out));
-  d[3] = guint8(std::lround(out * 255.0));
-}
-
-void fill(Pixels &to, Rect selection, const Pixels &pattern)
-{
-  const Rect r = clipped(selection, to.w, to.h);
-  if (pattern.w == 0 || pattern.h == 0)
-    return;
-  for (gint y = 0; y < r.h; ++y)
-    for (gint x = 0; x < r.w; ++x)
-      over(to.at(r.x + x, r.y + y), pattern.at((r.x + x) % pattern.w, (r.y + y) % pattern.h));
-}
-
-void paste(Pixels &to, Rect selection, const Pixels &buffer)
-{
-  const gint x0 = selection.x + (selection.w - buffer.w) / 2, y0 = selection.y + (selection.h - buffer.h) / 2;
-  const Rect r = clipped({x0, y0, buffer.w, buffer.h}, to.w, to.h);
-  for (gint y = 0; y < r.h; ++y)
-    for (gint x = 0; x < r.w; ++x)
-      over(to.at(r.x + x, r.y + y), buffer.at(r.x + x - x0, r.y + y - y0));
-}
-
-void clear(Pixels &to, Rect selection)
-{
-  const Rect r = clipped(selection, to.w, to.h);
-  for (gint y = 0; y < r.h; ++y)
-    std::fill_n(to.at(r.x, r.y + y), 4 * std::size_t(r.w), guint8(0));
-}
-
-Pixels pixels_of(GdkPixbuf *pixbuf)
-{
-  Pixels p{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
-  const guint8 *data = gdk_pixbuf_read_pixels(pixbuf);
-  const gint stride = gdk_pixbuf_get_rowstride(pixbuf);
-  for (gint y = 0; y < p.h; ++y)
-    std::copy_n(data + std::size_t(y) * stride, 4 * std::size_t(p.w), p.at(0, y));
-  return p;
-}
+using frame_pixels::Pixels;
 
 // lay_frame's steps on a W x H canvas, but for its first, 20-column fill of
 // the top band: that one only brings GIMP's clipboard pattern up to date
@@ -595,6 +507,7 @@ Pixels pixels_of(GdkPixbuf *pixbuf)
 // GIMP's copy of it would.
 Pixels composed_frame(const SmallPicture &small, gint W, gint H, bool &corner_copied)
 {
+  using namespace frame_pixels;
   const Pixels pic = pixels_of(small.pixbuf.get());
   const gint tw = pic.w, th = pic.h;
   const auto [Lc, Rc] = corner_pieces(tw, W, small.left, small.right, small.repeat);
