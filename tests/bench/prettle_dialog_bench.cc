@@ -147,8 +147,13 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
         iterate();
       const double played = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
       print_memory("Re-show's look shown");
-      while (thumbnails::pending())
+      while (thumbnails::pending()) {
+        const double before = resident_mb(getppid());
         iterate();
+        if (resident_mb(getppid()) - before > 20 && g_getenv("BENCH_MEMORY_STEPS"))
+          std::printf("  GIMP +%.0f MB in one main-loop piece (look field \"%s\")\n", resident_mb(getppid()) - before,
+                      gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look)));
+      }
       const double complete = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
       print_memory("Re-show's Basic page complete");
       std::printf("%.0f MP Re-show: dialog on screen %.2f s, the look shown %.2f s, Basic page complete %.2f s, "
