@@ -48,6 +48,23 @@ double resident_mb(pid_t pid)
   return kb / 1024.0;
 }
 
+// GIMP's and the plug-in's resident memory, and every image GIMP holds
+// with its size and layers: what a dialog keeps, at `when`.
+void print_memory(const char *when)
+{
+  std::printf("  memory, %s: GIMP %.0f MB, plug-in %.0f MB; images:", when, resident_mb(getppid()),
+              resident_mb(getpid()));
+  plugin::GFreePtr<GimpImage *> images{gimp_get_images()};
+  for (GimpImage **image = images.get(); image && *image; ++image) {
+    plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(*image)};
+    gint count = 0;
+    for (GimpLayer **layer = layers.get(); layer && *layer; ++layer)
+      ++count;
+    std::printf(" %dx%d/%d", gimp_image_get_width(*image), gimp_image_get_height(*image), count);
+  }
+  std::printf("\n");
+}
+
 // The longest single main-loop iteration seen by iterate().
 double longest_piece = 0;
 
@@ -110,29 +127,41 @@ std::vector<double> bench_sizes()
 
 TEST(PrettleDialogBench, WhatTheUserWaitsFor)
 {
+  const int rounds = g_getenv("BENCH_ROUNDS") ? std::atoi(g_getenv("BENCH_ROUNDS")) : 1;
   for (double mp : bench_sizes()) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
+    print_memory("photo made");
+   for (int round = 0; round < rounds; ++round) {
     // Re-show: the dialog opened with a look of two effects and a slider,
     // until its preview shows the look and the Basic page is complete.
-    {
+    if (!g_getenv("BENCH_NO_RESHOW")) {
       const session::Run run{image.image.get()};
       GtkWidget *reshown = nullptr;
       longest_piece = 0;
       const gint64 begin = g_get_monotonic_time();
       const double shown = open_dialog(reshown, {replay::Stage{}, replay::Stage{2, 70.0, {}},
                                                  replay::Stage{14, 50.0, {.brightness = 20}}});
+      print_memory("Re-show on screen");
       while (std::string(gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look))) == "look 1:")
         iterate();
       const double played = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
-      while (thumbnails::pending())
+      print_memory("Re-show's look shown");
+      while (thumbnails::pending()) {
+        const double before = resident_mb(getppid());
         iterate();
+        if (resident_mb(getppid()) - before > 20 && g_getenv("BENCH_MEMORY_STEPS"))
+          std::printf("  GIMP +%.0f MB in one main-loop piece (look field \"%s\")\n", resident_mb(getppid()) - before,
+                      gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look)));
+      }
       const double complete = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
+      print_memory("Re-show's Basic page complete");
       std::printf("%.0f MP Re-show: dialog on screen %.2f s, the look shown %.2f s, Basic page complete %.2f s, "
                   "longest main-loop piece after the first frame %.2f s\n",
                   mp, shown, played, complete, longest_piece);
       gtk_widget_destroy(reshown);
     }
+    print_memory("Re-show closed");
     const session::Run run{image.image.get()};
     GtkWidget *dialog = nullptr;
     const DialogWidgets &widgets = dialog_widgets();
@@ -145,6 +174,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
         iterate();
     });
     const double longest_start = longest_piece;
+    print_memory("Basic page complete");
     GtkWidget *opacity = widgets.effect_opacity;
     GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
     GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
@@ -198,7 +228,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       adjustment_flush();
     }));
     // GIMP started this plug-in: its parent holds the images.
-    std::printf("  memory, dialog open: GIMP %.0f MB, plug-in %.0f MB\n", resident_mb(getppid()), resident_mb(getpid()));
+    print_memory("dialog open");
     // The session's own GIMP work at full size, without the copy and the write.
     plugin::WorkCopy work = plugin::work_copy_new(session::drawable());
     const double session_work = seconds([&] { replay::apply(work.image.get(), session::history(), 1.0); });
@@ -212,6 +242,8 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     }
     std::fflush(stdout);
     gtk_widget_destroy(dialog);
+    print_memory("dialog closed");
+   }
   }
 }
 
