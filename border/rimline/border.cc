@@ -387,6 +387,10 @@ void top_and_bottom_edges(const Layout &at, GimpLayer *border_layer, GimpLayer *
   gimp_edit_copy_visible(at.picture);
   select(at.canvas, at.Lc, 0, 20.0, at.Tc);
   fill(border_layer);
+  // That fill only brings the clipboard pattern up to date; cleared, it
+  // leaves the band below to be painted once, without its alpha doubled in
+  // these columns.
+  gimp_drawable_edit_clear(GIMP_DRAWABLE(border_layer));
   select(at.picture, at.Lc, 0, Mt, at.Tc);
   gimp_edit_copy_visible(at.picture);
   select(at.canvas, at.Lc, 0, Mi, at.Tc);

@@ -490,6 +490,62 @@ TEST(RimlineBorder, APickLooksLikeTheResultReduced)
     }
 }
 
+// GIMP's clipboard holding a 64 x 64 picture of one colour, as a user may
+// have left it before a run.
+void put_on_clipboard(Pixel colour)
+{
+  plugin::ScratchImage source{gimp_image_new(64, 64, GIMP_RGB)};
+  GimpLayer *layer = gimp_layer_new(source.get(), "colour", 64, 64, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(source.get(), layer, nullptr, -1);
+  fill(GIMP_DRAWABLE(layer), colour);
+  const GimpDrawable *drawables[] = {GIMP_DRAWABLE(layer), nullptr};
+  ASSERT_TRUE(gimp_edit_copy(drawables));
+}
+
+// The fills tile GIMP's clipboard pattern, so whatever the user left on the
+// clipboard must not show, and the top band must lie on the canvas once: its
+// first 20 columns, filled first to bring the pattern up to date, like the
+// same columns one band period on.  Frames with partly clear top bands
+// (stamp perforations, torn paper, ruled notes, a thin rule), and the
+// instant photo, opaque there, that never showed the difference.  The
+// photos are long enough on both sides for the bands to repeat.
+TEST(RimlineBorder, TheClipboardDoesNotShowAndTheTopBandLiesOnce)
+{
+  for (const int key : {200646, 111021, 20130, 15328, 200377}) {
+    SCOPED_TRACE(testing::Message() << "frame " << key);
+    const BorderTexture *t = find_texture(key);
+    ASSERT_NE(t, nullptr);
+    const Picture source = picture_of(*t);
+    const int pw = source.w + 40, ph = source.h + 40;
+    const int W = pw + t->left + t->right, H = ph + t->top + t->bottom;
+    const auto framed_with = [&](Pixel colour) {
+      put_on_clipboard(colour);
+      Image image = photo(pw, ph);
+      EXPECT_TRUE(border(image.layer, t));
+      EXPECT_EQ(gimp_image_get_width(image.image.get()), W);
+      EXPECT_EQ(gimp_image_get_height(image.image.get()), H);
+      return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    };
+    const std::vector<Pixel> red = framed_with({255, 0, 0, 255}), blue = framed_with({0, 0, 255, 255});
+    ASSERT_EQ(red.size(), std::size_t(W) * H);
+    int differing = 0;
+    for (std::size_t i = 0; i < red.size(); ++i)
+      differing += red[i] != blue[i];
+    EXPECT_EQ(differing, 0) << "pixels that follow the clipboard";
+
+    // Long sides: the picture's middle is one repeat, the top band's period;
+    // below the band the photo shows.
+    const double half = (source.w - t->left - t->right - t->repeat) / 2.0;
+    const int lc = int(half + t->left), period = int(source.w - 2 * half - t->left - t->right);
+    ASSERT_LE(lc + 20 + period + 20, W - int(half + t->right));
+    const Canvas c{W, H, red};
+    int worst = 0;
+    for (int x = lc; x < lc + 20; ++x)
+      worst = std::max(worst, mismatch(c, x, 0, x + period, 0, 0, 1, t->top).max);
+    EXPECT_EQ(worst, 0) << "the top band's first 20 columns against the same columns " << period << " further";
+  }
+}
+
 // The image as a test can compare it before and after a run.
 struct Snapshot {
   int w, h, layers;
@@ -756,3 +812,4 @@ TEST(RimlineOddInputs, TwentyFourMegapixels)
 }
 
 }  // namespace
+
