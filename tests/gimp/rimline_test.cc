@@ -284,8 +284,9 @@ Mismatch mismatch(const Canvas &c, int x0, int y0, int x1, int y1, int dx, int d
 // the scaled repeat, where the far corners meet their bands in phase too;
 // on a clear photo the canvas shows the frame alone.  Every join, near and
 // far, must equal the band one repeat away, and the top edge's first 20
-// columns (filled twice by the compositing) the same columns further on,
-// within the tolerances the unscaled pictures are held to.
+// columns (where the compositing's first fill lies before it is cleared)
+// the same columns further on, within the tolerances the unscaled pictures
+// are held to.
 TEST(RimlineBorder, ScaledFramesKeepTheirSeamsInvisible)
 {
   const char *keys[] = {"15328", "200646", "111021", "201544", "15357", "20130", "15871", "200377", "15356", "21926"};
@@ -340,9 +341,7 @@ TEST(RimlineBorder, ScaledFramesKeepTheirSeamsInvisible)
       }
       const int later = n * ((20 + n - 1) / n + 1);
       ASSERT_GE(far_x - lo_x, later + 20);
-      // Only partly clear pixels can differ there: alpha a becomes a (2 - a),
-      // at most a quarter more, where a scaled picture's edges fall between
-      // pixels.
+      // The band lies there once, as everywhere else along the edge.
       double start = 0;
       int start_max = 0;
       for (int x = 0; x < 20; ++x) {
@@ -350,8 +349,8 @@ TEST(RimlineBorder, ScaledFramesKeepTheirSeamsInvisible)
         start += m.mean;
         start_max = std::max(start_max, m.max);
       }
-      EXPECT_LT(start / 20, 4.0) << "the top edge's first 20 columns";
-      EXPECT_LE(start_max, 64) << "the top edge's first 20 columns";
+      EXPECT_LT(start / 20, 0.5) << "the top edge's first 20 columns";
+      EXPECT_LE(start_max, 1) << "the top edge's first 20 columns";
     }
 }
 
