@@ -128,32 +128,13 @@ void set_slider(SliderField field, double value)
     gtk_range_set_value(GTK_RANGE(slider), value);
 }
 
-// Whether the drawable alone is the image's picture: its only layer, at
-// the canvas's place and size, visible, Normal at full opacity, no mask.
-bool drawable_is_the_picture()
-{
-  GimpDrawable *drawable = session::drawable();
-  if (!GIMP_IS_LAYER(drawable))
-    return false;
-  GimpLayer *layer = GIMP_LAYER(drawable);
-  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(session::image())};
-  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
-    return false;
-  gint x = 0, y = 0;
-  gimp_drawable_get_offsets(drawable, &x, &y);
-  return x == 0 && y == 0 && gimp_drawable_get_width(drawable) == session::width() &&
-         gimp_drawable_get_height(drawable) == session::height() && gimp_item_get_visible(GIMP_ITEM(layer)) &&
-         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
-         !gimp_layer_get_mask(layer);
-}
-
 // The run's image in the preview.  The drawable's thumbnail, when it is the
 // whole picture, is scaled from the layer's pixels; the image's needs GIMP
 // to composite the full-size picture first (0.15 s and a full-size buffer
 // at 24 MP where no display of the image has done it already).
 void show_run_image(GtkWidget *preview)
 {
-  if (!drawable_is_the_picture()) {
+  if (!session::drawable_is_the_picture()) {
     ui::preview_update(preview, session::image(), session::width(), session::height());
     return;
   }

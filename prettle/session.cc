@@ -78,23 +78,13 @@ std::pair<gint, gint> reduced_size(gint w, gint h, gint size)
   return {std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor)))};
 }
 
-// Whether the drawable alone makes the display copy: the image's only
-// layer, covering the canvas, Normal at full opacity, visible, no mask, and
-// no selection to write through.  Its reduced copy is then scaled in strips.
+// Whether the drawable alone makes the display copy: the picture, not an
+// indexed one nor a group, and no selection to write through.  Its reduced
+// copy is then scaled in strips.
 bool drawable_alone()
 {
-  if (!GIMP_IS_LAYER(state.drawable) || gimp_image_get_base_type(state.image) == GIMP_INDEXED)
-    return false;
-  GimpLayer *layer = GIMP_LAYER(state.drawable);
-  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(state.image)};
-  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr || gimp_item_is_group(GIMP_ITEM(layer)))
-    return false;
-  gint x = 0, y = 0;
-  gimp_drawable_get_offsets(state.drawable, &x, &y);
-  return x == 0 && y == 0 && gimp_drawable_get_width(state.drawable) == state.width &&
-         gimp_drawable_get_height(state.drawable) == state.height && gimp_item_get_visible(GIMP_ITEM(layer)) &&
-         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
-         !gimp_layer_get_mask(layer) && gimp_selection_is_empty(state.image);
+  return drawable_is_the_picture() && gimp_image_get_base_type(state.image) != GIMP_INDEXED &&
+         !gimp_item_is_group(GIMP_ITEM(state.drawable)) && gimp_selection_is_empty(state.image);
 }
 
 // Photo pixels a strip covers: GIMP scales about 3 MP in 0.02-0.05 s on
@@ -291,6 +281,22 @@ GimpImage *preview_image()
 GimpDrawable *drawable()
 {
   return state.drawable;
+}
+
+bool drawable_is_the_picture()
+{
+  if (!GIMP_IS_LAYER(state.drawable))
+    return false;
+  GimpLayer *layer = GIMP_LAYER(state.drawable);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(state.image)};
+  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
+    return false;
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(state.drawable, &x, &y);
+  return x == 0 && y == 0 && gimp_drawable_get_width(state.drawable) == state.width &&
+         gimp_drawable_get_height(state.drawable) == state.height && gimp_item_get_visible(GIMP_ITEM(layer)) &&
+         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         !gimp_layer_get_mask(layer);
 }
 
 GimpImage *display_image()
