@@ -33,21 +33,33 @@ WorkCopy work_copy_new(GimpDrawable *drawable)
   return {std::move(scratch), layer};
 }
 
-bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
+namespace {
+
+// GIMP itself writes `result` into the drawable: a filter on the drawable
+// whose operation, Replace at full opacity, hands on its aux input (the
+// result's pixels) as it stands, merged through the selection like any
+// filter.  The pixels never travel through the plug-in.  False when GIMP
+// offers no such filter.
+bool merge_in_core(GimpDrawable *result, GimpDrawable *drawable)
+{
+  GimpDrawableFilter *filter = gimp_drawable_filter_new(drawable, "gimp:replace", nullptr);
+  if (!filter)
+    return false;
+  gimp_drawable_filter_set_aux_input(filter, "aux", result);
+  gimp_drawable_filter_set_blend_mode(filter, GIMP_LAYER_MODE_REPLACE);
+  gimp_drawable_filter_set_opacity(filter, 1.0);
+  gimp_drawable_merge_filter(drawable, filter);
+  return true;
+}
+
+// The plug-in copies the result into the drawable's shadow, tile by tile
+// over the wire, and GIMP merges the shadow.
+bool merge_through_shadow(GimpDrawable *result, GimpDrawable *drawable, gint x0, gint y0, gint x1, gint y1)
 {
   gint x = 0, y = 0, rx = 0, ry = 0;
   gimp_drawable_get_offsets(drawable, &x, &y);
   gimp_drawable_get_offsets(result, &rx, &ry);
   const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
-  const gint rw = gimp_drawable_get_width(result), rh = gimp_drawable_get_height(result);
-
-  // The part of the drawable that `result` covers, in the drawable's own
-  // coordinates.
-  const gint x0 = std::max(0, rx - x), y0 = std::max(0, ry - y);
-  const gint x1 = std::min(w, rx + rw - x), y1 = std::min(h, ry + rh - y);
-  if (x1 <= x0 || y1 <= y0)
-    return true;
-
   {
     ObjectPtr<GeglBuffer> shadow{gimp_drawable_get_shadow_buffer(drawable)};
     ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(result)};
@@ -65,10 +77,33 @@ bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
     gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, shadow.get(), &to);
     gegl_buffer_flush(shadow.get());
   }
+  return gimp_drawable_merge_shadow(drawable, TRUE);
+}
+
+}  // namespace
+
+bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
+{
+  gint x = 0, y = 0, rx = 0, ry = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  gimp_drawable_get_offsets(result, &rx, &ry);
+  const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  const gint rw = gimp_drawable_get_width(result), rh = gimp_drawable_get_height(result);
+
+  // The part of the drawable that `result` covers, in the drawable's own
+  // coordinates.
+  const gint x0 = std::max(0, rx - x), y0 = std::max(0, ry - y);
+  const gint x1 = std::min(w, rx + rw - x), y1 = std::min(h, ry + rh - y);
+  if (x1 <= x0 || y1 <= y0)
+    return true;
+
   std::optional<SelectionAside> aside;
   if (through == Through::everything)
     aside.emplace(gimp_item_get_image(GIMP_ITEM(drawable)));
-  if (!gimp_drawable_merge_shadow(drawable, TRUE))
+  // A filter's aux input is read from its own origin, so the core path
+  // needs a result in the drawable's very bounds.
+  const bool same_bounds = rx == x && ry == y && rw == w && rh == h;
+  if (!(same_bounds && merge_in_core(result, drawable)) && !merge_through_shadow(result, drawable, x0, y0, x1, y1))
     return false;
   return gimp_drawable_update(drawable, 0, 0, w, h);
 }

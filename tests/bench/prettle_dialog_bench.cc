@@ -32,7 +32,7 @@ double seconds(const std::function<void()> &work)
   const auto start = std::chrono::steady_clock::now();
   work();
   // The next request waits for GIMP to finish what the last one started.
-  gimp_image_get_width(session::preview_image());
+  gimp_image_get_width(session::image());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -96,23 +96,37 @@ double open_dialog(GtkWidget *&dialog, const replay::History &start = {})
 
 // The parts of OK for `history` on the run's drawable, as
 // session::write_result() does them: the work copy, the steps at full size,
-// the write-back into the drawable inside an undo group, and the flush.
-void ok_parts(const char *what, const replay::History &history)
+// the write-back into the drawable inside an undo group, and the flush; the
+// best of `rounds` for each.
+void ok_parts(const char *what, const replay::History &history, int rounds = 1)
 {
   GimpImage *image = session::image();
   GimpDrawable *drawable = session::drawable();
-  plugin::WorkCopy work{plugin::ScratchImage{}, nullptr};
-  const double copy = seconds([&] { work = plugin::work_copy_new(drawable); });
-  const double steps = seconds([&] { replay::apply(work.image.get(), history, 1.0, true); });
-  GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
-  const double write = seconds([&] {
-    gimp_image_undo_group_start(image);
-    plugin::write_back(result, drawable);
-    gimp_image_undo_group_end(image);
-  });
-  const double flush = seconds([] { gimp_displays_flush(); });
+  double copy = 1e9, steps = 1e9, write = 1e9, flush = 1e9;
+  for (int round = 0; round < rounds; ++round) {
+    plugin::WorkCopy work{plugin::ScratchImage{}, nullptr};
+    copy = std::min(copy, seconds([&] { work = plugin::work_copy_new(drawable); }));
+    steps = std::min(steps, seconds([&] { replay::apply(work.image.get(), history, 1.0, true); }));
+    GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
+    write = std::min(write, seconds([&] {
+      gimp_image_undo_group_start(image);
+      plugin::write_back(result, drawable);
+      gimp_image_undo_group_end(image);
+    }));
+    flush = std::min(flush, seconds([] { gimp_displays_flush(); }));
+  }
   std::printf("  OK, %-13s work copy %.2f s, steps %.2f s, write-back %.2f s, flush %.2f s: steps %+.0f %%\n", what,
               copy, steps, write, flush, 100.0 * (copy + write + flush) / steps);
+}
+
+// The machine's load average over the last minute, from /proc.
+std::string load_average()
+{
+  gchar *text = nullptr;
+  g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr);
+  const std::string load = text ? std::string(text, std::strcspn(text, " ")) : "?";
+  g_free(text);
+  return load;
 }
 
 // The photo sizes in megapixels: BENCH_SIZES, or 1, 12 and 24.
@@ -296,6 +310,111 @@ TEST(PrettleDialogBench, CopyPieces)
                   mp, d, s, s320, lin, strip, sstrip, thumb);
     }
     std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// OK alone, the best of three, for one effect and for three.
+TEST(PrettleDialogBench, Ok)
+{
+  for (double mp : bench_sizes()) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    const session::Run run{image.image.get()};
+    std::printf("%.0f MP (%d x %d), load %s\n", mp, w, h, load_average().c_str());
+    ok_parts("one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}}, 3);
+    ok_parts("three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
+                               replay::Stage{22, 100.0, {}}}, 3);
+    std::fflush(stdout);
+  }
+}
+
+// CPU seconds of a process so far, from /proc.
+double cpu_seconds(pid_t pid)
+{
+  gchar *stat = nullptr;
+  g_file_get_contents(("/proc/" + std::to_string(pid) + "/stat").c_str(), &stat, nullptr, nullptr);
+  const char *p = stat ? std::strrchr(stat, ')') : nullptr;
+  unsigned long long ut = 0, st = 0;
+  if (p)
+    std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st);
+  g_free(stat);
+  return double(ut + st) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The wall seconds of the fastest of `n` runs of `work`, and the CPU
+// seconds GIMP and the plug-in spent in it.
+struct Cost {
+  double wall = 1e9, gimp = 0, plugin = 0;
+};
+Cost cost(GimpImage *sync, int n, const std::function<void()> &work)
+{
+  Cost best;
+  for (int i = 0; i < n; ++i) {
+    const double g = cpu_seconds(getppid()), p = cpu_seconds(getpid());
+    const double t = timed(sync, work);
+    if (t < best.wall)
+      best = {t, cpu_seconds(getppid()) - g, cpu_seconds(getpid()) - p};
+  }
+  return best;
+}
+
+// The write-back through the shadow, every tile over the wire to the
+// plug-in and back, as it was before GIMP merged the result itself.
+void wire_write(GimpDrawable *result, GimpDrawable *drawable)
+{
+  {
+    plugin::ObjectPtr<GeglBuffer> shadow{gimp_drawable_get_shadow_buffer(drawable)};
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(result)};
+    gegl_buffer_copy(source.get(), nullptr, GEGL_ABYSS_NONE, shadow.get(), nullptr);
+    gegl_buffer_flush(shadow.get());
+  }
+  gimp_drawable_merge_shadow(drawable, TRUE);
+  gimp_drawable_update(drawable, 0, 0, gimp_drawable_get_width(drawable), gimp_drawable_get_height(drawable));
+}
+
+// The write-back of one effect's result, GIMP's merge against the wire, on
+// each kind of layer: the best of three, with the CPU seconds of both
+// processes, and how far apart their pixels are.
+TEST(PrettleDialogBench, WriteBackByKindOfLayer)
+{
+  struct Kind {
+    const char *what;
+    GimpImageBaseType base;
+    GimpPrecision precision;
+    bool alpha;
+  };
+  const Kind kinds[] = {{"8-bit RGB", GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, false},
+                        {"8-bit RGBA", GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, true},
+                        {"8-bit gray", GIMP_GRAY, GIMP_PRECISION_U8_NON_LINEAR, false},
+                        {"16-bit perceptual", GIMP_RGB, GIMP_PRECISION_U16_NON_LINEAR, false},
+                        {"float perceptual", GIMP_RGB, GIMP_PRECISION_FLOAT_NON_LINEAR, true},
+                        {"16-bit linear", GIMP_RGB, GIMP_PRECISION_U16_LINEAR, false}};
+  for (double mp : bench_sizes()) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    std::printf("%.0f MP, load %s\n", mp, load_average().c_str());
+    for (const Kind &k : kinds) {
+      Image a = photo(w, h, k.base, k.precision, k.alpha), b = photo(w, h, k.base, k.precision, k.alpha);
+      const replay::History one{replay::Stage{}, replay::Stage{k.base == GIMP_RGB ? 2 : 10, 100.0, {}}};
+      plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(a.layer));
+      replay::apply(work.image.get(), one, 1.0, false);
+      GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
+      const Cost wire = cost(a.image.get(), 3, [&] {
+        plugin::UndoGroup undo{a.image.get()};
+        wire_write(result, GIMP_DRAWABLE(a.layer));
+      });
+      const Cost core = cost(b.image.get(), 3, [&] {
+        plugin::UndoGroup undo{b.image.get()};
+        plugin::write_back(result, GIMP_DRAWABLE(b.layer));
+      });
+      const int off = max_difference(pixels(GIMP_DRAWABLE(a.layer)), pixels(GIMP_DRAWABLE(b.layer)));
+      std::printf("  %-18s wire %.3f s (CPU GIMP %.2f, plug-in %.2f), write_back %.3f s (CPU GIMP %.2f, plug-in %.2f), "
+                  "%d levels apart\n", k.what, wire.wall, wire.gimp, wire.plugin, core.wall, core.gimp, core.plugin, off);
+      std::fflush(stdout);
+    }
   }
 }
 

@@ -84,3 +84,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkCopyWriteBack,
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
 }  // namespace
+
+namespace {
+
+int filter_count(GimpDrawable *drawable)
+{
+  plugin::GFreePtr<GimpDrawableFilter *> filters{gimp_drawable_get_filters(drawable)};
+  int count = 0;
+  for (GimpDrawableFilter **filter = filters.get(); filter && *filter; ++filter)
+    ++count;
+  return count;
+}
+
+// A layer's own non-destructive filter stays as it was, on top of the new
+// pixels, and is not merged into them.
+TEST(WorkCopyWriteBack, KeepsTheLayersOwnFilters)
+{
+  auto image = gimp_test::photo(120, 80);
+  GimpDrawable *layer = GIMP_DRAWABLE(image.layer);
+  gimp_drawable_append_new_filter(layer, "gegl:gaussian-blur", "blur", GIMP_LAYER_MODE_REPLACE, 1.0, "std-dev-x",
+                                  4.0, "std-dev-y", 4.0, nullptr);
+  ASSERT_EQ(filter_count(layer), 1);
+  auto work = plugin::work_copy_new(layer);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gimp_drawable_invert(GIMP_DRAWABLE(work.layer), FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const auto made = gimp_test::pixels(GIMP_DRAWABLE(work.layer));
+
+  ASSERT_TRUE(plugin::write_back(GIMP_DRAWABLE(work.layer), layer));
+
+  EXPECT_EQ(filter_count(layer), 1);
+  EXPECT_EQ(gimp_test::max_difference(gimp_test::pixels(layer), made), 0);
+}
+
+}  // namespace
