@@ -3,9 +3,9 @@
 
   batch_test.py GROUP SCRATCH PRETTLE RIMLINE FRAYEDGE
 
-GROUP: usage, outputs, resume, shards, arguments or timeout.  SCRATCH is a folder of
-the build tree the group may empty; the plug-in executables go into a private
-GIMP profile there.  Runs inside the project's GIMP 3 environment."""
+GROUP: usage, outputs, resume, shards, arguments, timeout or crashes.  SCRATCH
+is a folder of the build tree the group may empty; the plug-in executables go
+into a private GIMP profile there.  Runs inside the project's GIMP 3 environment."""
 import hashlib
 import os
 import shutil
@@ -112,6 +112,20 @@ def tagged_processes():
             except OSError:
                 pass
     return found
+
+
+def ended(process, seconds):
+    """The stderr of a batch started with wait=False; one still running after the seconds is killed with
+    everything it started."""
+    try:
+        return process.communicate(timeout=seconds)[1]
+    except subprocess.TimeoutExpired:
+        for pid in [process.pid] + tagged_processes():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        return process.communicate()[1]
 
 
 def wait_for_outputs(process, folder, count):
@@ -335,8 +349,65 @@ def timeout():
           and "a-hangs.png" in files(out), "a resumed batch does the photo that failed (%s)" % result.stderr.strip())
 
 
+def gimp_holding(path):
+    """The GIMP (the session leader prettle-batch started) of the process that has the file open, or None."""
+    for pid in tagged_processes():
+        try:
+            if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path for fd in os.listdir("/proc/%d/fd" % pid)):
+                return os.getsid(pid)
+        except OSError:
+            pass
+    return None
+
+
+def crashes():
+    """Photos that crash their GIMP, more of them than there are spare GIMPs for ones that cannot start."""
+    photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    names = make_photos(photos, broken=False)
+    # FIFOs, which GIMP opens and then waits on; the test kills that GIMP, as a
+    # photo that crashes it would.  One GIMP, so after the first three (two spares)
+    # only replacements do the other photos; the last photo of all crashes too.
+    crashing = [os.path.join(photos, name) for name in ("a-crash-1.png", "a-crash-2.png", "a-crash-3.png",
+                                                         "sub/zz-crash-4.png")]
+    for path in crashing:
+        os.mkfifo(path)
+    # --timeout: a FIFO this test misses fails the photo, not the whole test's time.
+    running = batch("-j", "1", "--timeout", "120", "--frame", "200377", "-o", out, photos, wait=False)
+    left, killed = list(crashing), []
+    deadline = time.monotonic() + 500
+    while left and running.poll() is None and time.monotonic() < deadline:
+        for path in left:
+            try:
+                # Opens only while a reader has it open: GIMP is at this photo.
+                writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                continue
+            gimp = None
+            while gimp is None and time.monotonic() < deadline:
+                gimp = gimp_holding(path)
+                time.sleep(0.01)
+            if gimp is not None:
+                os.kill(gimp, signal.SIGKILL)
+                killed.append(path)
+            time.sleep(0.5)  # GIMP is gone before the FIFO's end would let it fail the photo itself
+            os.close(writer)
+            left.remove(path)
+            break
+        time.sleep(0.02)
+    stderr = ended(running, 300)
+    print(stderr)
+    check(killed == crashing, "each crashing photo crashed its GIMP in turn (%s)" % killed)
+    check(running.returncode == 1 and "20 written, 4 failed" in stderr and sorted(files(out)) == sorted(names),
+          "replacement GIMPs did every other photo, and the batch exits 1 (exit %d)" % running.returncode)
+    check(all("\n  %s: its GIMP stopped while working on it (killed by SIGKILL):\n" % path in stderr
+              for path in crashing), "the summary lists each crashing photo with the reason")
+    time.sleep(1)
+    check(not tagged_processes(), "no process of the crashed GIMPs is left")
+    check(not leftovers(out), "no temporary file is left")
+
+
 setup()
 {"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
- "timeout": timeout}[group]()
+ "timeout": timeout, "crashes": crashes}[group]()
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

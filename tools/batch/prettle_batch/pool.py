@@ -41,8 +41,9 @@ class Batch:
             fail_usage("another prettle-batch is at work on %s%s" % (
                 args.output, " (shard %d/%d)" % args.shard if args.shard[1] > 1 else ""))
         self.wanted = min(args.workers, len(todo))
-        # Replacements for workers that stop, so that one photo that ends its GIMP
-        # cannot stop the batch, while a GIMP that cannot start at all does.
+        # Replacements for GIMPs that never said they were ready, so that a GIMP
+        # that cannot start at all stops the batch.  One that ends on a photo
+        # costs that photo and is always replaced.
         self.spare = max(2, self.wanted)
 
     def start_worker(self):
@@ -168,16 +169,20 @@ class Batch:
                 except (KeyError, ValueError):
                     pass
                 worker.connection.close()
-            if worker.photo is not None:
+            on_photo = worker.photo is not None
+            if on_photo:
                 self.finish(worker, {"ok": False, "error": worker.ended_for or
-                                     "its GIMP stopped while working on it:\n    " + worker.log_tail()})
+                                     "its GIMP stopped while working on it (%s):\n    %s"
+                                     % (worker.how_it_ended(), worker.log_tail())})
             elif worker.connection is None and not self.interrupted:
                 if self.arguments is None or self.spare == 0:
                     raise SystemExit(self.calling_error("GIMP (%s) did not start the batch worker:\n    %s"
                                                         % (self.gimp, worker.log_tail())))
             if self.todo and not self.interrupted and len(self.workers) < self.wanted:
-                # A GIMP ended for a slow photo had started well: its replacement is no spare.
-                if worker.ended_for is not None:
+                # A GIMP that ended on a photo (which crashed it or took too long)
+                # had started well, and the photo is spent: no spare is needed, and
+                # there are no more such replacements than photos.
+                if on_photo:
                     self.start_worker()
                 elif self.spare > 0:
                     self.spare -= 1
