@@ -3,9 +3,10 @@
 
   batch_test.py GROUP SCRATCH PRETTLE RIMLINE FRAYEDGE
 
-GROUP: usage, outputs, resume, shards, arguments, timeout or crashes.  SCRATCH
-is a folder of the build tree the group may empty; the plug-in executables go
-into a private GIMP profile there.  Runs inside the project's GIMP 3 environment."""
+GROUP: usage, outputs, resume, shards, arguments, timeout, crashes or
+look_check.  SCRATCH is a folder of the build tree the group may empty; the
+plug-in executables go into a private GIMP profile there.  Runs inside the
+project's GIMP 3 environment."""
 import hashlib
 import os
 import shutil
@@ -70,7 +71,9 @@ def make_photos(folder, broken=True):
 
 
 def batch(*arguments, wait=True, gimp=True):
-    command = [COMMAND] + (["--gimp", gimp_console()] if gimp else []) + list(arguments)
+    """gimp: True for the environment's gimp-console, False to let the command find one, or a path."""
+    given = gimp if isinstance(gimp, str) else gimp_console()
+    command = [COMMAND] + (["--gimp", given] if gimp else []) + list(arguments)
     if not wait:
         return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     return subprocess.run(command, capture_output=True, text=True, timeout=600)
@@ -406,8 +409,52 @@ def crashes():
     check(not leftovers(out), "no temporary file is left")
 
 
+FAKE_GIMP = """#!/usr/bin/env python3
+# Says it is a GIMP whose plug-ins take every argument, then fails the look check (FAKE_CHECK: hang or crash).
+import json, os, socket, time
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(os.environ["PRETTLE_BATCH_SOCKET"])
+stream = connection.makefile("rwb")
+stream.write(json.dumps({"ready": os.environ["PRETTLE_BATCH_WORKER"], "pid": os.getpid(), "arguments": {
+    "plug-in-prettle": ["run-mode", "image", "drawables", "effect", "opacity", "look"],
+    "plug-in-rimline": ["run-mode", "image", "drawables", "texture", "scale"],
+    "plug-in-frayedge": ["run-mode", "image", "drawables", "texture", "texture-file", "color", "opacity"]}}).encode()
+             + b"\\n")
+stream.flush()
+for line in stream:
+    if "check" in json.loads(line):
+        if os.environ["FAKE_CHECK"] == "crash":
+            os._exit(1)
+        time.sleep(3600)
+"""
+
+
+def look_check():
+    """The look check before any photo ends the batch with a calling error when its GIMP hangs or crashes on it."""
+    photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    make_photos(photos, broken=False)
+    fake = os.path.join(scratch, "fake-gimp")
+    with open(fake, "w") as script:
+        script.write(FAKE_GIMP)
+    os.chmod(fake, 0o755)
+    cases = [("hang", "hangs", "--look: the check of the look took longer than 5 s"),
+             ("crash", "crashes its GIMP", "--look: GIMP stopped while plug-in-prettle read the look")]
+    for behaviour, what, message in cases:
+        os.environ["FAKE_CHECK"] = behaviour
+        began = time.monotonic()
+        # --timeout bounds the check too: it is less work than any photo.
+        running = batch("-j", "4", "--timeout", "5", "--look", "look 1: 2@70", "-o", out, photos, wait=False,
+                        gimp=fake)
+        stderr = ended(running, 120)
+        check(running.returncode == 2 and message in stderr and not files(out),
+              "a look check that %s: exit 2 saying %r after %.0f s, no photo done (exit %d: %s)"
+              % (what, message, time.monotonic() - began, running.returncode, stderr.strip()[-300:]))
+        time.sleep(1)
+        check(not tagged_processes(), "and its GIMP is gone")
+
+
 setup()
 {"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
- "timeout": timeout, "crashes": crashes}[group]()
+ "timeout": timeout, "crashes": crashes, "look_check": look_check}[group]()
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)
