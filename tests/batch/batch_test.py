@@ -72,8 +72,9 @@ def make_photos(folder, broken=True):
 
 def batch(*arguments, wait=True, gimp=True):
     """gimp: True for the environment's gimp-console, False to let the command find one, or a path."""
-    given = gimp if isinstance(gimp, str) else gimp_console()
-    command = [COMMAND] + (["--gimp", given] if gimp else []) + list(arguments)
+    if gimp is True:
+        gimp = gimp_console()
+    command = [COMMAND] + (["--gimp", gimp] if gimp else []) + list(arguments)
     if not wait:
         return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     return subprocess.run(command, capture_output=True, text=True, timeout=600)
