@@ -3,9 +3,10 @@
 
   batch_test.py GROUP SCRATCH PRETTLE RIMLINE FRAYEDGE
 
-GROUP: usage, outputs, resume, shards, arguments or timeout.  SCRATCH is a folder of
-the build tree the group may empty; the plug-in executables go into a private
-GIMP profile there.  Runs inside the project's GIMP 3 environment."""
+GROUP: usage, outputs, resume, shards, arguments, timeout, crashes or
+look_check.  SCRATCH is a folder of the build tree the group may empty; the
+plug-in executables go into a private GIMP profile there.  Runs inside the
+project's GIMP 3 environment."""
 import hashlib
 import os
 import shutil
@@ -70,7 +71,10 @@ def make_photos(folder, broken=True):
 
 
 def batch(*arguments, wait=True, gimp=True):
-    command = [COMMAND] + (["--gimp", gimp_console()] if gimp else []) + list(arguments)
+    """gimp: True for the environment's gimp-console, False to let the command find one, or a path."""
+    if gimp is True:
+        gimp = gimp_console()
+    command = [COMMAND] + (["--gimp", gimp] if gimp else []) + list(arguments)
     if not wait:
         return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     return subprocess.run(command, capture_output=True, text=True, timeout=600)
@@ -112,6 +116,20 @@ def tagged_processes():
             except OSError:
                 pass
     return found
+
+
+def ended(process, seconds):
+    """The stderr of a batch started with wait=False; one still running after the seconds is killed with
+    everything it started."""
+    try:
+        return process.communicate(timeout=seconds)[1]
+    except subprocess.TimeoutExpired:
+        for pid in [process.pid] + tagged_processes():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        return process.communicate()[1]
 
 
 def wait_for_outputs(process, folder, count):
@@ -335,8 +353,109 @@ def timeout():
           and "a-hangs.png" in files(out), "a resumed batch does the photo that failed (%s)" % result.stderr.strip())
 
 
+def gimp_holding(path):
+    """The GIMP (the session leader prettle-batch started) of the process that has the file open, or None."""
+    for pid in tagged_processes():
+        try:
+            if any(os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path for fd in os.listdir("/proc/%d/fd" % pid)):
+                return os.getsid(pid)
+        except OSError:
+            pass
+    return None
+
+
+def crashes():
+    """Photos that crash their GIMP, more of them than there are spare GIMPs for ones that cannot start."""
+    photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    names = make_photos(photos, broken=False)
+    # FIFOs, which GIMP opens and then waits on; the test kills that GIMP, as a
+    # photo that crashes it would.  One GIMP, so after the first three (two spares)
+    # only replacements do the other photos; the last photo of all crashes too.
+    crashing = [os.path.join(photos, name) for name in ("a-crash-1.png", "a-crash-2.png", "a-crash-3.png",
+                                                         "sub/zz-crash-4.png")]
+    for path in crashing:
+        os.mkfifo(path)
+    # --timeout: a FIFO this test misses fails the photo, not the whole test's time.
+    running = batch("-j", "1", "--timeout", "120", "--frame", "200377", "-o", out, photos, wait=False)
+    left, killed = list(crashing), []
+    deadline = time.monotonic() + 500
+    while left and running.poll() is None and time.monotonic() < deadline:
+        for path in left:
+            try:
+                # Opens only while a reader has it open: GIMP is at this photo.
+                writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                continue
+            gimp = None
+            while gimp is None and time.monotonic() < deadline:
+                gimp = gimp_holding(path)
+                time.sleep(0.01)
+            if gimp is not None:
+                os.kill(gimp, signal.SIGKILL)
+                killed.append(path)
+            time.sleep(0.5)  # GIMP is gone before the FIFO's end would let it fail the photo itself
+            os.close(writer)
+            left.remove(path)
+            break
+        time.sleep(0.02)
+    stderr = ended(running, 300)
+    print(stderr)
+    check(killed == crashing, "each crashing photo crashed its GIMP in turn (%s)" % killed)
+    check(running.returncode == 1 and "20 written, 4 failed" in stderr and sorted(files(out)) == sorted(names),
+          "replacement GIMPs did every other photo, and the batch exits 1 (exit %d)" % running.returncode)
+    check(all("\n  %s: its GIMP stopped while working on it (killed by SIGKILL):\n" % path in stderr
+              for path in crashing), "the summary lists each crashing photo with the reason")
+    time.sleep(1)
+    check(not tagged_processes(), "no process of the crashed GIMPs is left")
+    check(not leftovers(out), "no temporary file is left")
+
+
+FAKE_GIMP = """#!/usr/bin/env python3
+# Says it is a GIMP whose plug-ins take every argument, then fails the look check (FAKE_CHECK: hang or crash).
+import json, os, socket, time
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(os.environ["PRETTLE_BATCH_SOCKET"])
+stream = connection.makefile("rwb")
+stream.write(json.dumps({"ready": os.environ["PRETTLE_BATCH_WORKER"], "pid": os.getpid(), "arguments": {
+    "plug-in-prettle": ["run-mode", "image", "drawables", "effect", "opacity", "look"],
+    "plug-in-rimline": ["run-mode", "image", "drawables", "texture", "scale"],
+    "plug-in-frayedge": ["run-mode", "image", "drawables", "texture", "texture-file", "color", "opacity"]}}).encode()
+             + b"\\n")
+stream.flush()
+for line in stream:
+    if "check" in json.loads(line):
+        if os.environ["FAKE_CHECK"] == "crash":
+            os._exit(1)
+        time.sleep(3600)
+"""
+
+
+def look_check():
+    """The look check before any photo ends the batch with a calling error when its GIMP hangs or crashes on it."""
+    photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    make_photos(photos, broken=False)
+    fake = os.path.join(scratch, "fake-gimp")
+    with open(fake, "w") as script:
+        script.write(FAKE_GIMP)
+    os.chmod(fake, 0o755)
+    cases = [("hang", "hangs", "--look: the check of the look took longer than 5 s"),
+             ("crash", "crashes its GIMP", "--look: GIMP stopped while plug-in-prettle read the look")]
+    for behaviour, what, message in cases:
+        os.environ["FAKE_CHECK"] = behaviour
+        began = time.monotonic()
+        # --timeout bounds the check too: it is less work than any photo.
+        running = batch("-j", "4", "--timeout", "5", "--look", "look 1: 2@70", "-o", out, photos, wait=False,
+                        gimp=fake)
+        stderr = ended(running, 120)
+        check(running.returncode == 2 and message in stderr and not files(out),
+              "a look check that %s: exit 2 saying %r after %.0f s, no photo done (exit %d: %s)"
+              % (what, message, time.monotonic() - began, running.returncode, stderr.strip()[-300:]))
+        time.sleep(1)
+        check(not tagged_processes(), "and its GIMP is gone")
+
+
 setup()
 {"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
- "timeout": timeout}[group]()
+ "timeout": timeout, "crashes": crashes, "look_check": look_check}[group]()
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

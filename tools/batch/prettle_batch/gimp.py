@@ -108,6 +108,16 @@ class Worker:
             return ""
         return "\n    ".join(kept[-lines:])
 
+    def how_it_ended(self):
+        """How a GIMP ended: "killed by SIGSEGV" (a crash; SIGKILL: the OOM killer), or its exit status."""
+        status = self.process.returncode
+        if status is not None and status < 0:
+            try:
+                return "killed by %s" % signal.Signals(-status).name
+            except ValueError:
+                return "killed by signal %d" % -status
+        return "exit status %s" % status
+
     def stop(self, hard=False):
         if self.process.poll() is None:
             try:

@@ -5,7 +5,7 @@ import json
 import os
 
 from .errors import fail_usage
-from .gimp import TILE_CACHE_MIB, WORKER_PEAK_MIB
+from .gimp import START_TIMEOUT, TILE_CACHE_MIB, WORKER_PEAK_MIB
 from .photos import PHOTO_EXTENSIONS
 
 # Seconds a photo may take before its GIMP is ended.  With a look, a frame and
@@ -35,17 +35,20 @@ so a GIMP stays below about %d MiB however many photos it does; a tile-cache-siz
 in your own gimprc still wins.  The default number of workers is the number of
 cores, fewer when the memory available (MemAvailable) holds fewer such GIMPs.
 
-a photo that hangs: one that takes longer than --timeout seconds (default %d,
-0 for no limit) fails with "took longer than N s"; its GIMP is ended with its
-plug-ins and a fresh one goes on with the other photos.  Failed photos are
-noted with the reason in OUTPUT/.prettle-batch/ and tried again by the next
-run of the same command (a larger --timeout lets a slow one finish).
+a photo that hangs or crashes: one that takes longer than --timeout seconds
+(default %d, 0 for no limit) fails with "took longer than N s", and its GIMP is
+ended with its plug-ins; one that crashes its GIMP fails with how GIMP ended.
+Either way a fresh GIMP goes on with the other photos.  Failed photos are noted
+with the reason in OUTPUT/.prettle-batch/ and tried again by the next run of the
+same command (a larger --timeout lets a slow one finish).  The check of a --look
+before any photo may take as long as a photo, at most %d s; longer is a calling
+error.
 
 exit status: 0 all done, 1 some photos failed (listed with the reason),
 2 a calling error, 130 interrupted.
 
 example: prettle-batch --effect 2 --opacity 70 --frame 200377 -o styled/ shoot/
-""" % (TILE_CACHE_MIB, WORKER_PEAK_MIB, PHOTO_TIMEOUT)
+""" % (TILE_CACHE_MIB, WORKER_PEAK_MIB, PHOTO_TIMEOUT, START_TIMEOUT)
 
 
 def memory_available_mib():

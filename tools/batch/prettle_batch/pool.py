@@ -41,9 +41,14 @@ class Batch:
             fail_usage("another prettle-batch is at work on %s%s" % (
                 args.output, " (shard %d/%d)" % args.shard if args.shard[1] > 1 else ""))
         self.wanted = min(args.workers, len(todo))
-        # Replacements for workers that stop, so that one photo that ends its GIMP
-        # cannot stop the batch, while a GIMP that cannot start at all does.
+        # Replacements for GIMPs that never said they were ready, so that a GIMP
+        # that cannot start at all stops the batch.  One that ends on a photo
+        # costs that photo and is always replaced.
         self.spare = max(2, self.wanted)
+        # The GIMP that checks the look, and how long it may take: one
+        # plug-in-prettle call on 8 x 8 pixels, less than any photo's work.
+        self.checking = None
+        self.check_timeout = min(START_TIMEOUT, args.timeout or START_TIMEOUT)
 
     def start_worker(self):
         self.started_workers += 1
@@ -102,6 +107,7 @@ class Batch:
                 # plug-in-prettle reads the look: a wrong one is refused with its
                 # message before any photo is touched or another GIMP starts.
                 worker.send({"check": self.recipe})
+                self.checking, worker.since = worker, time.monotonic()
                 return
             self.checked()
         worker.send({"recipe": self.recipe})
@@ -134,6 +140,7 @@ class Batch:
             elif "checked" in message:
                 if message["checked"] is not True:
                     raise SystemExit(self.calling_error("--look: %s" % message["checked"]))
+                self.checking = None
                 self.checked()
                 worker = self.workers[state["worker"]]
                 worker.send({"recipe": self.recipe})
@@ -152,6 +159,10 @@ class Batch:
                 if worker.connection is None and now - worker.started > START_TIMEOUT:
                     worker.stop(hard=True)
                     continue
+                if worker is self.checking and now - worker.since > self.check_timeout:
+                    worker.stop(hard=True)
+                    raise SystemExit(self.calling_error("--look: the check of the look took longer than %g s"
+                                                        % self.check_timeout))
                 if worker.photo is None or not timeout or now - worker.since <= timeout:
                     continue
                 # A photo that hangs holds its GIMP for good: it ends, with its plug-ins.
@@ -168,16 +179,25 @@ class Batch:
                 except (KeyError, ValueError):
                     pass
                 worker.connection.close()
-            if worker.photo is not None:
+            if worker is self.checking and not self.interrupted:
+                # Its replacement would crash on the look just the same.
+                raise SystemExit(self.calling_error(
+                    "--look: GIMP stopped while plug-in-prettle read the look (%s):\n    %s"
+                    % (worker.how_it_ended(), worker.log_tail())))
+            on_photo = worker.photo is not None
+            if on_photo:
                 self.finish(worker, {"ok": False, "error": worker.ended_for or
-                                     "its GIMP stopped while working on it:\n    " + worker.log_tail()})
+                                     "its GIMP stopped while working on it (%s):\n    %s"
+                                     % (worker.how_it_ended(), worker.log_tail())})
             elif worker.connection is None and not self.interrupted:
                 if self.arguments is None or self.spare == 0:
                     raise SystemExit(self.calling_error("GIMP (%s) did not start the batch worker:\n    %s"
                                                         % (self.gimp, worker.log_tail())))
             if self.todo and not self.interrupted and len(self.workers) < self.wanted:
-                # A GIMP ended for a slow photo had started well: its replacement is no spare.
-                if worker.ended_for is not None:
+                # A GIMP that ended on a photo (which crashed it or took too long)
+                # had started well, and the photo is spent: no spare is needed, and
+                # there are no more such replacements than photos.
+                if on_photo:
                     self.start_worker()
                 elif self.spare > 0:
                     self.spare -= 1
