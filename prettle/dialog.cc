@@ -144,6 +144,43 @@ void show_run_image(GtkWidget *preview)
   ui::preview_show(preview, pixbuf.get());
 }
 
+// The current effect's layer made again from the photo's fine detail, read
+// a band per idle call; the plain effect shows until then.  A click, Reset
+// or closing the dialog drops the read.  Ahead of the look's pieces, so that
+// the next of them lands on the finished layer, and of the thumbnails.
+guint fine_detail_source = 0;
+
+gboolean fine_detail_piece(gpointer)
+{
+  if (!session::fine_detail_pending()) {
+    fine_detail_source = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (!session::fine_detail_step())
+    return G_SOURCE_CONTINUE;
+  fine_detail_source = 0;
+  // The layer was made again where the passes start from.
+  if (session::saved_image())
+    adjustment_update();
+  else
+    preview_update(widgets.preview);
+  return G_SOURCE_REMOVE;
+}
+
+void read_fine_detail_after_click()
+{
+  if (session::fine_detail_pending() && fine_detail_source == 0)
+    fine_detail_source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 11, fine_detail_piece, nullptr, nullptr);
+}
+
+void stop_fine_detail()
+{
+  if (fine_detail_source)
+    g_source_remove(fine_detail_source);
+  fine_detail_source = 0;
+  session::drop_fine_detail();
+}
+
 // The look the dialog opened with (Re-show), played once the copies exist,
 // a piece per idle call: the first frame shows the run's picture, and the
 // look's result follows stage by stage.  A piece is an effect's click with
@@ -279,6 +316,7 @@ void make_copies_after_first_frame(GtkWidget *dialog)
                      copies_source = 0;
                      copies_made = false;
                      pending_start.reset();
+                     stop_fine_detail();
                    }),
                    nullptr);
 }
@@ -353,6 +391,7 @@ gboolean select_effect(GtkWidget *, GdkEventButton *event, gpointer effect)
   g_signal_handlers_unblock_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), nullptr);
   preview_update(widgets.preview);
   gtk_widget_show(widgets.effect_option);
+  read_fine_detail_after_click();
   return TRUE;
 }
 

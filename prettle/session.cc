@@ -1,12 +1,14 @@
 #include "session.h"
 
 #include "effects/engine.h"
+#include "effects/fine_detail.h"
 #include "plugin_support.h"
 #include "ui_support.h"
 #include "work_copy.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -40,6 +42,9 @@ struct State {
   // The same at the size thumbnails are made from.
   plugin::ScratchImage thumbnail_base;
   double thumbnail_scale = 1.0;
+  // The photo's fine detail at the preview's size, being read for the
+  // current effect.
+  std::unique_ptr<effects::FineDetailReader> fine;
 };
 
 State state;
@@ -47,6 +52,34 @@ State state;
 GimpLayer *effect_layer()
 {
   return plugin::first_selected_layer(state.preview.get());
+}
+
+// Whether the picture under the current effect is the photo as it is, at
+// the preview's reduction: what the photo's fine detail describes.
+bool on_the_photo_as_is()
+{
+  const replay::History &history = state.history;
+  return history.size() == 2 && history.front().effect == 0 && !replay::any_adjustment(history.front().values) &&
+         state.scale < 1.0 && gimp_image_get_base_type(state.image) == GIMP_RGB;
+}
+
+// The current effect's layer in `image` (the preview or the saved image)
+// made again with `detail`, at the opacity the slider last set.
+void remake_effect_layer(GimpImage *image, const effects::FineDetail &detail)
+{
+  GimpLayer *layer = plugin::first_selected_layer(image);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(image)};
+  GimpLayer *below = nullptr;
+  for (GimpLayer **l = layers.get(); l && *l && !below; ++l)
+    if (*l == layer)
+      below = l[1];
+  if (!below)
+    return;
+  gimp_image_remove_layer(image, layer);
+  GimpLayer *selection[] = {below, nullptr};
+  gimp_image_set_selected_layers(image, const_cast<const GimpLayer **>(selection));
+  effects::run_effect(image, state.current_effect, state.scale, &detail);
+  gimp_layer_set_opacity(plugin::first_selected_layer(image), state.effect_opacity);
 }
 
 // A duplicate of `image` that nothing will undo.
@@ -341,6 +374,7 @@ void restart_from_run_image()
   while (!make_copies_step()) {
   }
   state.preview = duplicate(state.base.get());
+  state.fine.reset();
   state.current_effect = 0;
   state.history = {replay::Stage{}};
 }
@@ -416,6 +450,34 @@ void choose_effect(gint32 effect)
   // says 100.
   state.effect_opacity = 100.0;
   gimp_layer_set_opacity(effect_layer(), state.effect_opacity);
+  if (effects::uses_fine_detail(effect) && on_the_photo_as_is()) {
+    GimpDrawable *layer = GIMP_DRAWABLE(effect_layer());
+    state.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
+        state.drawable, gimp_drawable_get_width(layer), gimp_drawable_get_height(layer)));
+  }
+}
+
+bool fine_detail_pending()
+{
+  return bool(state.fine);
+}
+
+bool fine_detail_step()
+{
+  if (!state.fine)
+    return true;
+  if (!effects::read_all(*state.fine)) {
+    effects::read_band(*state.fine, effects::fine_detail_band);
+    return false;
+  }
+  const std::unique_ptr<effects::FineDetailReader> fine = std::move(state.fine);
+  remake_effect_layer(state.saved ? state.saved.get() : state.preview.get(), fine->detail);
+  return true;
+}
+
+void drop_fine_detail()
+{
+  state.fine.reset();
 }
 
 bool set_effect_opacity(gdouble opacity)
@@ -438,6 +500,7 @@ void commit_effect()
     gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
   }
   state.current_effect = 0;
+  state.fine.reset();
   state.history.push_back({});
   drop_saved_image();
 }
@@ -449,6 +512,7 @@ void cancel_effect()
   gimp_image_remove_layer(state.preview.get(), effect_layer());
   state.history.back() = {};
   state.current_effect = 0;
+  state.fine.reset();
   drop_saved_image();
 }
 

@@ -103,6 +103,18 @@ void drop_saved_image();
 // the new effect layer.
 void choose_effect(gint32 effect);
 
+// Whether the current effect's layer waits for the photo's fine detail
+// (effects/fine_detail.h): an effect that needs it, clicked on the photo as
+// it is, shows the plain effect of the reduced copy until the detail is read.
+bool fine_detail_pending();
+// Reads the next band of the photo's fine detail, or, once all of it is
+// read, makes the effect layer again from it; true then.  The layer is
+// made in the saved image when there is one (a pass then has to start from
+// it again), else in the preview.
+bool fine_detail_step();
+// Forgets the detail read so far; the effect stays as it is.
+void drop_fine_detail();
+
 // Sets the current effect layer's opacity (percent); false, and nothing
 // changed, when no effect is current.
 bool set_effect_opacity(gdouble opacity);

@@ -37,6 +37,11 @@ struct FineDetailReader {
   FineDetail detail;
 };
 
+// Photo pixels a band covers when a band is one piece of the dialog's main
+// loop: two megapixels read in about 0.05 s on this machine, 12 bands for a
+// 24 MP photo.
+inline constexpr gint fine_detail_band = 1 << 21;
+
 // A reader of `photo`'s means over the pixels of a width x height reduction
 // of it.
 FineDetailReader fine_detail_reader(GimpDrawable *photo, gint width, gint height);

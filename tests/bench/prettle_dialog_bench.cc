@@ -249,6 +249,20 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     work.image.reset();
     std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
                 seconds([] { session::write_result(); }), session_work);
+    {
+      // Christmas Eve on the photo: the plain Overlay at once, then the
+      // photo's fine detail a band per main-loop piece.
+      reset_pressed(nullptr, nullptr);
+      const double click = seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(54)); });
+      longest_piece = 0;
+      int pieces = 0;
+      const double read = seconds([&] {
+        for (; session::fine_detail_pending(); ++pieces)
+          iterate();
+      });
+      std::printf("  click Christmas Eve %.2f s, its fine detail %.2f s in %d pieces, longest %.2f s\n", click, read,
+                  pieces, longest_piece);
+    }
     if (mp > 1) {
       ok_parts("one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}});
       ok_parts("three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},

@@ -323,3 +323,116 @@ TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
 }
 
 }  // namespace
+
+namespace {
+
+// What OK writes for `history` on a copy of `photo`.
+std::vector<Pixel> ok_result(GimpLayer *photo, const replay::History &history)
+{
+  plugin::WorkCopy full = plugin::work_copy_new(GIMP_DRAWABLE(photo));
+  replay::apply(full.image.get(), history, 1.0);
+  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(full.image.get())));
+}
+
+std::vector<Pixel> preview_pixels()
+{
+  return pixels(GIMP_DRAWABLE(session::display_layer()));
+}
+
+void read_fine_detail()
+{
+  for (int i = 0; i < 1000 && session::fine_detail_pending(); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_FALSE(session::fine_detail_pending());
+}
+
+}  // namespace
+
+// A click on Christmas Eve shows at once the plain Overlay of the preview's
+// copy and then, the photo's fine detail read a band per idle call, what OK
+// makes seen at the preview's size: within the thumbnails' tolerance of
+// OK's result reduced by area averaging, where GIMP's own reduction of that
+// result to the preview's size stands for today's error.  Effect Opacity
+// moved meanwhile stays as it is.
+TEST(PrettleDialog, ChristmasEvePreviewShowsWhatOkMakes)
+{
+  constexpr int w = 2400, h = 1800, block = 5;  // a 480 x 360 preview, three bands
+  Image image = photo(w, h);
+  const int images_before = image_count();
+  const std::vector<Pixel> ok = ok_result(image.layer, {replay::Stage{}, replay::Stage{54, 60.0, {}}});
+  const std::vector<Pixel> reference = area_reduced(ok, w, block);
+  double allowed = 0;
+  {
+    plugin::WorkCopy full = plugin::work_copy_new(GIMP_DRAWABLE(image.layer));
+    put(GIMP_DRAWABLE(full.layer), ok);
+    plugin::ObjectPtr<GdkPixbuf> scaled{
+        gimp_image_get_thumbnail(full.image.get(), w / block, w / block, GIMP_PIXBUF_SMALL_CHECKS)};
+    int sw = 0, sh = 0;
+    const std::vector<Pixel> today = pixbuf_pixels(scaled.get(), sw, sh);
+    ASSERT_EQ(sw * sh, int(reference.size()));
+    allowed = mean_difference(today, reference) + 2.0;
+  }
+  {
+    Dialog dialog{image.image.get()};
+    ASSERT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(session::display_layer())), w / block);
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    ASSERT_TRUE(session::fine_detail_pending());
+    g_main_context_iteration(nullptr, FALSE);
+    gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 60.0);
+    const double plain = mean_difference(preview_pixels(), reference);
+    read_fine_detail();
+    const double shown = mean_difference(preview_pixels(), reference);
+    std::printf("Christmas Eve's preview: %.2f levels off, %.2f with the plain Overlay, %.2f allowed\n", shown, plain,
+                allowed);
+    EXPECT_GT(plain, allowed) << "the plain Overlay shows until the detail is read";
+    EXPECT_LE(shown, allowed);
+  }
+  EXPECT_EQ(image_count(), images_before);
+}
+
+// A slider pass during the read starts again, once the read is done, from
+// the layer the detail made: the preview is then what the same pass shows
+// after the read.  A click elsewhere drops the read, and so does closing,
+// leaving no image.
+TEST(PrettleDialog, ChristmasEvesReadMeetsPassesClicksAndClosing)
+{
+  Image image = photo(2400, 1800);
+  const auto brighten = [] {
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::brightness)), 20);
+    adjustment_flush();
+  };
+  std::vector<Pixel> pass_after_read;
+  {
+    Dialog dialog{image.image.get()};
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    read_fine_detail();
+    brighten();
+    pass_after_read = preview_pixels();
+  }
+  {
+    Dialog dialog{image.image.get()};
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    g_main_context_iteration(nullptr, FALSE);
+    brighten();
+    ASSERT_TRUE(session::fine_detail_pending());
+    read_fine_detail();
+    EXPECT_EQ(max_difference(preview_pixels(), pass_after_read), 0);
+  }
+  {
+    Dialog dialog{image.image.get()};
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    g_main_context_iteration(nullptr, FALSE);
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(2));
+    EXPECT_FALSE(session::fine_detail_pending());
+  }
+  const int images_before = image_count();
+  {
+    Dialog dialog{image.image.get()};
+    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(session::fine_detail_pending());
+  }
+  for (int i = 0; i < 10; ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(image_count(), images_before);
+}
