@@ -39,6 +39,14 @@ void schedule_pass()
 template <auto field>
 void value_update(GtkRange *range, gpointer)
 {
+  // A move while the look the dialog opened with is still being played
+  // lands on all of it; that look's own values for this slider give way.
+  const double moved = gtk_range_get_value(range);
+  start_flush();
+  if (gtk_range_get_value(range) != moved) {
+    gtk_range_set_value(range, moved);
+    return;
+  }
   auto &value = session::pvals().*field;
   value = std::remove_reference_t<decltype(value)>(gtk_range_get_value(range));
   session::record_values(session::pvals());
@@ -293,6 +301,7 @@ void reset_adjustment()
 
 void reset_pressed(GtkButton *, gpointer)
 {
+  start_drop();
   adjustment_drop();
   reset_adjustment();
   cancel_effect();

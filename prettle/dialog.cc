@@ -289,27 +289,9 @@ gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer)
   return FALSE;
 }
 
-// A click, a key or a scroll before the look is played plays it first, so
-// that the user's input lands on the look's result, as after any click.
-gboolean input_captured(GtkWidget *, GdkEvent *event, gpointer)
-{
-  switch (event->type) {
-    case GDK_BUTTON_PRESS:
-    case GDK_KEY_PRESS:
-    case GDK_SCROLL:
-    case GDK_TOUCH_BEGIN:
-      start_flush();
-      break;
-    default:
-      break;
-  }
-  return FALSE;
-}
-
 void make_copies_after_first_frame(GtkWidget *dialog)
 {
   g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), nullptr);
-  g_signal_connect(dialog, "captured-event", G_CALLBACK(input_captured), nullptr);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
                      if (copies_source)
                        g_source_remove(copies_source);
@@ -353,6 +335,15 @@ void start_flush()
     return;
   while (play_next_start_piece()) {
   }
+}
+
+void start_drop()
+{
+  if (!pending_start || playing_start)
+    return;
+  pending_start.reset();
+  next_start_piece = 0;
+  thumbnails::record_session();
 }
 
 void effects_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gpointer)

@@ -43,6 +43,8 @@ void play_history(const replay::History &history);
 // reduced copies (the first frame shows the photo, the look follows as
 // soon as they exist); the thumbnails queued so far then show its result.
 void start_flush();
+// Forgets the rest of that look (Reset starts from the photo instead).
+void start_drop();
 
 // Commits the current effect, if any, into the work image.
 void apply_effect();

@@ -112,6 +112,36 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), pixels(GIMP_DRAWABLE(by_dialog.layer))), 0);
 }
 
+// Input that comes before the look is all played: a slider lands on the
+// whole look, its own value replacing the look's; Reset drops what is left
+// of the look, which then never comes back.
+TEST(PrettleLook, InputBeforeTheLookIsPlayedLandsOnItOrDropsIt)
+{
+  const look::Parsed parsed = look::parse("look 1: contrast 10 14@60 saturation 20");
+  ASSERT_TRUE(parsed.history) << parsed.error;
+  Image image = photo(300, 200);
+  auto drain = [] {
+    for (int i = 0; i < 200 && gtk_events_pending(); ++i)
+      gtk_main_iteration();
+  };
+  {
+    Dialog dialog{image.image.get(), nullptr, *parsed.history};
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::saturation)), -35);
+    adjustment_flush();
+    drain();
+    EXPECT_EQ(look_field(), "look 1: contrast 10 14@60 saturation -35");
+    EXPECT_EQ(slider(&PrettleValues::saturation), -35);
+  }
+  {
+    Dialog dialog{image.image.get(), nullptr, *parsed.history};
+    reset_pressed(nullptr, nullptr);
+    drain();
+    EXPECT_EQ(look_field(), "look 1:");
+    EXPECT_EQ(session::current_effect(), 0);
+    EXPECT_EQ(slider(&PrettleValues::saturation), 0);
+  }
+}
+
 // The thumbnail in the Basic page's cell of `effect`, as a new reference.
 plugin::ObjectPtr<GdkPixbuf> basic_thumbnail(gint32 effect)
 {
