@@ -58,8 +58,12 @@ bool make(Job &job)
 {
   if (!job.image)
     return true;
-  if (!job.source->image)
+  if (!job.source->image) {
     job.source->image = session::thumbnail_source(job.source->history);
+    // A look's merges give the layer alpha: without it, the same pixels
+    // spare GIMP a table of 256 MB for Invert (plugin_support.h).
+    plugin::drop_opaque_alpha(plugin::first_selected_layer(job.source->image.get()));
+  }
   const effects::FineDetail *detail = nullptr;
   if (effects::uses_fine_detail(job.effect) && photo_as_is(*job.source)) {
     Source &source = *job.source;
