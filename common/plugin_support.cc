@@ -24,6 +24,23 @@ GimpLayer *first_selected_layer(GimpImage *image)
   return layers && layers.get()[0] ? layers.get()[0] : nullptr;
 }
 
+bool drop_opaque_alpha(GimpLayer *layer)
+{
+  GimpDrawable *drawable = GIMP_DRAWABLE(layer);
+  if (!gimp_drawable_has_alpha(drawable) || gimp_drawable_get_bpp(drawable) != 4)
+    return false;
+  gdouble mean = 0, std_dev = 0, median = 0, pixels = 0, translucent = 0, percentile = 0;
+  {
+    // The histogram counts only what is selected.
+    SelectionAside aside{gimp_item_get_image(GIMP_ITEM(layer))};
+    // Alpha 0 to 254 of 255: the range ends inside bin 254, whether GIMP
+    // rounds its end or cuts it.
+    gimp_drawable_histogram(drawable, GIMP_HISTOGRAM_ALPHA, 0.0, 254.25 / 255.0, &mean, &std_dev, &median, &pixels,
+                            &translucent, &percentile);
+  }
+  return translucent == 0 && gimp_layer_flatten(layer);
+}
+
 GdkPixbuf *pixbuf_from_stream(const guint8 *stream)
 {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS

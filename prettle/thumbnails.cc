@@ -41,7 +41,13 @@ struct Job {
   GtkWidget *image;  // nullptr once destroyed
   gint32 effect;
   std::shared_ptr<Source> source;
+  // The effect rendered on a copy of the source, waiting for its thumbnail.
+  plugin::ScratchImage copy = {};
 };
+
+// What a job has left after a call: nothing, its next piece at once, or a
+// piece after the other queued jobs have had theirs.
+enum class Left { nothing, now, later };
 
 struct Queue {
   std::deque<std::unique_ptr<Job>> jobs;
@@ -51,40 +57,50 @@ struct Queue {
 
 Queue queue_state;
 
-// Whether the job is done: one that needs the photo's fine detail reads a
-// band of it per call until it has all of it, and makes its thumbnail in a
-// call of its own.
-bool make(Job &job)
+// A job's next piece: the page's source; a band of the photo's fine detail,
+// for the effects that need all of it; the effect on a copy of the source;
+// its thumbnail.  Each is a call of its own, so that no piece holds the
+// main loop long.
+Left make(Job &job)
 {
   if (!job.image)
-    return true;
-  if (!job.source->image)
-    job.source->image = session::thumbnail_source(job.source->history);
-  const effects::FineDetail *detail = nullptr;
-  if (effects::uses_fine_detail(job.effect) && photo_as_is(*job.source)) {
-    Source &source = *job.source;
-    if (!source.fine) {
-      GimpDrawable *small = GIMP_DRAWABLE(plugin::first_selected_layer(source.image.get()));
-      source.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
-          session::drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
-    }
-    if (!effects::read_all(*source.fine)) {
-      effects::read_band(*source.fine, fine_detail_band);
-      return false;
-    }
-    detail = &source.fine->detail;
+    return Left::nothing;
+  Source &source = *job.source;
+  if (!source.image) {
+    source.image = session::thumbnail_source(source.history);
+    // A look's merges give the layer alpha: without it, the same pixels
+    // spare GIMP a table of 256 MB for Invert (plugin_support.h).
+    plugin::drop_opaque_alpha(plugin::first_selected_layer(source.image.get()));
+    return Left::now;
   }
-  plugin::ScratchImage copy{gimp_image_duplicate(job.source->image.get())};
-  gimp_image_undo_disable(copy.get());
-  effects::run_effect(copy.get(), job.effect, session::thumbnail_scale(), detail);
+  if (!job.copy) {
+    const effects::FineDetail *detail = nullptr;
+    if (effects::uses_fine_detail(job.effect) && photo_as_is(source)) {
+      if (!source.fine) {
+        GimpDrawable *small = GIMP_DRAWABLE(plugin::first_selected_layer(source.image.get()));
+        source.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
+            session::drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
+      }
+      if (!effects::read_all(*source.fine)) {
+        effects::read_band(*source.fine, fine_detail_band);
+        return Left::later;
+      }
+      detail = &source.fine->detail;
+    }
+    job.copy = plugin::ScratchImage{gimp_image_duplicate(source.image.get())};
+    gimp_image_undo_disable(job.copy.get());
+    effects::run_effect(job.copy.get(), job.effect, session::thumbnail_scale(), detail);
+    return Left::now;
+  }
   // One layer left makes the thumbnail's projection a copy of it: the same
   // pixels without compositing the stack again.
-  gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
+  GimpImage *copy = job.copy.get();
+  gimp_image_merge_down(copy, plugin::first_selected_layer(copy), GIMP_EXPAND_AS_NECESSARY);
   plugin::ObjectPtr<GdkPixbuf> thumbnail{
-      gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
-  if (job.image)
-    gtk_image_set_from_pixbuf(GTK_IMAGE(job.image), thumbnail.get());
-  return true;
+      gimp_image_get_thumbnail(copy, ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
+  job.copy.reset();
+  gtk_image_set_from_pixbuf(GTK_IMAGE(job.image), thumbnail.get());
+  return Left::nothing;
 }
 
 void forget(Job &job)
@@ -93,19 +109,25 @@ void forget(Job &job)
     g_object_remove_weak_pointer(G_OBJECT(job.image), reinterpret_cast<gpointer *>(&job.image));
 }
 
-// Makes the first queued thumbnail, or a step of it that goes to the back
-// of the queue.
+// The next piece of the first queued thumbnail.
 void make_first()
 {
   std::unique_ptr<Job> job = std::move(queue_state.jobs.front());
   queue_state.jobs.pop_front();
-  if (make(*job))
-    forget(*job);
-  else
-    queue_state.jobs.push_back(std::move(job));
+  switch (make(*job)) {
+    case Left::nothing:
+      forget(*job);
+      break;
+    case Left::now:
+      queue_state.jobs.push_front(std::move(job));
+      break;
+    case Left::later:
+      queue_state.jobs.push_back(std::move(job));
+      break;
+  }
 }
 
-// One thumbnail per call, below GTK's drawing and the input events, so that
+// One piece per call, below GTK's drawing and the input events, so that
 // the user's clicks and drags come first.
 gboolean work_one(gpointer)
 {

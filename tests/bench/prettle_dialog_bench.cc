@@ -201,24 +201,34 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
                     while (thumbnails::pending())
                       gtk_main_iteration();
                   }));
-    // The longest single piece of main-loop work a thumbnail is.
-    double longest = 0;
-    gint32 slowest = 0;
+    // The longest single piece of main-loop work a thumbnail is, as the
+    // browser's pieces go: the effect on a copy, then its thumbnail.
+    double longest = 0, longest_whole = 0;
+    gint32 slowest = 0, slowest_whole = 0;
+    const char *slowest_piece = "";
     {
       const plugin::ScratchImage source = session::thumbnail_source();
       for (int page = 0; page < catalogue::page_count; ++page)
         for (gint32 effect : catalogue::page(page).effects) {
-          const double t = seconds([&] {
-            plugin::ScratchImage copy{gimp_image_duplicate(source.get())};
+          plugin::ScratchImage copy;
+          const double render = seconds([&] {
+            copy = plugin::ScratchImage{gimp_image_duplicate(source.get())};
+            gimp_image_undo_disable(copy.get());
             effects::run_effect(copy.get(), effect, session::thumbnail_scale());
+          });
+          const double thumbnail = seconds([&] {
             gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
             g_object_unref(gimp_image_get_thumbnail(copy.get(), 80, 80, GIMP_PIXBUF_SMALL_CHECKS));
           });
-          if (t > longest)
-            longest = t, slowest = effect;
+          if (std::max(render, thumbnail) > longest)
+            longest = std::max(render, thumbnail), slowest = effect,
+            slowest_piece = render >= thumbnail ? "the effect" : "its thumbnail";
+          if (render + thumbnail > longest_whole)
+            longest_whole = render + thumbnail, slowest_whole = effect;
         }
     }
-    std::printf("  longest thumbnail %.2f s (effect %d)\n", longest, slowest);
+    std::printf("  longest thumbnail piece %.2f s (effect %d, %s); longest whole thumbnail %.2f s (effect %d)\n",
+                longest, slowest, slowest_piece, longest_whole, slowest_whole);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
     std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));

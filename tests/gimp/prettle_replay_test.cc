@@ -322,6 +322,37 @@ TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
   EXPECT_GT(mean_difference(cell, plain), 2.0) << "the stripes' overlay, seen at the cell's size";
 }
 
+// A look's merges leave the thumbnails' copy with alpha, opaque: every cell
+// of every page shows what its effect makes of that copy as the look left
+// it.  Retro LOMO's grain (13) reaches alpha where there is one; the cell
+// comes from the copy without it, as OK writes into an opaque photo, 1 level
+// apart.
+TEST(PrettleDialog, EveryCellOfAReshownDialogIsItsEffectOnTheLooksCopy)
+{
+  Image image = photo(600, 400);
+  const replay::History look{replay::Stage{}, replay::Stage{2, 70.0, {}},
+                             replay::Stage{14, 50.0, {.brightness = 20}}};
+  Dialog dialog{image.image.get(), nullptr, look};
+  start_flush();
+  const plugin::ScratchImage source = session::thumbnail_source();
+  ASSERT_TRUE(gimp_drawable_has_alpha(GIMP_DRAWABLE(plugin::first_selected_layer(source.get()))));
+  for (int page = 0; page < catalogue::page_count; ++page) {
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
+    thumbnails::finish();
+    for (gint32 effect : catalogue::page(page).effects) {
+      SCOPED_TRACE(testing::Message() << "effect " << effect);
+      GdkPixbuf *cell = cell_picture(effect);
+      ASSERT_TRUE(cell);
+      int w = 0, h = 0, ew = 0, eh = 0;
+      const std::vector<Pixel> shown = pixbuf_pixels(cell, w, h);
+      const std::vector<Pixel> expected = effect_thumbnail(source.get(), effect, session::thumbnail_scale(), ew, eh);
+      ASSERT_EQ(ew, w);
+      ASSERT_EQ(eh, h);
+      EXPECT_LE(max_difference(shown, expected), effect == 13 ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -83,6 +83,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkCopyWriteBack,
                                          WriteBackCase{"float linear", false, true, GIMP_RGB, GIMP_PRECISION_FLOAT_LINEAR}),
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
+// An 8-bit RGBA layer loses its alpha only when every pixel is opaque, the
+// selection or not, and keeps its pixels.
+TEST(WorkCopyAlpha, GoesOnlyWhereTheLayerIsOpaqueEverywhere)
+{
+  struct Case {
+    const char *what;
+    int translucent;  // the alpha of pixel (55, 35), 255 for none
+    bool selection;   // a rectangle selected away from that pixel
+  };
+  for (const Case c : {Case{"opaque", 255, false}, Case{"opaque, selection", 255, true},
+                       Case{"one pixel at 254", 254, false}, Case{"one pixel at 254 outside the selection", 254, true}}) {
+    SCOPED_TRACE(c.what);
+    auto image = gimp_test::photo(60, 40, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, true);
+    GimpDrawable *layer = GIMP_DRAWABLE(image.layer);
+    std::vector<Pixel> before = gimp_test::pixels(layer);
+    before[35 * 60 + 55][3] = c.translucent;
+    gimp_test::put(layer, before);
+    if (c.selection)
+      gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 0, 0, 30, 20);
+    const bool opaque = c.translucent == 255;
+    EXPECT_EQ(plugin::drop_opaque_alpha(image.layer), opaque);
+    EXPECT_EQ(gimp_drawable_has_alpha(layer), !opaque);
+    EXPECT_EQ(gimp_test::pixels(layer), before);
+    EXPECT_EQ(gimp_selection_is_empty(image.image.get()), !c.selection);
+  }
+}
+
 }  // namespace
 
 namespace {
