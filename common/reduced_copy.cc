@@ -35,12 +35,20 @@ GimpLayer *bottom_copy(GimpDrawable *drawable, GimpImage *image)
   return layer;
 }
 
-// The same without a mask: what strips are cropped from.
-GimpLayer *strip_source(GimpDrawable *drawable, GimpImage *image)
+// An empty layer over the whole canvas of `image` at its bottom whose mask
+// is `channel` (the selection when nullptr): channels are scaled in strips
+// as such a layer's mask, which a crop and a scale carry along.
+GimpLayer *channel_carrier(GimpImage *image, GimpChannel *channel)
 {
-  GimpLayer *layer = bottom_copy(drawable, image);
-  if (gimp_layer_get_mask(layer))
-    gimp_layer_remove_mask(layer, GIMP_MASK_DISCARD);
+  const GimpImageType type = gimp_image_get_base_type(image) == GIMP_GRAY ? GIMP_GRAYA_IMAGE : GIMP_RGBA_IMAGE;
+  GimpLayer *layer = gimp_layer_new(image, "channel", gimp_image_get_width(image), gimp_image_get_height(image), type,
+                                    100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, layer, nullptr, top_level_count(image));
+  if (channel) {
+    GimpChannel *selected[] = {channel, nullptr};
+    gimp_image_set_selected_channels(image, const_cast<const GimpChannel **>(selected));
+  }
+  gimp_layer_add_mask(layer, gimp_layer_create_mask(layer, channel ? GIMP_ADD_MASK_CHANNEL : GIMP_ADD_MASK_SELECTION));
   return layer;
 }
 
@@ -72,7 +80,7 @@ void add_strips(std::deque<std::function<void()>> &pieces, std::shared_ptr<GimpL
   const gint rows = strip_rows(width, height, reduced_height, strip);
   for (gint r0 = 0; r0 < reduced_height; r0 += rows) {
     const gint r1 = std::min(reduced_height, r0 + rows);
-    pieces.push_back([source, target, r0, r1] { reduce_rows(GIMP_DRAWABLE(*source), target, r0, r1); });
+    pieces.push_back([source, target, r0, r1] { reduce_rows(*source, target, r0, r1); });
   }
   pieces.push_back([source, target] {
     gimp_drawable_update(target, 0, 0, gimp_drawable_get_width(target), gimp_drawable_get_height(target));
@@ -108,15 +116,15 @@ gint strip_rows(gint width, gint height, gint reduced_height, double strip)
   return std::max(1, gint(std::ceil(reduced_height / strips)));
 }
 
-void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1)
+void reduce_rows(GimpLayer *source, GimpDrawable *target, gint r0, gint r1)
 {
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(target));
-  const gint sw = gimp_drawable_get_width(source), sh = gimp_drawable_get_height(source);
+  const gint sw = gimp_drawable_get_width(GIMP_DRAWABLE(source)), sh = gimp_drawable_get_height(GIMP_DRAWABLE(source));
   const gint tw = gimp_drawable_get_width(target), th = gimp_drawable_get_height(target);
   const double fy = double(th) / sh;
   const gint top = std::max(0, int(std::floor((r0 - strip_margin) / fy)));
   const gint bottom = std::min(sh, int(std::ceil((r1 + strip_margin) / fy)));
-  GimpLayer *strip = bottom_copy(source, image);
+  GimpLayer *strip = bottom_copy(GIMP_DRAWABLE(source), image);
   gimp_layer_resize(strip, sw, bottom - top, 0, -top);
   // The target's own coordinates stand for the image's: the strip lands
   // where its rows lie in the target.
@@ -125,23 +133,24 @@ void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1)
   if (scaled) {
     gint x = 0, y = 0;
     gimp_drawable_get_offsets(scaled, &x, &y);
-    ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(scaled)};
-    ObjectPtr<GeglBuffer> to{gimp_drawable_get_buffer(target)};
     const GeglRectangle rows{-x, r0 - y, tw, r1 - r0};
     const GeglRectangle place{0, r0, tw, r1 - r0};
-    if (GIMP_IS_CHANNEL(target)) {
-      // The strip's red is the channel's value, on the same curve.
-      std::vector<float> rgb(std::size_t(tw) * (r1 - r0) * 3), grey(std::size_t(tw) * (r1 - r0));
-      gegl_buffer_get(from.get(), &rows, 1.0, babl_format_with_space("R'G'B' float", gimp_drawable_get_format(scaled)),
-                      rgb.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-      for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = rgb[i * 3];
-      gegl_buffer_set(to.get(), &place, 0, babl_format_with_space("Y' float", gimp_drawable_get_format(target)),
-                      grey.data(), GEGL_AUTO_ROWSTRIDE);
-    } else {
+    const auto copy_rows = [&](GimpDrawable *from_drawable, GimpDrawable *to_drawable) {
+      ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(from_drawable)};
+      ObjectPtr<GeglBuffer> to{gimp_drawable_get_buffer(to_drawable)};
       gegl_buffer_copy(from.get(), &rows, GEGL_ABYSS_NONE, to.get(), &place);
+      gegl_buffer_flush(to.get());
+    };
+    GimpLayerMask *mask = GIMP_IS_LAYER(scaled) ? gimp_layer_get_mask(GIMP_LAYER(scaled)) : nullptr;
+    if (GIMP_IS_CHANNEL(target)) {
+      if (mask)
+        copy_rows(GIMP_DRAWABLE(mask), target);
+    } else {
+      copy_rows(scaled, target);
+      GimpLayerMask *target_mask = GIMP_IS_LAYER(target) ? gimp_layer_get_mask(GIMP_LAYER(target)) : nullptr;
+      if (mask && target_mask)
+        copy_rows(GIMP_DRAWABLE(mask), GIMP_DRAWABLE(target_mask));
     }
-    gegl_buffer_flush(to.get());
   }
   gimp_image_remove_layer(image, GIMP_LAYER(scaled ? GIMP_ITEM(scaled) : GIMP_ITEM(strip)));
 }
@@ -172,18 +181,16 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     return copy;
   }
 
-  // Saving the selection selects its channel instead of the layers.
+  // Selecting a channel for a carrier's mask unselects the layers.
   GFreePtr<GimpLayer *> selected{gimp_image_get_selected_layers(dup)};
   std::vector<GimpLayer *> selected_layers;
   for (GimpLayer **layer = selected.get(); layer && *layer; ++layer)
     selected_layers.push_back(*layer);
-  // The selection rides as a channel while the strips are scaled: a
-  // transform inside a selection would move only the selected pixels.
-  GimpChannel *selection = nullptr;
-  if (!gimp_selection_is_empty(dup)) {
-    selection = gimp_selection_save(dup);
-    gimp_selection_none(dup);
-  }
+  GFreePtr<GimpChannel *> chosen{gimp_image_get_selected_channels(dup)};
+  std::vector<const GimpChannel *> selected_channels;
+  for (GimpChannel **channel = chosen.get(); channel && *channel; ++channel)
+    selected_channels.push_back(*channel);
+  selected_channels.push_back(nullptr);
   {
     GFreePtr<GimpChannel *> channels{gimp_image_get_channels(dup)};
     for (GimpChannel **channel = channels.get(); channel && *channel; ++channel)
@@ -202,29 +209,35 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
       gimp_item_set_lock_position(item, FALSE);
   }
 
-  const double fx = double(width) / full_width, fy = double(height) / full_height;
-  // The channels (the selection among them): a small one scaled in a piece,
-  // a large one copied to a strip source before the canvas shrinks under
-  // it and cuts it to the reduced size, and then filled strip by strip.
+  // The selection rides in a carrier's mask and comes back from a channel
+  // of the reduced size: a transform inside a selection would move only the
+  // selected pixels.
   std::vector<std::pair<std::shared_ptr<GimpLayer *>, GimpDrawable *>> channel_strips;
+  GimpChannel *selection = nullptr;
+  if (!gimp_selection_is_empty(dup)) {
+    auto carrier = std::make_shared<GimpLayer *>(channel_carrier(dup, nullptr));
+    gimp_selection_none(dup);
+    GeglColor *black = gegl_color_new("black");
+    selection = gimp_channel_new(dup, "selection", width, height, 100.0, black);
+    g_object_unref(black);
+    gimp_image_insert_channel(dup, selection, nullptr, 0);
+    channel_strips.emplace_back(carrier, GIMP_DRAWABLE(selection));
+  }
+  // The other channels ride in carriers made before the canvas shrinks
+  // under them and cuts them to the reduced size.
   for (GimpItem *item : all) {
     if (!GIMP_IS_CHANNEL(item))
       continue;
-    GimpDrawable *channel = GIMP_DRAWABLE(item);
-    if (fits_a_strip(channel, strip)) {
-      pieces.push_back(
-          [channel, width, height] { gimp_item_transform_scale(GIMP_ITEM(channel), 0.0, 0.0, double(width), double(height)); });
-    } else {
-      auto source = std::make_shared<GimpLayer *>(nullptr);
-      pieces.push_back([source, channel, dup] { *source = strip_source(channel, dup); });
-      channel_strips.emplace_back(source, channel);
-    }
+    auto carrier = std::make_shared<GimpLayer *>(nullptr);
+    pieces.push_back([carrier, dup, item] { *carrier = channel_carrier(dup, GIMP_CHANNEL(item)); });
+    channel_strips.emplace_back(carrier, GIMP_DRAWABLE(item));
   }
   pieces.push_back([dup, width, height] { gimp_image_resize(dup, width, height, 0, 0); });
 
   // The layers: one that fits a strip scaled as gimp_image_scale scales it,
-  // a larger one and its mask cut to their reduced size and place and
-  // filled strip by strip from copies of them.
+  // a larger one (and its mask) cut to its reduced size and place and
+  // filled strip by strip from a copy of it.
+  const double fx = double(width) / full_width, fy = double(height) / full_height;
   for (GimpLayer *layer : leaves) {
     GimpDrawable *drawable = GIMP_DRAWABLE(layer);
     const Place place = scaled_place(drawable, fx, fy);
@@ -242,25 +255,18 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     }
     const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
     auto source = std::make_shared<GimpLayer *>(nullptr);
-    std::shared_ptr<GimpLayer *> mask_source;
-    if (GimpLayerMask *mask = gimp_layer_get_mask(layer)) {
-      mask_source = std::make_shared<GimpLayer *>(nullptr);
-      pieces.push_back([mask_source, mask, dup] { *mask_source = strip_source(GIMP_DRAWABLE(mask), dup); });
-    }
     pieces.push_back([source, layer, dup, place] {
-      *source = strip_source(GIMP_DRAWABLE(layer), dup);
+      *source = bottom_copy(GIMP_DRAWABLE(layer), dup);
       gimp_layer_resize(layer, place.width, place.height, 0, 0);
       gimp_layer_set_offsets(layer, place.x, place.y);
     });
     add_strips(pieces, source, drawable, w, h, place.height, strip);
-    if (mask_source)
-      add_strips(pieces, mask_source, GIMP_DRAWABLE(gimp_layer_get_mask(layer)), w, h, place.height, strip);
   }
 
-  for (auto &[source, channel] : channel_strips)
-    add_strips(pieces, source, channel, full_width, full_height, height, strip);
+  for (auto &[carrier, channel] : channel_strips)
+    add_strips(pieces, carrier, channel, full_width, full_height, height, strip);
 
-  pieces.push_back([dup, selection, locks, selected_layers] {
+  pieces.push_back([dup, selection, locks, selected_layers, selected_channels] {
     if (selection) {
       gimp_image_select_item(dup, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(selection));
       gimp_image_remove_channel(dup, selection);
@@ -278,7 +284,10 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
       if (gimp_item_is_valid(GIMP_ITEM(layer)))
         layers.push_back(layer);
     layers.push_back(nullptr);
-    gimp_image_set_selected_layers(dup, layers.data());
+    if (selected_channels.size() > 1)
+      gimp_image_set_selected_channels(dup, const_cast<const GimpChannel **>(selected_channels.data()));
+    if (layers.size() > 1)
+      gimp_image_set_selected_layers(dup, layers.data());
   });
   return copy;
 }

@@ -24,9 +24,9 @@ gint strip_rows(gint width, gint height, gint reduced_height, double strip = str
 // Rows [r0, r1) of `target`, the reduction of the layer `source` to the
 // target's size: the source's rows they come from (and a margin) cropped
 // from a copy of it in the target's image and scaled onto the grid a scale
-// of the whole layer has.  A channel or layer mask as target takes the
-// strip's grey.
-void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1);
+// of the whole layer has.  The source's mask goes with it: into the
+// target's mask, or into the target itself when that is a channel.
+void reduce_rows(GimpLayer *source, GimpDrawable *target, gint r0, gint r1);
 
 // A duplicate of an image on its way to `width` x `height`: what
 // gimp_image_scale makes of it (layers and their masks, modes, opacities,
