@@ -35,20 +35,20 @@ GimpLayer *bottom_copy(GimpDrawable *drawable, GimpImage *image)
   return layer;
 }
 
-// An empty layer over the whole canvas of `image` at its bottom whose mask
-// is `channel` (the selection when nullptr): channels are scaled in strips
-// as such a layer's mask, which a crop and a scale carry along.
-GimpLayer *channel_carrier(GimpImage *image, GimpChannel *channel)
+// An empty layer over rows [top, bottom) of `channel`'s image whose mask
+// is those rows of the channel: a channel is scaled in strips as such a
+// layer's mask.
+GimpLayer *channel_strip(GimpChannel *channel, gint top, gint bottom)
 {
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(channel));
   const GimpImageType type = gimp_image_get_base_type(image) == GIMP_GRAY ? GIMP_GRAYA_IMAGE : GIMP_RGBA_IMAGE;
-  GimpLayer *layer = gimp_layer_new(image, "channel", gimp_image_get_width(image), gimp_image_get_height(image), type,
-                                    100.0, GIMP_LAYER_MODE_NORMAL);
+  GimpLayer *layer = gimp_layer_new(image, "channel", gimp_drawable_get_width(GIMP_DRAWABLE(channel)), bottom - top,
+                                    type, 100.0, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, layer, nullptr, top_level_count(image));
-  if (channel) {
-    GimpChannel *selected[] = {channel, nullptr};
-    gimp_image_set_selected_channels(image, const_cast<const GimpChannel **>(selected));
-  }
-  gimp_layer_add_mask(layer, gimp_layer_create_mask(layer, channel ? GIMP_ADD_MASK_CHANNEL : GIMP_ADD_MASK_SELECTION));
+  gimp_layer_set_offsets(layer, 0, top);
+  GimpChannel *selected[] = {channel, nullptr};
+  gimp_image_set_selected_channels(image, const_cast<const GimpChannel **>(selected));
+  gimp_layer_add_mask(layer, gimp_layer_create_mask(layer, GIMP_ADD_MASK_CHANNEL));
   return layer;
 }
 
@@ -71,10 +71,10 @@ bool fits_a_strip(GimpDrawable *drawable, double strip)
   return double(gimp_drawable_get_width(drawable)) * gimp_drawable_get_height(drawable) <= strip;
 }
 
-// The pieces that bring the `height` rows of `target` (a drawable of
-// `width` x `height` pixels reduced to `height` rows) from the strip source that `source` will
-// hold once an earlier piece has made it; the last of them removes it.
-void add_strips(std::deque<std::function<void()>> &pieces, std::shared_ptr<GimpLayer *> source,
+// The pieces that bring the `reduced_height` rows of `target` (the
+// reduction of a drawable of `width` x `height` pixels) from the drawable
+// that `source` holds once an earlier piece has made it.
+void add_strips(std::deque<std::function<void()>> &pieces, std::shared_ptr<GimpDrawable *> source,
                 GimpDrawable *target, gint width, gint height, gint reduced_height, double strip)
 {
   const gint rows = strip_rows(width, height, reduced_height, strip);
@@ -82,9 +82,8 @@ void add_strips(std::deque<std::function<void()>> &pieces, std::shared_ptr<GimpL
     const gint r1 = std::min(reduced_height, r0 + rows);
     pieces.push_back([source, target, r0, r1] { reduce_rows(*source, target, r0, r1); });
   }
-  pieces.push_back([source, target] {
+  pieces.push_back([target] {
     gimp_drawable_update(target, 0, 0, gimp_drawable_get_width(target), gimp_drawable_get_height(target));
-    gimp_image_remove_layer(gimp_item_get_image(GIMP_ITEM(*source)), *source);
   });
 }
 
@@ -116,16 +115,21 @@ gint strip_rows(gint width, gint height, gint reduced_height, double strip)
   return std::max(1, gint(std::ceil(reduced_height / strips)));
 }
 
-void reduce_rows(GimpLayer *source, GimpDrawable *target, gint r0, gint r1)
+void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1)
 {
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(target));
-  const gint sw = gimp_drawable_get_width(GIMP_DRAWABLE(source)), sh = gimp_drawable_get_height(GIMP_DRAWABLE(source));
+  const gint sw = gimp_drawable_get_width(source), sh = gimp_drawable_get_height(source);
   const gint tw = gimp_drawable_get_width(target), th = gimp_drawable_get_height(target);
   const double fy = double(th) / sh;
   const gint top = std::max(0, int(std::floor((r0 - strip_margin) / fy)));
   const gint bottom = std::min(sh, int(std::ceil((r1 + strip_margin) / fy)));
-  GimpLayer *strip = bottom_copy(GIMP_DRAWABLE(source), image);
-  gimp_layer_resize(strip, sw, bottom - top, 0, -top);
+  GimpLayer *strip = nullptr;
+  if (GIMP_IS_LAYER(source)) {
+    strip = bottom_copy(source, image);
+    gimp_layer_resize(strip, sw, bottom - top, 0, -top);
+  } else {
+    strip = channel_strip(GIMP_CHANNEL(source), top, bottom);
+  }
   // The target's own coordinates stand for the image's: the strip lands
   // where its rows lie in the target.
   GimpItem *item = gimp_item_transform_scale(GIMP_ITEM(strip), 0.0, top * fy, double(tw), bottom * fy);
@@ -181,7 +185,7 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     return copy;
   }
 
-  // Selecting a channel for a carrier's mask unselects the layers.
+  // Selecting a channel for a strip's mask unselects the layers.
   GFreePtr<GimpLayer *> selected{gimp_image_get_selected_layers(dup)};
   std::vector<GimpLayer *> selected_layers;
   for (GimpLayer **layer = selected.get(); layer && *layer; ++layer)
@@ -209,30 +213,38 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
       gimp_item_set_lock_position(item, FALSE);
   }
 
-  // The selection rides in a carrier's mask and comes back from a channel
-  // of the reduced size: a transform inside a selection would move only the
-  // selected pixels.
-  std::vector<std::pair<std::shared_ptr<GimpLayer *>, GimpDrawable *>> channel_strips;
+  // The channels (the selection among them, saved as one) are scaled in
+  // strips into channels of the reduced size while the canvas is whole,
+  // then copied into their own once it is cut to the reduced size.  A
+  // transform inside a selection would move only the selected pixels.
   GimpChannel *selection = nullptr;
   if (!gimp_selection_is_empty(dup)) {
-    auto carrier = std::make_shared<GimpLayer *>(channel_carrier(dup, nullptr));
+    selection = gimp_selection_save(dup);
     gimp_selection_none(dup);
+  }
+  std::vector<std::pair<GimpDrawable *, GimpDrawable *>> reduced_channels;  // the channel, its reduction
+  {
+    GFreePtr<GimpChannel *> channels{gimp_image_get_channels(dup)};
     GeglColor *black = gegl_color_new("black");
-    selection = gimp_channel_new(dup, "selection", width, height, 100.0, black);
+    for (GimpChannel **channel = channels.get(); channel && *channel; ++channel) {
+      GimpChannel *reduction = gimp_channel_new(dup, "reduced", width, height, 100.0, black);
+      gimp_image_insert_channel(dup, reduction, nullptr, -1);
+      reduced_channels.emplace_back(GIMP_DRAWABLE(*channel), GIMP_DRAWABLE(reduction));
+    }
     g_object_unref(black);
-    gimp_image_insert_channel(dup, selection, nullptr, 0);
-    channel_strips.emplace_back(carrier, GIMP_DRAWABLE(selection));
   }
-  // The other channels ride in carriers made before the canvas shrinks
-  // under them and cuts them to the reduced size.
-  for (GimpItem *item : all) {
-    if (!GIMP_IS_CHANNEL(item))
-      continue;
-    auto carrier = std::make_shared<GimpLayer *>(nullptr);
-    pieces.push_back([carrier, dup, item] { *carrier = channel_carrier(dup, GIMP_CHANNEL(item)); });
-    channel_strips.emplace_back(carrier, GIMP_DRAWABLE(item));
-  }
-  pieces.push_back([dup, width, height] { gimp_image_resize(dup, width, height, 0, 0); });
+  for (auto [channel, reduction] : reduced_channels)
+    add_strips(pieces, std::make_shared<GimpDrawable *>(channel), reduction, full_width, full_height, height, strip);
+  pieces.push_back([dup, width, height, reduced_channels] {
+    gimp_image_resize(dup, width, height, 0, 0);
+    for (auto [channel, reduction] : reduced_channels) {
+      ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(reduction)};
+      ObjectPtr<GeglBuffer> to{gimp_drawable_get_buffer(channel)};
+      gegl_buffer_copy(from.get(), nullptr, GEGL_ABYSS_NONE, to.get(), nullptr);
+      gegl_buffer_flush(to.get());
+      gimp_image_remove_channel(dup, GIMP_CHANNEL(reduction));
+    }
+  });
 
   // The layers: one that fits a strip scaled as gimp_image_scale scales it,
   // a larger one (and its mask) cut to its reduced size and place and
@@ -254,17 +266,15 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
       continue;
     }
     const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
-    auto source = std::make_shared<GimpLayer *>(nullptr);
+    auto source = std::make_shared<GimpDrawable *>(nullptr);
     pieces.push_back([source, layer, dup, place] {
-      *source = bottom_copy(GIMP_DRAWABLE(layer), dup);
+      *source = GIMP_DRAWABLE(bottom_copy(GIMP_DRAWABLE(layer), dup));
       gimp_layer_resize(layer, place.width, place.height, 0, 0);
       gimp_layer_set_offsets(layer, place.x, place.y);
     });
     add_strips(pieces, source, drawable, w, h, place.height, strip);
+    pieces.push_back([source] { gimp_image_remove_layer(gimp_item_get_image(GIMP_ITEM(*source)), GIMP_LAYER(*source)); });
   }
-
-  for (auto &[carrier, channel] : channel_strips)
-    add_strips(pieces, carrier, channel, full_width, full_height, height, strip);
 
   pieces.push_back([dup, selection, locks, selected_layers, selected_channels] {
     if (selection) {

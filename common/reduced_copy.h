@@ -21,12 +21,12 @@ inline constexpr double strip_pixels = 3e6;
 // `reduced_height` rows that one strip of `strip` source pixels makes.
 gint strip_rows(gint width, gint height, gint reduced_height, double strip = strip_pixels);
 
-// Rows [r0, r1) of `target`, the reduction of the layer `source` to the
-// target's size: the source's rows they come from (and a margin) cropped
-// from a copy of it in the target's image and scaled onto the grid a scale
-// of the whole layer has.  The source's mask goes with it: into the
-// target's mask, or into the target itself when that is a channel.
-void reduce_rows(GimpLayer *source, GimpDrawable *target, gint r0, gint r1);
+// Rows [r0, r1) of `target`, the reduction of `source` to the target's
+// size: the source's rows they come from (and a margin) cropped from a
+// copy of it in the target's image and scaled onto the grid a scale of the
+// whole drawable has.  A layer's mask goes with it into the target's mask.
+// A channel as source is in the target's image and the target a channel.
+void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1);
 
 // A duplicate of an image on its way to `width` x `height`: what
 // gimp_image_scale makes of it (layers and their masks, modes, opacities,

@@ -126,7 +126,7 @@ void begin_strips()
 void scale_strip()
 {
   const gint r1 = std::min(build.height, build.row + build.strip_rows);
-  plugin::reduce_rows(GIMP_LAYER(state.drawable), GIMP_DRAWABLE(build.layer), build.row, r1);
+  plugin::reduce_rows(state.drawable, GIMP_DRAWABLE(build.layer), build.row, r1);
   build.row = r1;
 }
 
