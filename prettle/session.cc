@@ -3,6 +3,7 @@
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
 #include "plugin_support.h"
+#include "reduced_copy.h"
 #include "ui_support.h"
 #include "work_copy.h"
 
@@ -120,17 +121,11 @@ bool drawable_alone()
          !gimp_item_is_group(GIMP_ITEM(state.drawable)) && gimp_selection_is_empty(state.image);
 }
 
-// Photo pixels a strip covers: GIMP scales about 3 MP in 0.02-0.05 s on
-// this machine, so that no piece of the work stays long on the main loop.
-constexpr double strip_pixels = 3e6;
-// Rows of the reduced copy computed above and below a strip and thrown
-// away: the resampler reads past a crop's edge.
-constexpr gint strip_margin = 3;
-
 // The reduced copies are made a piece at a time (make_copies_step): a
-// strip of the display copy, or a duplicate, or a scale.
+// strip of the display copy, or a piece of a reduced duplicate.
 struct Build {
-  enum class Step { begin, strips, scale, thumbnails, done } step = Step::begin;
+  enum class Step { begin, strips, pieces, thumbnails, done } step = Step::begin;
+  plugin::ReducedCopy reduced;  // the display copy of a photo of layers, being made
   plugin::ScratchImage image;  // the display copy being made
   GimpLayer *layer = nullptr;  // its copy of the drawable
   gint width = 0, height = 0;  // its size
@@ -156,37 +151,15 @@ void begin_strips()
   gimp_image_insert_layer(build.image.get(), build.layer, nullptr, 0);
   build.width = w;
   build.height = h;
-  const double strips = std::ceil(double(state.width) * double(state.height) / strip_pixels);
-  build.strip_rows = std::max(1, int(std::ceil(h / strips)));
+  build.strip_rows = plugin::strip_rows(state.width, state.height, h);
   build.row = 0;
 }
 
-// Rows [row, row + strip_rows) of the display copy: the photo's rows that
-// they come from (and a margin) cropped from a copy of the drawable and
-// scaled onto the same grid a scale of the whole image has.
+// Rows [row, row + strip_rows) of the display copy.
 void scale_strip()
 {
-  GimpImage *image = build.image.get();
-  const double fy = double(build.height) / state.height;
-  const gint r0 = build.row, r1 = std::min(build.height, build.row + build.strip_rows);
-  const gint top = std::max(0, int(std::floor((r0 - strip_margin) / fy)));
-  const gint bottom = std::min(state.height, int(std::ceil((r1 + strip_margin) / fy)));
-  GimpLayer *strip = gimp_layer_new_from_drawable(state.drawable, image);
-  gimp_image_insert_layer(image, strip, nullptr, 1);
-  gimp_layer_resize(strip, state.width, bottom - top, 0, -top);
-  GimpItem *item = gimp_item_transform_scale(GIMP_ITEM(strip), 0.0, top * fy, double(build.width), bottom * fy);
-  GimpDrawable *scaled = item && GIMP_IS_DRAWABLE(item) ? GIMP_DRAWABLE(item) : nullptr;
-  if (scaled) {
-    gint x = 0, y = 0;
-    gimp_drawable_get_offsets(scaled, &x, &y);
-    plugin::ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(scaled)};
-    plugin::ObjectPtr<GeglBuffer> to{gimp_drawable_get_buffer(GIMP_DRAWABLE(build.layer))};
-    const GeglRectangle source{-x, r0 - y, build.width, r1 - r0};
-    const GeglRectangle target{0, r0, build.width, r1 - r0};
-    gegl_buffer_copy(from.get(), &source, GEGL_ABYSS_NONE, to.get(), &target);
-    gegl_buffer_flush(to.get());
-  }
-  gimp_image_remove_layer(image, GIMP_LAYER(scaled ? GIMP_ITEM(scaled) : GIMP_ITEM(strip)));
+  const gint r1 = std::min(build.height, build.row + build.strip_rows);
+  plugin::reduce_rows(state.drawable, GIMP_DRAWABLE(build.layer), build.row, r1);
   build.row = r1;
 }
 
@@ -239,9 +212,10 @@ bool make_copies_step()
         build.step = Build::Step::strips;
       } else {
         // Other layers, a selection, offsets: the whole image, duplicated
-        // now and reduced in the next piece.
-        build.image = duplicate(state.image);
-        build.step = Build::Step::scale;
+        // now and reduced a layer, a strip or a channel at a time.
+        const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
+        build.reduced = plugin::reduced_copy_begin(state.image, w, h);
+        build.step = Build::Step::pieces;
       }
       return false;
     case Build::Step::strips:
@@ -252,15 +226,14 @@ bool make_copies_step()
         build.step = Build::Step::thumbnails;
       }
       return false;
-    case Build::Step::scale: {
-      const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
-      if (w != state.width || h != state.height)
-        gimp_image_scale(build.image.get(), w, h);
-      build.layer = plugin::counterpart(build.image.get(), state.drawable);
-      finish_display_copy();
-      build.step = Build::Step::thumbnails;
+    case Build::Step::pieces:
+      if (plugin::reduced_copy_step(build.reduced)) {
+        build.image = std::move(build.reduced.image);
+        build.layer = plugin::counterpart(build.image.get(), state.drawable);
+        finish_display_copy();
+        build.step = Build::Step::thumbnails;
+      }
       return false;
-    }
     case Build::Step::thumbnails:
       make_thumbnail_copy();
       build.step = Build::Step::done;

@@ -47,7 +47,7 @@ PrettleValues &pvals();
 GimpImage *preview_image();
 
 // Makes the next piece of the reduced copies, each a small part of the
-// work (a strip of the display copy, a duplicate, a scale) so that the
+// work (a strip of a layer or channel, a small layer scaled) so that the
 // dialog can make them between the user's events; true once they all
 // exist.  Whatever needs a copy first makes the rest at once.
 bool make_copies_step();

@@ -443,3 +443,44 @@ TEST(PrettleDialogBench, WriteBackByKindOfLayer)
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog on a photo of layers with a selection: the photo, a Multiply
+// layer at 60 % over all of it with a mask, a smaller offset layer on top
+// (the one worked on) and an elliptic selection.  Its reduced copies are
+// made a piece at a time like a one-layer photo's.
+TEST(PrettleDialogBench, LayeredPhoto)
+{
+  for (double mp : bench_sizes()) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    GimpImage *run = image.image.get();
+    GimpLayer *over = add_layer(run, w, h, 0, 0);
+    gimp_layer_set_mode(over, GIMP_LAYER_MODE_MULTIPLY);
+    gimp_layer_set_opacity(over, 60.0);
+    gimp_layer_add_mask(over, gimp_layer_create_mask(over, GIMP_ADD_MASK_WHITE));
+    GimpLayer *top = add_layer(run, w / 2, h / 2, w / 6, h / 5);
+    gimp_image_select_ellipse(run, GIMP_CHANNEL_OP_REPLACE, w / 4, h / 4, w / 2, h / 2);
+    gimp_image_get_width(run);
+    for (int round = 0; round < 2; ++round) {
+      const session::Run session{run, GIMP_DRAWABLE(top)};
+      GtkWidget *dialog = nullptr;
+      const double start = open_dialog(dialog);
+      longest_piece = 0;
+      const double basic = seconds([] {
+        while (gtk_events_pending())
+          iterate();
+        while (thumbnails::pending())
+          iterate();
+      });
+      std::printf("%.0f MP layered (%d x %d, 3 layers, a mask, a selection): dialog on screen %.2f s, Basic page "
+                  "complete %.2f s later, longest main-loop piece %.2f s\n",
+                  mp, w, h, start, basic, longest_piece);
+      std::fflush(stdout);
+      gtk_widget_destroy(dialog);
+    }
+  }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <variant>
 
 namespace {
@@ -208,6 +209,61 @@ TEST(PrettleDialog, TheFirstFrameShowsThePictureBeforeAnyCopyIsMade)
     EXPECT_LT(mean, 1.0) << "largest difference " << largest;
     g_object_unref(first);
   }
+}
+
+// A photo of layers with a selection, its copies made a piece per idle
+// call after the first frame: the preview shows the picture a scale of the
+// whole image shows, the worked-on layer in its place with its mode and
+// opacity; closing the dialog half-way through the pieces leaves no image.
+TEST(PrettleDialog, ALayeredPhotoWithASelectionIsPreviewedAsItsScale)
+{
+  Image image = photo(640, 480);
+  GimpLayer *over = add_layer(image.image.get(), 640, 480, 0, 0);
+  gimp_layer_set_mode(over, GIMP_LAYER_MODE_MULTIPLY);
+  gimp_layer_set_opacity(over, 60.0);
+  gimp_image_select_ellipse(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 100, 80, 400, 300);
+  gimp_layer_add_mask(over, gimp_layer_create_mask(over, GIMP_ADD_MASK_SELECTION));
+  GimpLayer *top = add_layer(image.image.get(), 300, 200, 100, 60);
+  gimp_layer_set_mode(top, GIMP_LAYER_MODE_SCREEN);
+  gimp_layer_set_opacity(top, 80.0);
+  gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 150, 90, 200, 150);
+  const int images = image_count();
+  plugin::ScratchImage scaled{gimp_image_duplicate(image.image.get())};
+  gimp_image_scale(scaled.get(), 480, 360);
+  {
+    Dialog dialog{image.image.get(), GIMP_DRAWABLE(top)};
+    while (thumbnails::pending())
+      gtk_main_iteration();
+    GimpImage *shown = session::display_image();
+    const auto a = picture(shown), b = picture(scaled.get());
+    ASSERT_EQ(a.size(), b.size());
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(a[i][c] - b[i][c]);
+    EXPECT_LT(sum / (3.0 * a.size()), 1.0) << "the preview's picture";
+    GimpLayer *layer = session::display_layer();
+    ASSERT_NE(layer, nullptr);
+    gint x = 0, y = 0;
+    gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
+    EXPECT_EQ(std::make_tuple(x, y, gimp_drawable_get_width(GIMP_DRAWABLE(layer))), std::make_tuple(75, 45, 225));
+    EXPECT_EQ(gimp_layer_get_mode(layer), GIMP_LAYER_MODE_SCREEN);
+    EXPECT_DOUBLE_EQ(gimp_layer_get_opacity(layer), 80.0);
+    const auto bounds = [](GimpImage *of) {
+      gboolean selected = FALSE;
+      gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      gimp_selection_bounds(of, &selected, &x1, &y1, &x2, &y2);
+      return std::make_tuple(selected, x1, y1, x2, y2);
+    };
+    EXPECT_EQ(bounds(shown), bounds(scaled.get())) << "the selection";
+  }
+  {
+    Dialog dialog{image.image.get(), GIMP_DRAWABLE(top)};
+    for (int i = 0; i < 3; ++i)
+      gtk_main_iteration_do(FALSE);
+  }
+  scaled.reset();
+  EXPECT_EQ(image_count(), images);
 }
 
 TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)

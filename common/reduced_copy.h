@@ -1,0 +1,45 @@
+// Reduced copies of a photo made a piece at a time, so that a dialog can
+// make them between the user's events: each piece is a small part of the
+// work (a layer scaled, a strip of a large one, the selection), none of
+// them long on the main loop.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include <deque>
+#include <functional>
+
+#include "plugin_support.h"
+
+namespace plugin {
+
+// Source pixels a strip covers: GIMP scales about 3 MP in 0.02-0.05 s on a
+// quiet 15-core machine (0.07-0.19 s under a load of 30).
+inline constexpr double strip_pixels = 3e6;
+
+// Rows of a drawable of `width` x `height` pixels reduced to
+// `reduced_height` rows that one strip of `strip` source pixels makes.
+gint strip_rows(gint width, gint height, gint reduced_height, double strip = strip_pixels);
+
+// Rows [r0, r1) of `target`, the reduction of `source` to the target's
+// size: the source's rows they come from (and a margin) cropped from a
+// copy of it in the target's image and scaled onto the grid a scale of the
+// whole drawable has.  A layer's mask goes with it into the target's mask.
+// A channel as source is in the target's image and the target a channel.
+void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1);
+
+// A duplicate of an image on its way to `width` x `height`: what
+// gimp_image_scale makes of it (layers and their masks, modes, opacities,
+// offsets, visibility and locks, the channels and the selection), the
+// layers that fit a strip scaled as it scales them and the larger ones and
+// the channels in strips of `strip` source pixels.  Undo is disabled on
+// it.
+struct ReducedCopy {
+  ScratchImage image;
+  std::deque<std::function<void()>> pieces;  // what is still to do, in order
+};
+ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double strip = strip_pixels);
+// Does the copy's next piece; true once it is complete.
+bool reduced_copy_step(ReducedCopy &copy);
+
+}  // namespace plugin
