@@ -154,18 +154,23 @@ gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double
 
 namespace {
 
-// One piece of the scaled picture: from (x, y) of the scaled canvas to (to_x,
-// to_y) of the picture, w x h.
-void move_piece(GimpImage *from, GimpLayer *from_layer, GimpImage *to, GimpLayer *to_layer, gint x, gint y,
-                gint to_x, gint to_y, gint w, gint h)
+// One piece of the scaled picture: from (x, y) of the scaled canvas, w x h,
+// to (to_x, to_y) of the picture, as a layer of the picture's image.  A
+// piece is a copy of the canvas layer cropped, not a copy and paste of a
+// selection: GIMP copies a selection of a layer by way of a whole new image
+// of the layer, which for the canvas of a frame scaled up to a photo of
+// tens of megapixels took about a second a piece.  What lies past the
+// canvas's far edges is left out and the rest placed as a paste centres it.
+void move_piece(GimpLayer *from_layer, GimpImage *to, gint x, gint y, gint to_x, gint to_y, gint w, gint h)
 {
-  if (w <= 0 || h <= 0)
+  const gint cw = std::min(w, gimp_drawable_get_width(GIMP_DRAWABLE(from_layer)) - x);
+  const gint ch = std::min(h, gimp_drawable_get_height(GIMP_DRAWABLE(from_layer)) - y);
+  if (cw <= 0 || ch <= 0)
     return;
-  select(from, x, y, w, h);
-  if (copy_layer(from_layer)) {
-    select(to, to_x, to_y, w, h);
-    paste_onto(to_layer);
-  }
+  GimpLayer *piece = gimp_layer_new_from_drawable(GIMP_DRAWABLE(from_layer), to);
+  gimp_image_insert_layer(to, piece, nullptr, -1);
+  gimp_layer_resize(piece, cw, ch, -x, -y);
+  gimp_layer_set_offsets(piece, to_x + (w - cw) / 2, to_y + (h - ch) / 2);
 }
 
 GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H, bool traced);
@@ -229,8 +234,9 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
                         {ay.far_from, ay.near_piece + ay.repeat, ay.far_piece}};
   for (const auto &x : xs)
     for (const auto &y : ys)
-      move_piece(laid.get(), canvas, image.get(), layer, x[0], y[0], x[1], y[1], x[2], y[2]);
-  gimp_selection_none(image.get());
+      move_piece(canvas, image.get(), x[0], y[0], x[1], y[1], x[2], y[2]);
+  // The pieces lie side by side, each over nothing but the clear "texture".
+  layer = gimp_image_merge_visible_layers(image.get(), GIMP_CLIP_TO_IMAGE);
   step("scaled: pieces cut");
   return {std::move(image), layer, w, h, ay.near_band, ay.far_band, ax.near_band, ax.far_band, ax.repeat};
 }
@@ -375,10 +381,26 @@ Layout layout(const FramePicture &frame, GimpImage *image, Size canvas)
   return {frame.image.get(), frame.width, frame.height, image, canvas.width, canvas.height, Lc, Rc, Tc, Bc};
 }
 
+// A layer "temp" for tiling a far edge's band from the canvas origin, from
+// which the piece selected as (x, y, w, h) is then copied: as large as it
+// needs to be for that piece (and a pixel more, whatever GIMP makes of the
+// rectangle's fractions), for GIMP copies a selection of a layer by way of
+// a new image of the whole layer, and fills all of it; a layer of the
+// canvas took a second or two per band on a photo of 24 megapixels.  An
+// empty piece copies the whole layer, so that takes the canvas.
+GimpLayer *temp_layer(const Layout &at, gdouble x, gdouble y, gdouble w, gdouble h)
+{
+  const frame_pixels::Rect piece = frame_pixels::whole(x, y, w, h);
+  const bool empty = piece.w <= 0 || piece.h <= 0;
+  const gint tw = empty ? at.W : std::min(at.W, piece.x + piece.w + 1);
+  const gint th = empty ? at.H : std::min(at.H, piece.y + piece.h + 1);
+  return new_layer(at.canvas, "temp", tw, th);
+}
+
 // The top edge repeats the picture's top middle band from the left corner on;
 // the bottom band is tiled on "temp" from its origin and moved down, so that
 // it starts with its first row at the bottom edge, in the top edge's phase.
-void top_and_bottom_edges(const Layout &at, GimpLayer *border_layer, GimpLayer *temp)
+void top_and_bottom_edges(const Layout &at, GimpLayer *border_layer)
 {
   if (!(at.W > at.Lc + at.Rc))
     return;
@@ -398,19 +420,20 @@ void top_and_bottom_edges(const Layout &at, GimpLayer *border_layer, GimpLayer *
   select(at.picture, at.Lc, at.th - at.Bc, Mt, at.Bc);
   gimp_edit_copy_visible(at.picture);
   gimp_selection_none(at.canvas);
+  GimpLayer *temp = temp_layer(at, at.Lc, 0, Mi, at.Bc);
   fill(temp);
   select(at.canvas, at.Lc, 0, Mi, at.Bc);
   const bool copied = copy_layer(temp);
   select(at.canvas, at.Lc, at.H - at.Bc, Mi, at.Bc);
   if (copied)
     paste_onto(border_layer);
-  gimp_drawable_edit_clear(GIMP_DRAWABLE(temp));
+  gimp_image_remove_layer(at.canvas, temp);
 }
 
 // The left edge repeats the picture's left middle band from the top corner
 // down; the right band goes by way of "temp" as the bottom one does, so that
 // it starts with its first column at the right edge.
-void left_and_right_edges(const Layout &at, GimpLayer *border_layer, GimpLayer *temp)
+void left_and_right_edges(const Layout &at, GimpLayer *border_layer)
 {
   if (!(at.H > at.Tc + at.Bc))
     return;
@@ -422,13 +445,14 @@ void left_and_right_edges(const Layout &at, GimpLayer *border_layer, GimpLayer *
   select(at.picture, at.tw - at.Rc, at.Tc, at.Rc, Nt);
   gimp_edit_copy_visible(at.picture);
   gimp_selection_none(at.canvas);
+  GimpLayer *temp = temp_layer(at, 0, at.Tc, at.Rc, Ni);
   fill(temp);
   select(at.canvas, 0, at.Tc, at.Rc, Ni);
   const bool copied = copy_layer(temp);
   select(at.canvas, at.W - at.Rc, at.Tc, at.Rc, Ni);
   if (copied)
     paste_onto(border_layer);
-  gimp_drawable_edit_clear(GIMP_DRAWABLE(temp));
+  gimp_image_remove_layer(at.canvas, temp);
 }
 
 void print_border_layer(GimpLayer *border_layer)
@@ -483,12 +507,10 @@ GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H
   const Layout at = layout(frame, image, {W, H});
 
   use_clipboard_pattern();
-  GimpLayer *temp = new_layer(image, "temp", W, H);
-  top_and_bottom_edges(at, border_layer, temp);
+  top_and_bottom_edges(at, border_layer);
   step("lay: top and bottom");
-  left_and_right_edges(at, border_layer, temp);
+  left_and_right_edges(at, border_layer);
   step("lay: left and right");
-  gimp_image_remove_layer(image, temp);
   if (traced)
     print_border_layer(border_layer);
 

@@ -94,3 +94,39 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
 }
 
 }  // namespace
+
+namespace {
+
+// Not a benchmark: a checksum of every frame's full result, to hold a
+// change of the compositing to the same pixels.  RIMLINE_SUMS names the
+// file; RIMLINE_SUM_CASES "w h percent ..." the photos and sizes.
+TEST(RimlineBench, ResultChecksums)
+{
+  const char *file = std::getenv("RIMLINE_SUMS");
+  if (!file)
+    GTEST_SKIP();
+  const std::vector<double> cases = numbers("RIMLINE_SUM_CASES", "700 500 100 700 500 50 700 500 150 3000 2000 100 3000 2000 188");
+  FILE *out = std::fopen(file, "w");
+  ASSERT_NE(out, nullptr);
+  for (std::size_t i = 0; i + 2 < cases.size(); i += 3) {
+    const int w = int(cases[i]), h = int(cases[i + 1]), percent = int(cases[i + 2]);
+    for (const BorderTexture &t : textures) {
+      Image image = photo(w, h);
+      border(image.layer, &t, percent / 100.0);
+      GimpImage *img = image.image.get();
+      const std::vector<Pixel> px = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(img)));
+      std::vector<guint8> bytes;
+      for (const Pixel &p : px)
+        for (int c : p)
+          bytes.push_back(guint8(c));
+      gchar *sum = g_compute_checksum_for_data(G_CHECKSUM_SHA1, bytes.data(), bytes.size());
+      std::fprintf(out, "%s %d x %d at %d %%: %d x %d, %d layers, %s\n", t.name, w, h, percent,
+                   gimp_image_get_width(img), gimp_image_get_height(img), layer_count(img), sum);
+      std::fflush(out);
+      g_free(sum);
+    }
+  }
+  std::fclose(out);
+}
+
+}  // namespace

@@ -403,36 +403,73 @@ TEST(RimlineBorder, ScaledGeometry)
   }
 }
 
+// The parts of a framed preview canvas that a pick is held to one by one:
+// the four bands beside the photo (px, py, pw, ph) and the four corners
+// beyond them.  A frame without bands lies over the photo: its canvas is cut
+// at a quarter of each side instead, the middle a ninth part.  A part is
+// far when it lies along the canvas's bottom or right edge.
+struct Region {
+  const char *name;
+  int x0, y0, x1, y1;
+  bool far;
+};
+std::vector<Region> regions(int w, int h, int px, int py, int pw, int ph)
+{
+  const bool banded = w != pw || h != ph;
+  if (!banded) {
+    px = w / 4, py = h / 4;
+    pw = w - 2 * px, ph = h - 2 * py;
+  }
+  const int xs[] = {0, px, px + pw, w}, ys[] = {0, py, py + ph, h};
+  const char *names[3][3] = {{"top left corner", "top band", "top right corner"},
+                             {"left band", "middle", "right band"},
+                             {"bottom left corner", "bottom band", "bottom right corner"}};
+  std::vector<Region> out;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      if ((i != 1 || j != 1 || !banded) && xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+        out.push_back({names[j][i], xs[i], ys[j], xs[i + 1], ys[j + 1], i == 2 || j == 2});
+  return out;
+}
+
 // A pick's preview against the result of OK reduced: the full-size canvas
 // averaged over the area each preview pixel covers, premultiplied, and the
-// mean channel difference taken where the frame's bands lie (everywhere for
-// a frame without bands, which lies over the photo).
-double reduced_difference(GimpDrawable *full, GimpDrawable *preview, int px, int py, int pw, int ph)
+// mean channel difference in each region and over them all.
+struct Difference {
+  std::vector<double> part;
+  double whole;
+};
+Difference reduced_difference(GimpDrawable *full, GimpDrawable *preview, const std::vector<Region> &parts)
 {
   const Canvas f{gimp_drawable_get_width(full), gimp_drawable_get_height(full), pixels(full)};
   const Canvas p{gimp_drawable_get_width(preview), gimp_drawable_get_height(preview), pixels(preview)};
-  const bool banded = p.w != pw || p.h != ph;
-  long total = 0, count = 0;
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) {
-      if (banded && x >= px && x < px + pw && y >= py && y < py + ph)
-        continue;
-      const int x0 = x * f.w / p.w, x1 = std::max(x0 + 1, (x + 1) * f.w / p.w);
-      const int y0 = y * f.h / p.h, y1 = std::max(y0 + 1, (y + 1) * f.h / p.h);
-      std::array<long, 4> sum{};
-      for (int v = y0; v < y1; ++v)
-        for (int u = x0; u < x1; ++u) {
-          const auto a = f.at(u, v);
-          for (int ch = 0; ch < 4; ++ch)
-            sum[ch] += a[ch];
-        }
-      const long area = long(x1 - x0) * (y1 - y0);
-      const auto b = p.at(x, y);
-      for (int ch = 0; ch < 4; ++ch)
-        total += std::abs((2 * sum[ch] + area) / (2 * area) - b[ch]);
-      count += 4;
-    }
-  return count ? double(total) / count : 0;
+  Difference out{{}, 0};
+  long all = 0, all_count = 0;
+  for (const Region &r : parts) {
+    long total = 0, count = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) {
+        const int x0 = x * f.w / p.w, x1 = std::max(x0 + 1, (x + 1) * f.w / p.w);
+        const int y0 = y * f.h / p.h, y1 = std::max(y0 + 1, (y + 1) * f.h / p.h);
+        std::array<long, 4> sum{};
+        for (int v = y0; v < y1; ++v)
+          for (int u = x0; u < x1; ++u) {
+            const auto a = f.at(u, v);
+            for (int ch = 0; ch < 4; ++ch)
+              sum[ch] += a[ch];
+          }
+        const long area = long(x1 - x0) * (y1 - y0);
+        const auto b = p.at(x, y);
+        for (int ch = 0; ch < 4; ++ch)
+          total += std::abs((2 * sum[ch] + area) / (2 * area) - b[ch]);
+        count += 4;
+      }
+    out.part.push_back(double(total) / count);
+    all += total;
+    all_count += count;
+  }
+  out.whole = double(all) / all_count;
+  return out;
 }
 
 // The fragile frames: the instant photo with its wide bottom band, the big
@@ -440,12 +477,21 @@ double reduced_difference(GimpDrawable *full, GimpDrawable *preview, int px, int
 // stamp perforations, and a frame without bands over the photo.  A pick
 // must look like OK's result reduced to the preview's size, about as well as
 // the frame laid at full size in phase and then reduced (border() at the
-// preview's scale, the slow way): the same canvas, and in the bands within
-// 40 % more and 5 levels (measured: at most 3.5 levels more, except on the
-// two-pixel perforated bands, 36 % more, where a seam moved by one pixel
-// shows; far corners scaled out of phase, their last rows clear, came to 7
-// levels more on the instant photo).  A preview with the frame at its own
-// size is far off.
+// preview's scale, the slow way): the same canvas, and over all the frame
+// within 40 % more and 5 levels (measured: at most 3.5 levels more, except
+// on the two-pixel perforated bands, 36 % more, where a seam moved by one
+// pixel shows; far corners scaled out of phase, their last rows clear, came
+// to 7 levels more on the instant photo).  So is every band and every
+// corner on its own, where over the whole frame a band that bleeds into its
+// neighbour drowned (the left band painted over both left corners moved no
+// frame by more than 0.1 level, and its bottom left corner by up to 18).
+// Along the bottom and right edges the allowance is 12 levels: there the
+// pick puts the picture's far edge where its own rounded bands end, which
+// may lie a tenth of a preview pixel off OK's, and along a sharp outline
+// that shows (measured: 11.8 levels against 1.6 in the bottom band of 21926
+// at 113 %).  Parts less than 4 pixels deep are held only within the whole:
+// there a seam moved by one pixel is most of the part.  A preview with the
+// frame at its own size is far off.
 TEST(RimlineBorder, APickLooksLikeTheResultReduced)
 {
   constexpr int photo_w = 1800, photo_h = 1200;
@@ -454,6 +500,7 @@ TEST(RimlineBorder, APickLooksLikeTheResultReduced)
       SCOPED_TRACE(testing::Message() << "frame " << key << " at " << percent << " %");
       const BorderTexture *t = find_texture(key);
       ASSERT_NE(t, nullptr);
+      const Picture source = picture_of(*t);
       Image image = photo(photo_w, photo_h);
       plugin::PreviewCopy copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
       const int pw = gimp_image_get_width(copy.image.get()), ph = gimp_image_get_height(copy.image.get());
@@ -462,29 +509,41 @@ TEST(RimlineBorder, APickLooksLikeTheResultReduced)
       GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()));
 
       struct Shown {
-        double difference;
         int w, h;
+        std::vector<Region> parts;
+        Difference difference;
       };
       const auto shown = [&](decltype(&border) frame, double scale) {
         plugin::ScratchImage framed{gimp_image_duplicate(copy.image.get())};
         EXPECT_TRUE(frame(plugin::counterpart(framed.get(), GIMP_DRAWABLE(copy.layer)), t, scale));
         const int w = gimp_image_get_width(framed.get()), h = gimp_image_get_height(framed.get());
-        // Where the photo lies in the framed canvas: moved by the near bands.
-        const int px = (w - pw) * t->left / std::max(1, t->left + t->right);
-        const int py = (h - ph) * t->top / std::max(1, t->top + t->bottom);
-        return Shown{reduced_difference(result, GIMP_DRAWABLE(plugin::first_selected_layer(framed.get())), px, py, pw, ph),
-                     w, h};
+        // The photo lies in the framed canvas moved by the scaled near bands.
+        const int n = frame_scale::scaled_repeat(*t, source.w, source.h, scale);
+        const int px = frame_scale::axis(source.w, t->left, t->right, t->repeat, n).near_band;
+        const int py = frame_scale::axis(source.h, t->top, t->bottom, t->repeat, n).near_band;
+        Shown s{w, h, regions(w, h, px, py, pw, ph), {}};
+        s.difference = reduced_difference(result, GIMP_DRAWABLE(plugin::first_selected_layer(framed.get())), s.parts);
+        return s;
       };
       const double scale = percent / 100.0 * reduction;
       const Shown pick = shown(&border_preview, scale), laid = shown(&border, scale);
       const Shown unreduced = shown(&border_preview, percent / 100.0);
+      ASSERT_EQ(pick.w, laid.w);
+      ASSERT_EQ(pick.h, laid.h);
+      ASSERT_EQ(pick.parts.size(), laid.parts.size());
       std::printf("  pick vs OK reduced, frame %6d at %3d %%: %5.2f levels (laid in phase: %5.2f, unreduced: %5.2f)\n",
-                  key, percent, pick.difference, laid.difference, unreduced.difference);
-      EXPECT_EQ(pick.w, laid.w);
-      EXPECT_EQ(pick.h, laid.h);
-      EXPECT_LT(pick.difference, 1.4 * laid.difference + 5.0);
+                  key, percent, pick.difference.whole, laid.difference.whole, unreduced.difference.whole);
+      EXPECT_LT(pick.difference.whole, 1.4 * laid.difference.whole + 5.0);
+      for (std::size_t i = 0; i < pick.parts.size(); ++i) {
+        const Region &r = pick.parts[i];
+        std::printf("    %-19s %3d x %3d: %6.2f levels (laid in phase: %6.2f)\n", r.name, r.x1 - r.x0, r.y1 - r.y0,
+                    pick.difference.part[i], laid.difference.part[i]);
+        if (std::min(r.x1 - r.x0, r.y1 - r.y0) >= 4) {
+          EXPECT_LT(pick.difference.part[i], 1.4 * laid.difference.part[i] + (r.far ? 12.0 : 5.0)) << r.name;
+        }
+      }
       if (t->left + t->right + t->top + t->bottom > 0) {
-        EXPECT_GT(unreduced.difference, pick.difference + 10.0);
+        EXPECT_GT(unreduced.difference.whole, pick.difference.whole + 10.0);
       }
     }
 }
