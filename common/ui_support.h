@@ -62,7 +62,8 @@ struct GridCursor {
 void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor);
 
 // Turns a notebook page box into a scrolled page 480 pixels high (page
-// border 0) and returns its thumbnail table (border 10, in a viewport).
+// border 0) and returns its thumbnail table (border 10, in a viewport, its
+// cells of one size from the top left, however few).
 GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box);
 
 }  // namespace ui
