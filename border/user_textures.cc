@@ -350,7 +350,8 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
     return;
   auto *filler = static_cast<Filler *>(g_object_get_data(G_OBJECT(notebook), filler_key));
   GtkWidget *page = gtk_notebook_get_nth_page(notebook, gint(page_num));
-  GtkWidget *table = ui::scrolled_thumbnail_page(page);
+  // However few the user's pictures, they lie as the masks of the "Top" page.
+  GtkWidget *table = ui::scrolled_thumbnail_page(page, ui::Cells::from_top_left);
   const auto *folder = static_cast<const gchar *>(g_object_get_data(G_OBJECT(page), folder_key));
   if (GDir *dir = filler && folder ? g_dir_open(folder, 0, nullptr) : nullptr) {
     ui::GridCursor cursor;

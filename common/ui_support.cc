@@ -174,7 +174,7 @@ void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor)
   }
 }
 
-GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box)
+GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box, Cells cells)
 {
   gtk_container_set_border_width(GTK_CONTAINER(page_box), 0);
   gtk_widget_set_size_request(page_box, -1, 480);
@@ -183,6 +183,12 @@ GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box)
   gtk_box_pack_start(GTK_BOX(page_box), scrolled, TRUE, TRUE, 0);
   gtk_widget_show(scrolled);
   GtkWidget *table = thumbnail_table_new(10);
+  if (cells == Cells::from_top_left) {
+    // The three columns share the width even when empty, and the rows keep
+    // their height from the top down instead of sharing the page's.
+    gtk_table_set_homogeneous(GTK_TABLE(table), TRUE);
+    gtk_widget_set_valign(table, GTK_ALIGN_START);
+  }
   gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), table);
   gtk_widget_show(table);
   return table;

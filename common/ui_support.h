@@ -62,7 +62,10 @@ struct GridCursor {
 void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor);
 
 // Turns a notebook page box into a scrolled page 480 pixels high (page
-// border 0) and returns its thumbnail table (border 10, in a viewport).
-GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box);
+// border 0) and returns its thumbnail table (border 10, in a viewport).  Its
+// cells share the page's room, or, for a page of any number of pictures of
+// one size, keep that size from the top left, as on a full page of them.
+enum class Cells { spread, from_top_left };
+GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box, Cells cells = Cells::spread);
 
 }  // namespace ui

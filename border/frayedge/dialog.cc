@@ -18,6 +18,7 @@ static GtkWidget *preview = nullptr;
 // OK makes it at full size.
 static std::optional<plugin::PreviewCopy> preview_copy;
 static GimpLayer *pristine = nullptr;
+static std::optional<StretchedTextures> stretched;
 static GArray *textures_timestamps = nullptr;
 
 static void preview_update(GtkWidget *widget)
@@ -29,7 +30,7 @@ static void preview_update(GtkWidget *widget)
 // before the first pick.
 static void preview_render()
 {
-  if (frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview_copy->layer), fvals))
+  if (frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview_copy->layer), fvals, *stretched))
     preview_update(preview);
 }
 
@@ -126,6 +127,7 @@ static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpD
   gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
                           gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
   gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
+  stretched = stretched_textures_new(GIMP_DRAWABLE(pristine));
   preview = ui::preview_new();
   preview_update(preview);
   gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
@@ -216,6 +218,7 @@ gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
 
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+  stretched.reset();
   preview_copy.reset();
   pristine = nullptr;
   if (textures_timestamps)

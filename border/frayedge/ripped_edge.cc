@@ -1,5 +1,7 @@
 #include "ripped_edge.h"
 
+#include <algorithm>
+
 #include "plugin_support.h"
 #include "work_copy.h"
 
@@ -14,48 +16,75 @@ GdkPixbuf *texture_pixbuf(const FrayedgeValues &values)
 
 namespace {
 
-// The texture layer, inverted and stretched, with the floating selection of
-// its pixels pasted into `mask` (none when the copy failed).
-GimpLayer *paste_texture(GimpImage *image, GimpLayerMask *mask, GdkPixbuf *pixbuf, gdouble opacity, gint width,
-                         gint height, GimpLayer **floating)
+// The layer "color" of the border colour over the whole canvas, above the
+// image's selected layer, with a white mask.
+GimpLayer *color_layer_new(GimpImage *image, const FrayedgeValues &values)
 {
-  GimpLayer *texture = plugin::layer_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(image, texture, nullptr, -1);
-  gimp_layer_scale(texture, width, height, FALSE);
-  // What gimp_drawable_invert(texture, TRUE) did, which GIMP 3.2 deprecates.
-  gimp_drawable_merge_new_filter(GIMP_DRAWABLE(texture), "gegl:invert-linear", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0,
-                                 nullptr);
-  *floating = nullptr;
-  const GimpDrawable *copied[] = {GIMP_DRAWABLE(texture), nullptr};
-  if (gimp_edit_copy(copied)) {
-    plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(mask), TRUE)};
-    if (pasted && pasted.get()[0])
-      *floating = GIMP_LAYER(pasted.get()[0]);
-  }
-  return texture;
-}
-
-// The ripped edge composited into the image's selected layer.
-void composite(GimpImage *image, const FrayedgeValues &values, GdkPixbuf *pixbuf)
-{
-  const gint width = gimp_image_get_width(image), height = gimp_image_get_height(image);
-  GimpLayer *color =
-      gimp_layer_new(image, "color", width, height, GIMP_RGBA_IMAGE, values.opacity, GIMP_LAYER_MODE_NORMAL);
+  GimpLayer *color = gimp_layer_new(image, "color", gimp_image_get_width(image), gimp_image_get_height(image),
+                                    GIMP_RGBA_IMAGE, values.opacity, GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, color, nullptr, -1);
   plugin::ObjectPtr<GeglColor> white{values.color ? nullptr : gegl_color_new("white")};
   gimp_context_set_foreground(values.color ? values.color : white.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND);
-  GimpLayerMask *mask = gimp_layer_create_mask(color, GIMP_ADD_MASK_WHITE);
-  gimp_layer_add_mask(color, mask);
+  gimp_layer_add_mask(color, gimp_layer_create_mask(color, GIMP_ADD_MASK_WHITE));
+  return color;
+}
 
-  GimpLayer *floating = nullptr;
-  GimpLayer *texture = paste_texture(image, mask, pixbuf, values.opacity, width, height, &floating);
-  gimp_image_remove_layer(image, texture);
+// The layer "texture" in `image`: the texture stretched to the canvas at
+// (0, 0) and inverted in linear light.
+GimpLayer *stretched_texture_new(GimpImage *image, GdkPixbuf *pixbuf, gdouble opacity)
+{
+  GimpLayer *texture = plugin::layer_from_pixbuf(image, "texture", pixbuf, opacity, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, texture, nullptr, -1);
+  gimp_layer_scale(texture, gimp_image_get_width(image), gimp_image_get_height(image), FALSE);
+  // What gimp_drawable_invert(texture, TRUE) did, which GIMP 3.2 deprecates.
+  gimp_drawable_merge_new_filter(GIMP_DRAWABLE(texture), "gegl:invert-linear", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0,
+                                 nullptr);
+  return texture;
+}
+
+// The texture's pixels pasted into the colour layer's mask, GIMP
+// converting them to the mask's grey; returns the floating selection, or
+// nullptr when the copy failed and the mask stays white.  Through GIMP's
+// clipboard, or through a buffer of its own, which leaves the clipboard to
+// the user and spares GIMP remaking the clipboard's brush and pattern (the
+// most of the copy's time).
+enum class Via { clipboard, own_buffer };
+GimpLayer *paste_into_mask(GimpLayer *color, GimpLayer *texture, Via via)
+{
+  GimpDrawable *mask = GIMP_DRAWABLE(gimp_layer_get_mask(color));
+  const GimpDrawable *copied[] = {GIMP_DRAWABLE(texture), nullptr};
+  if (via == Via::own_buffer) {
+    plugin::GFreePtr<gchar> buffer{gimp_edit_named_copy(copied, "frayedge mask")};
+    if (!buffer)
+      return nullptr;
+    GimpLayer *floating = gimp_edit_named_paste(mask, buffer.get(), TRUE);
+    gimp_buffer_delete(buffer.get());
+    return floating;
+  }
+  if (!gimp_edit_copy(copied))
+    return nullptr;
+  plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(mask, TRUE)};
+  return pasted && pasted.get()[0] ? GIMP_LAYER(pasted.get()[0]) : nullptr;
+}
+
+// The masked colour merged down onto the layer below it, clipped to it.
+void merge_edge(GimpImage *image, GimpLayer *color, GimpLayer *floating)
+{
   if (floating)
     gimp_floating_sel_anchor(floating);
-
   gimp_image_merge_down(image, color, GIMP_CLIP_TO_BOTTOM_LAYER);
 }
+
+bool write_result(const plugin::WorkCopy &work, GimpDrawable *target)
+{
+  GimpLayer *result = plugin::first_selected_layer(work.image.get());
+  return result && plugin::write_back(GIMP_DRAWABLE(result), target);
+}
+
+// The masks last used, for going back and forth between a few; a bound, so
+// that a page of hundreds of pictures does not grow GIMP by a mask each.
+constexpr std::size_t kept_textures = 8;
 
 }  // namespace
 
@@ -65,7 +94,46 @@ bool frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &
   if (!pixbuf)
     return false;
   plugin::WorkCopy work = plugin::work_copy_new(source);
-  composite(work.image.get(), values, pixbuf.get());
-  GimpLayer *result = plugin::first_selected_layer(work.image.get());
-  return result && plugin::write_back(GIMP_DRAWABLE(result), target);
+  GimpImage *image = work.image.get();
+  GimpLayer *color = color_layer_new(image, values);
+  GimpLayer *texture = stretched_texture_new(image, pixbuf.get(), values.opacity);
+  GimpLayer *floating = paste_into_mask(color, texture, Via::clipboard);
+  gimp_image_remove_layer(image, texture);
+  merge_edge(image, color, floating);
+  return write_result(work, target);
+}
+
+StretchedTextures stretched_textures_new(GimpDrawable *source)
+{
+  return {plugin::work_copy_new(source), {}};
+}
+
+bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,
+                      StretchedTextures &kept)
+{
+  auto same = [&](const StretchedTextures::Texture &t) {
+    return values.texture ? t.stream == values.texture : t.picture.get() == values.custom_pixels;
+  };
+  auto found = std::find_if(kept.textures.begin(), kept.textures.end(), same);
+  if (found != kept.textures.end()) {
+    std::rotate(found, found + 1, kept.textures.end());
+  } else {
+    plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
+    if (!pixbuf)
+      return false;
+    if (kept.textures.size() == kept_textures) {
+      gimp_image_remove_layer(kept.image.image.get(), kept.textures.front().layer);
+      kept.textures.erase(kept.textures.begin());
+    }
+    // The picture is held, so that no later picture can take its address.
+    kept.textures.push_back(
+        {values.texture,
+         plugin::ObjectPtr<GdkPixbuf>{values.texture ? nullptr : GDK_PIXBUF(g_object_ref(values.custom_pixels))},
+         stretched_texture_new(kept.image.image.get(), pixbuf.get(), 100.0)});
+  }
+  GimpLayer *texture = kept.textures.back().layer;
+  plugin::WorkCopy work = plugin::work_copy_new(source);
+  GimpLayer *color = color_layer_new(work.image.get(), values);
+  merge_edge(work.image.get(), color, paste_into_mask(color, texture, Via::own_buffer));
+  return write_result(work, target);
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "texture_library.h"
+#include "work_copy.h"
+
+#include <vector>
 
 // The chosen mask as a pixbuf (a built-in stream, else the user's picture as
 // decoded at the pick), or nullptr when there is none.
@@ -17,3 +20,25 @@ GdkPixbuf *texture_pixbuf(const FrayedgeValues &values);
 // mask; false then, or when GIMP refused the write.  Leaves the context's
 // foreground at the border colour.
 bool frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values);
+
+// The masks a preview has used, stretched to its canvas and inverted, kept
+// for the rest of the dialog in a scratch image of that canvas: a colour or
+// opacity change, or a mask picked again, takes its mask from here.  A mask
+// is known by its built-in stream, or by the picture a pick decoded: every
+// pick of a user's file decodes it anew, so a file that changed in between
+// is stretched anew.
+struct StretchedTextures {
+  plugin::WorkCopy image;  // the canvas, type, precision and profile of the preview's layer
+  struct Texture {
+    const guint8 *stream;
+    plugin::ObjectPtr<GdkPixbuf> picture;
+    GimpLayer *layer;
+  };
+  std::vector<Texture> textures;  // the latest last
+};
+StretchedTextures stretched_textures_new(GimpDrawable *source);
+
+// frayedge for a preview: the same pixels, the mask taken from or added to
+// `kept` (made from `source`), and GIMP's clipboard left as it was.
+bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,
+                      StretchedTextures &kept);

@@ -6,8 +6,10 @@
 #include "masks.h"
 #include "ripped_edge.h"
 #include "work_copy.h"
+#include "ui_support.h"
 #include "user_textures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,19 +78,47 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
     Image image = photo(w, h);
     FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr, nullptr};
     // The preview as the dialog makes it: the photo reduced, the edge made
-    // anew from a hidden copy of the layer.
-    double pick = 0;
+    // anew from a hidden copy of the layer, the masks used kept stretched;
+    // each figure the best of three, the redraw of the preview apart.
+    double pick = 1e9, again = 1e9, colour = 1e9, redraw = 1e9;
     {
       plugin::PreviewCopy copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
       GimpLayer *pristine = gimp_layer_copy(copy.layer);
       gimp_image_insert_layer(copy.image.get(), pristine, nullptr, 1);
       gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-      pick = seconds(copy.image.get(), [&] { frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(copy.layer), values); });
+      StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
+      auto render = [&] { frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(copy.layer), values, kept); };
+      const gint size = ui::preview_size(w, h);
+      for (int round = 0; round < 3; ++round) {
+        // A mask not seen before: the stretched ones are dropped.
+        kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
+        values.texture = top_textures[2 + round];
+        pick = std::min(pick, seconds(copy.image.get(), render));
+        values.texture = top_textures[9];
+        render();
+        values.texture = top_textures[2 + round];
+        again = std::min(again, seconds(copy.image.get(), render));
+        g_object_unref(values.color);
+        values.color = gegl_color_new(round % 2 ? "white" : "#804020");
+        colour = std::min(colour, seconds(copy.image.get(), render));
+        redraw = std::min(redraw, seconds(copy.image.get(), [&] {
+                            g_object_unref(gimp_image_get_thumbnail(copy.image.get(), size, size,
+                                                                    GIMP_PIXBUF_SMALL_CHECKS));
+                          }));
+      }
     }
-    const double ok = seconds(image.image.get(),
-                              [&] { frayedge(GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(image.layer), values); });
+    values.texture = top_textures[2];
     g_object_unref(values.color);
-    std::printf("  %4.0f MP: one pick %.2f s, OK %.2f s\n", mp, pick, ok);
+    values.color = gegl_color_new("white");
+    double ok = 1e9;
+    for (int round = 0; round < 3; ++round)
+      ok = std::min(ok, seconds(image.image.get(), [&] {
+                      frayedge(GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(image.layer), values);
+                    }));
+    g_object_unref(values.color);
+    std::printf("  %4.0f MP: one pick %.3f s (a mask picked again %.3f s, a colour change %.3f s; the preview's "
+                "redraw %.3f s more), OK %.2f s\n",
+                mp, pick, again, colour, redraw, ok);
   }
 }
 

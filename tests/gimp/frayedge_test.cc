@@ -341,7 +341,8 @@ std::vector<Pixel> preview_pixels(GimpDrawable *photo_layer, GdkPixbuf *mask, co
   gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
   plugin::ObjectPtr<GeglColor> fill_colour{gegl_color_new(colour)};
   FrayedgeValues values{nullptr, fill_colour.get(), 100.0, nullptr, mask};
-  EXPECT_TRUE(frayedge(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview.layer), values));
+  StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
+  EXPECT_TRUE(frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview.layer), values, kept));
   return pixels(GIMP_DRAWABLE(preview.layer));
 }
 
@@ -370,6 +371,87 @@ TEST(FrayedgeRun, TransparentPartsOfAMaskKeepThePhotoInPreviewAndResult)
     EXPECT_EQ(result[y * 40 + x], before[y * 40 + x]) << "transparent: the photo stays at " << x << "," << y;
   for (auto [x, y] : {std::pair{32, 10}, {38, 1}})
     EXPECT_EQ(result[y * 40 + x], (Pixel{255, 0, 0, 255})) << "black: the colour at " << x << "," << y;
+}
+
+// The preview keeps the masks it has stretched.  Whatever the order of
+// picks, colours and opacities, every step shows what OK makes of the same
+// choice; a picture picked again from the same file shows the file as it is
+// now, also after more masks than are kept; and GIMP's clipboard keeps what
+// the user put there.
+TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
+{
+  Image clipped = photo(5, 3);
+  fill(GIMP_DRAWABLE(clipped.layer), Pixel{10, 20, 30, 255});
+  const GimpDrawable *copied[] = {GIMP_DRAWABLE(clipped.layer), nullptr};
+  ASSERT_TRUE(gimp_edit_copy(copied));
+
+  // The file "mine.png" as it was at two picks: a frame, then a left half.
+  auto picture = [](bool framed) {
+    GdkPixbuf *p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 20, 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x)
+        for (int c = 0; c < 3; ++c)
+          gdk_pixbuf_get_pixels(p)[y * gdk_pixbuf_get_rowstride(p) + 3 * x + c] =
+              (framed ? x < 5 || y < 5 || x >= 15 || y >= 15 : x < 10) ? 0 : 255;
+    return p;
+  };
+  struct Step {
+    const char *what;
+    int mask;     // 0: the picture
+    int picture;  // 1: the frame, 2: the left half
+    const char *colour;
+    double opacity;
+  };
+  std::vector<Step> steps = {
+      {"mask 3", 3, 0, "#ff0000", 100.0},       {"a colour", 3, 0, "#0000ff", 100.0},
+      {"an opacity", 3, 0, "#0000ff", 40.0},    {"mask 5", 5, 0, "#0000ff", 40.0},
+      {"the picture", 0, 1, "#0000ff", 40.0},   {"mask 3 again", 3, 0, "#00ff00", 70.0},
+      {"the picture changed", 0, 2, "#00ff00", 70.0},
+  };
+  for (int mask = 1; mask <= top_texture_count; ++mask)
+    steps.push_back({"every mask", mask, 0, "white", 100.0});
+  steps.push_back({"the first picture once more", 0, 1, "black", 100.0});
+  steps.push_back({"mask 3 after all", 3, 0, "black", 100.0});
+
+  struct Pick {
+    plugin::ObjectPtr<GdkPixbuf> picture;
+    plugin::ObjectPtr<GeglColor> colour;
+    FrayedgeValues values;
+  };
+  gchar path[] = "mine.png";
+  auto pick = [&](const Step &step) {
+    Pick made{plugin::ObjectPtr<GdkPixbuf>{step.mask ? nullptr : picture(step.picture == 1)},
+              plugin::ObjectPtr<GeglColor>{gegl_color_new(step.colour)},
+              {}};
+    made.values = {step.mask ? top_textures[step.mask - 1] : nullptr, made.colour.get(), step.opacity,
+                   step.mask ? nullptr : path, made.picture.get()};
+    return made;
+  };
+  Image pristine = photo(60, 40);
+  Image shown = photo(60, 40);
+  std::vector<std::vector<Pixel>> previews;
+  {
+    StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine.layer));
+    for (const Step &step : steps) {
+      const Pick made = pick(step);
+      ASSERT_TRUE(frayedge_preview(GIMP_DRAWABLE(pristine.layer), GIMP_DRAWABLE(shown.layer), made.values, kept));
+      previews.push_back(pixels(GIMP_DRAWABLE(shown.layer)));
+    }
+  }
+  {
+    plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(gimp_image_get_width(pasted.get()), 5) << "the clipboard holds what the user copied";
+    EXPECT_EQ(pixel(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())), 2, 1), (Pixel{10, 20, 30, 255}));
+  }
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << steps[i].what << ": mask " << steps[i].mask << ", picture "
+                                    << steps[i].picture);
+    const Pick made = pick(steps[i]);
+    Image expected = photo(60, 40);
+    ASSERT_TRUE(frayedge(GIMP_DRAWABLE(expected.layer), GIMP_DRAWABLE(expected.layer), made.values));
+    EXPECT_EQ(max_difference(previews[i], pixels(GIMP_DRAWABLE(expected.layer))), 0);
+  }
 }
 
 TEST(FrayedgeRun, GuardsAndRegistration)
