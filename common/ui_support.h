@@ -5,6 +5,8 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
+#include <functional>
+
 namespace ui {
 
 inline constexpr int thumbnail_size = 80;
@@ -31,6 +33,19 @@ void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gi
 // Shows `pixbuf` in `preview` as preview_update does, for a picture made
 // another way.
 void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf);
+
+// Shows the run's picture in `preview` as the dialog opens: the drawable's
+// thumbnail when it is the whole picture (scaled from the layer's pixels),
+// the image's otherwise (for which GIMP composites the full-size picture:
+// 0.15 s at 24 MP where no display of the image has done it already).  One
+// core call, where a reduced copy is a full-size duplicate.
+void show_run_picture(GtkWidget *preview, GimpDrawable *drawable);
+
+// Calls `piece` once per idle call from the dialog's first frame on, until
+// it returns false: behind the user's input and GTK's drawing, ahead of the
+// default idle work (thumbnails).  Destroying the dialog stops it.  An idle
+// callback added before the first frame runs before that frame is drawn.
+void pieces_after_first_frame(GtkWidget *dialog, std::function<bool()> piece);
 
 // The picture a preview shows now (the one before while it is held).
 GdkPixbuf *preview_shown(GtkWidget *preview);

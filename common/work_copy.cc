@@ -140,11 +140,117 @@ PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size)
   gimp_image_undo_disable(copy.get());
   const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
   if (std::max(w, h) > size) {
-    const double factor = double(size) / std::max(w, h);
-    gimp_image_scale(copy.get(), std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor))));
+    const auto [rw, rh] = reduced_size(w, h, size);
+    gimp_image_scale(copy.get(), rw, rh);
   }
   GimpLayer *layer = counterpart(copy.get(), drawable);
   return {std::move(copy), layer};
+}
+
+std::pair<gint, gint> reduced_size(gint w, gint h, gint size)
+{
+  if (std::max(w, h) <= size)
+    return {w, h};
+  const double factor = double(size) / std::max(w, h);
+  return {std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor)))};
+}
+
+bool drawable_is_the_picture(GimpDrawable *drawable)
+{
+  if (!GIMP_IS_LAYER(drawable))
+    return false;
+  GimpLayer *layer = GIMP_LAYER(drawable);
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  GFreePtr<GimpLayer *> layers{gimp_image_get_layers(image)};
+  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
+    return false;
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  return x == 0 && y == 0 && gimp_drawable_get_width(drawable) == gimp_image_get_width(image) &&
+         gimp_drawable_get_height(drawable) == gimp_image_get_height(image) && gimp_item_get_visible(GIMP_ITEM(layer)) &&
+         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         !gimp_layer_get_mask(layer);
+}
+
+namespace {
+
+// Whether the drawable alone makes the preview copy, reduced in strips.
+bool drawable_alone(GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  return drawable_is_the_picture(drawable) && gimp_image_get_base_type(image) != GIMP_INDEXED &&
+         !gimp_item_is_group(GIMP_ITEM(drawable)) && gimp_selection_is_empty(image);
+}
+
+// The copy of a one-layer picture: an image of the reduced size with an
+// empty layer of the drawable's type, filled by the strips.
+void begin_strips(PreviewCopyPieces &pieces, gint w, gint h)
+{
+  GimpDrawable *drawable = pieces.drawable;
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  ScratchImage copy{gimp_image_new_with_precision(w, h, gimp_image_get_base_type(image), gimp_image_get_precision(image))};
+  gimp_image_undo_disable(copy.get());
+  if (ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(image)})
+    gimp_image_set_color_profile(copy.get(), profile.get());
+  GFreePtr<gchar> name{gimp_item_get_name(GIMP_ITEM(drawable))};
+  GimpLayer *layer = gimp_layer_new(copy.get(), name.get(), w, h, gimp_drawable_type(drawable), 100.0,
+                                    GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(copy.get(), layer, nullptr, 0);
+  pieces.copy = {std::move(copy), layer};
+  pieces.width = w;
+  pieces.height = h;
+  pieces.strip_rows = strip_rows(gimp_image_get_width(image), gimp_image_get_height(image), h);
+  pieces.row = 0;
+}
+
+}  // namespace
+
+PreviewCopyPieces preview_copy_pieces(GimpDrawable *drawable)
+{
+  PreviewCopyPieces pieces;
+  pieces.drawable = drawable;
+  return pieces;
+}
+
+bool preview_copy_step(PreviewCopyPieces &pieces)
+{
+  switch (pieces.step) {
+    case PreviewCopyPieces::Step::begin: {
+      GimpImage *image = gimp_item_get_image(GIMP_ITEM(pieces.drawable));
+      const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
+      const auto [rw, rh] = reduced_size(w, h, ui::preview_size(w, h));
+      if (drawable_alone(pieces.drawable)) {
+        begin_strips(pieces, rw, rh);
+        pieces.step = PreviewCopyPieces::Step::strips;
+      } else {
+        // Other layers, a selection, offsets: the whole image, duplicated
+        // now and reduced a layer, a strip or a channel at a time.
+        pieces.reduced = reduced_copy_begin(image, rw, rh);
+        pieces.step = PreviewCopyPieces::Step::pieces;
+      }
+      return false;
+    }
+    case PreviewCopyPieces::Step::strips: {
+      const gint r1 = std::min(pieces.height, pieces.row + pieces.strip_rows);
+      reduce_rows(pieces.drawable, GIMP_DRAWABLE(pieces.copy.layer), pieces.row, r1);
+      pieces.row = r1;
+      if (pieces.row < pieces.height)
+        return false;
+      gimp_drawable_update(GIMP_DRAWABLE(pieces.copy.layer), 0, 0, pieces.width, pieces.height);
+      pieces.step = PreviewCopyPieces::Step::done;
+      return true;
+    }
+    case PreviewCopyPieces::Step::pieces:
+      if (!reduced_copy_step(pieces.reduced))
+        return false;
+      pieces.copy.image = std::move(pieces.reduced.image);
+      pieces.copy.layer = counterpart(pieces.copy.image.get(), pieces.drawable);
+      pieces.step = PreviewCopyPieces::Step::done;
+      return true;
+    case PreviewCopyPieces::Step::done:
+      return true;
+  }
+  return true;
 }
 
 }  // namespace plugin

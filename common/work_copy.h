@@ -8,6 +8,9 @@
 #include <libgimp/gimp.h>
 
 #include "plugin_support.h"
+#include "reduced_copy.h"
+
+#include <utility>
 
 namespace plugin {
 
@@ -44,5 +47,32 @@ struct PreviewCopy {
 PreviewCopy preview_copy_new(GimpDrawable *drawable);
 // The same reduced to fit a square of `size` (never enlarged).
 PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size);
+
+// The size of w x h reduced to fit a square of `size`, never enlarged,
+// rounded as gimp_image_scale is given it.
+std::pair<gint, gint> reduced_size(gint w, gint h, gint size);
+
+// Whether the drawable alone is its image's picture: the only layer, at the
+// canvas's place and size, visible, Normal at full opacity, no mask.
+bool drawable_is_the_picture(GimpDrawable *drawable);
+
+// A preview copy as preview_copy_new makes it, made a piece at a time so
+// that a dialog can show its first frame before it exists.  A drawable that
+// is the whole picture (not indexed nor a group, no selection) is reduced a
+// strip at a time into an image of its own with one layer of its type;
+// anything else as a reduced copy of the whole image (reduced_copy.h).
+struct PreviewCopyPieces {
+  enum class Step { begin, strips, pieces, done } step = Step::begin;
+  GimpDrawable *drawable = nullptr;
+  ReducedCopy reduced;   // the whole image, being reduced
+  PreviewCopy copy{};    // the copy being made, and once complete
+  gint width = 0, height = 0;
+  gint row = 0;          // the next strip's first row
+  gint strip_rows = 0;
+};
+// Nothing is made before the first step.
+PreviewCopyPieces preview_copy_pieces(GimpDrawable *drawable);
+// Makes the copy's next piece; true once `copy` is complete.
+bool preview_copy_step(PreviewCopyPieces &pieces);
 
 }  // namespace plugin

@@ -128,22 +128,6 @@ void set_slider(SliderField field, double value)
     gtk_range_set_value(GTK_RANGE(slider), value);
 }
 
-// The run's image in the preview.  The drawable's thumbnail, when it is the
-// whole picture, is scaled from the layer's pixels; the image's needs GIMP
-// to composite the full-size picture first (0.15 s and a full-size buffer
-// at 24 MP where no display of the image has done it already).
-void show_run_image(GtkWidget *preview)
-{
-  if (!session::drawable_is_the_picture()) {
-    ui::preview_update(preview, session::image(), session::width(), session::height());
-    return;
-  }
-  const gint size = ui::preview_size(session::width(), session::height());
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{
-      gimp_drawable_get_thumbnail(session::drawable(), size, size, GIMP_PIXBUF_SMALL_CHECKS)};
-  ui::preview_show(preview, pixbuf.get());
-}
-
 // The current effect's layer made again from the photo's fine detail, read
 // a band per idle call; the plain effect shows until then.  A click, Reset
 // or closing the dialog drops the read.  Ahead of the look's pieces, so that
@@ -263,39 +247,24 @@ bool play_next_start_piece()
 // The preview's reduced copies, made a piece per idle call once the first
 // frame is painted, and then the start's pieces: ahead of the thumbnails,
 // behind the user's input and GTK's drawing.
-guint copies_source = 0;
 bool copies_made = false;
 
-gboolean make_preview_copies(gpointer)
+bool make_preview_copies()
 {
   if (!copies_made) {
     copies_made = session::make_copies_step();
     if (!copies_made)
-      return G_SOURCE_CONTINUE;
+      return true;
     session::preview_image();
-    if (pending_start)
-      return G_SOURCE_CONTINUE;
-  } else if (play_next_start_piece()) {
-    return G_SOURCE_CONTINUE;
+    return bool(pending_start);
   }
-  copies_source = 0;
-  return G_SOURCE_REMOVE;
-}
-
-gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer)
-{
-  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(first_frame_drawn), nullptr);
-  copies_source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 10, make_preview_copies, nullptr, nullptr);
-  return FALSE;
+  return play_next_start_piece();
 }
 
 void make_copies_after_first_frame(GtkWidget *dialog)
 {
-  g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), nullptr);
+  ui::pieces_after_first_frame(dialog, make_preview_copies);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
-                     if (copies_source)
-                       g_source_remove(copies_source);
-                     copies_source = 0;
                      copies_made = false;
                      pending_start.reset();
                      stop_fine_detail();
@@ -431,7 +400,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   // display image starts as: one core call, where the dialog's reduced
   // copies cost a full-size duplicate each.  They are made after that
   // frame, or by whatever needs them first.
-  show_run_image(widgets.preview);
+  ui::show_run_picture(widgets.preview, session::drawable());
   pack(preview_column, widgets.preview, FALSE);
   keep(widgets.effect_option, effect_option_new());
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);

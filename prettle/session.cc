@@ -102,74 +102,23 @@ std::pair<plugin::ScratchImage, double> reduced_work_copy(GimpImage *copy, GimpL
   return {plugin::work_copy_new(GIMP_DRAWABLE(layer)).image, scale};
 }
 
-// The size of the run image reduced to fit a square of `size`, never
-// enlarged, rounded as gimp_image_scale is given it.
-std::pair<gint, gint> reduced_size(gint w, gint h, gint size)
-{
-  if (std::max(w, h) <= size)
-    return {w, h};
-  const double factor = double(size) / std::max(w, h);
-  return {std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor)))};
-}
-
-// Whether the drawable alone makes the display copy: the picture, not an
-// indexed one nor a group, and no selection to write through.  Its reduced
-// copy is then scaled in strips.
-bool drawable_alone()
-{
-  return drawable_is_the_picture() && gimp_image_get_base_type(state.image) != GIMP_INDEXED &&
-         !gimp_item_is_group(GIMP_ITEM(state.drawable)) && gimp_selection_is_empty(state.image);
-}
-
 // The reduced copies are made a piece at a time (make_copies_step): a
-// strip of the display copy, or a piece of a reduced duplicate.
+// piece of the display copy, then the thumbnails' copy.
 struct Build {
-  enum class Step { begin, strips, pieces, thumbnails, done } step = Step::begin;
-  plugin::ReducedCopy reduced;  // the display copy of a photo of layers, being made
-  plugin::ScratchImage image;  // the display copy being made
-  GimpLayer *layer = nullptr;  // its copy of the drawable
-  gint width = 0, height = 0;  // its size
-  gint row = 0;                // the next strip's first row
-  gint strip_rows = 0;
+  enum class Step { begin, display, thumbnails, done } step = Step::begin;
+  plugin::PreviewCopyPieces display;  // the display copy, being made
 };
 
 Build build;
-
-// The display copy of a one-layer picture: an image of the reduced size
-// with an empty layer of the drawable's type.
-void begin_strips()
-{
-  const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
-  build.image = plugin::ScratchImage{
-      gimp_image_new_with_precision(w, h, gimp_image_get_base_type(state.image), gimp_image_get_precision(state.image))};
-  gimp_image_undo_disable(build.image.get());
-  if (plugin::ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(state.image)})
-    gimp_image_set_color_profile(build.image.get(), profile.get());
-  plugin::GFreePtr<gchar> name{gimp_item_get_name(GIMP_ITEM(state.drawable))};
-  build.layer = gimp_layer_new(build.image.get(), name.get(), w, h, gimp_drawable_type(state.drawable), 100.0,
-                               GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(build.image.get(), build.layer, nullptr, 0);
-  build.width = w;
-  build.height = h;
-  build.strip_rows = plugin::strip_rows(state.width, state.height, h);
-  build.row = 0;
-}
-
-// Rows [row, row + strip_rows) of the display copy.
-void scale_strip()
-{
-  const gint r1 = std::min(build.height, build.row + build.strip_rows);
-  plugin::reduce_rows(state.drawable, GIMP_DRAWABLE(build.layer), build.row, r1);
-  build.row = r1;
-}
 
 // The display copy is complete: the work copy at its size, which Reset
 // starts from.
 void finish_display_copy()
 {
-  std::tie(state.base, state.scale) = reduced_work_copy(build.image.get(), build.layer);
-  state.display = std::move(build.image);
-  state.display_layer = build.layer;
+  plugin::PreviewCopy &copy = build.display.copy;
+  std::tie(state.base, state.scale) = reduced_work_copy(copy.image.get(), copy.layer);
+  state.display = std::move(copy.image);
+  state.display_layer = copy.layer;
 }
 
 // The copy thumbnails start from, reduced from the display copy: the same
@@ -184,7 +133,7 @@ void make_thumbnail_copy()
   GimpImage *display = state.display.get();
   plugin::ScratchImage copy = duplicate(display);
   const auto [w, h] =
-      reduced_size(gimp_image_get_width(display), gimp_image_get_height(display), thumbnail_source_size);
+      plugin::reduced_size(gimp_image_get_width(display), gimp_image_get_height(display), thumbnail_source_size);
   if (w != gimp_image_get_width(display) || h != gimp_image_get_height(display))
     gimp_image_scale(copy.get(), w, h);
   std::tie(state.thumbnail_base, state.thumbnail_scale) =
@@ -207,29 +156,11 @@ bool make_copies_step()
 {
   switch (build.step) {
     case Build::Step::begin:
-      if (drawable_alone()) {
-        begin_strips();
-        build.step = Build::Step::strips;
-      } else {
-        // Other layers, a selection, offsets: the whole image, duplicated
-        // now and reduced a layer, a strip or a channel at a time.
-        const auto [w, h] = reduced_size(state.width, state.height, ui::preview_size(state.width, state.height));
-        build.reduced = plugin::reduced_copy_begin(state.image, w, h);
-        build.step = Build::Step::pieces;
-      }
-      return false;
-    case Build::Step::strips:
-      scale_strip();
-      if (build.row >= build.height) {
-        gimp_drawable_update(GIMP_DRAWABLE(build.layer), 0, 0, build.width, build.height);
-        finish_display_copy();
-        build.step = Build::Step::thumbnails;
-      }
-      return false;
-    case Build::Step::pieces:
-      if (plugin::reduced_copy_step(build.reduced)) {
-        build.image = std::move(build.reduced.image);
-        build.layer = plugin::counterpart(build.image.get(), state.drawable);
+      build.display = plugin::preview_copy_pieces(state.drawable);
+      build.step = Build::Step::display;
+      [[fallthrough]];
+    case Build::Step::display:
+      if (plugin::preview_copy_step(build.display)) {
         finish_display_copy();
         build.step = Build::Step::thumbnails;
       }
@@ -287,22 +218,6 @@ GimpImage *preview_image()
 GimpDrawable *drawable()
 {
   return state.drawable;
-}
-
-bool drawable_is_the_picture()
-{
-  if (!GIMP_IS_LAYER(state.drawable))
-    return false;
-  GimpLayer *layer = GIMP_LAYER(state.drawable);
-  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(state.image)};
-  if (!layers || layers.get()[0] != layer || layers.get()[1] != nullptr)
-    return false;
-  gint x = 0, y = 0;
-  gimp_drawable_get_offsets(state.drawable, &x, &y);
-  return x == 0 && y == 0 && gimp_drawable_get_width(state.drawable) == state.width &&
-         gimp_drawable_get_height(state.drawable) == state.height && gimp_item_get_visible(GIMP_ITEM(layer)) &&
-         gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
-         !gimp_layer_get_mask(layer);
 }
 
 GimpImage *display_image()

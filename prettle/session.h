@@ -29,9 +29,6 @@ class Run {
 // run works on.
 GimpImage *image();
 GimpDrawable *drawable();
-// Whether the drawable alone is the run image's picture: its only layer, at
-// the canvas's place and size, visible, Normal at full opacity, no mask.
-bool drawable_is_the_picture();
 gint width();
 gint height();
 

@@ -15,11 +15,33 @@
 static GtkWidget *preview = nullptr;
 // The photo reduced to the preview's size; `pristine` is a hidden copy of
 // the layer as it was, from which every change is made anew, the same way
-// OK makes it at full size.
+// OK makes it at full size.  The reduced photo is made a piece per idle
+// call after the dialog's first frame, which shows the photo itself.
+static std::optional<plugin::PreviewCopyPieces> copy_pieces;
 static std::optional<plugin::PreviewCopy> preview_copy;
 static GimpLayer *pristine = nullptr;
 static std::optional<StretchedTextures> stretched;
 static GArray *textures_timestamps = nullptr;
+
+// Makes the reduced photo's next piece, and its pristine layer with it;
+// true once they exist.
+static bool copy_step()
+{
+  if (preview_copy)
+    return true;
+  if (!plugin::preview_copy_step(*copy_pieces))
+    return false;
+  preview_copy = std::move(copy_pieces->copy);
+  copy_pieces.reset();
+  GimpImage *copy = preview_copy->image.get();
+  GimpLayer *layer = preview_copy->layer;
+  pristine = gimp_layer_copy(layer);
+  gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
+                          gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
+  gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
+  stretched = stretched_textures_new(GIMP_DRAWABLE(pristine));
+  return true;
+}
 
 static void preview_update(GtkWidget *widget)
 {
@@ -27,9 +49,14 @@ static void preview_update(GtkWidget *widget)
 }
 
 // The preview with the current mask, colour and opacity; nothing shows
-// before the first pick.
+// before the first pick.  A pick made before the reduced photo exists
+// waits for the rest of it.
 static void preview_render()
 {
+  if (!fvals.texture && !fvals.custom_pixels)
+    return;
+  while (!copy_step()) {
+  }
   if (frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview_copy->layer), fvals, *stretched))
     preview_update(preview);
 }
@@ -120,16 +147,8 @@ static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpD
 {
   GtkWidget *column = ui::column_new(parent);
   pack_label(column, "Preview");
-  preview_copy = plugin::preview_copy_new(drawable);
-  GimpImage *copy = preview_copy->image.get();
-  GimpLayer *layer = preview_copy->layer;
-  pristine = gimp_layer_copy(layer);
-  gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
-                          gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
-  gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-  stretched = stretched_textures_new(GIMP_DRAWABLE(pristine));
   preview = ui::preview_new();
-  preview_update(preview);
+  ui::show_run_picture(preview, drawable);
   gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
   g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), nullptr);
@@ -195,12 +214,32 @@ static gint page_of(GtkNotebook *notebook, const gchar *file)
   return 0;
 }
 
-gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
+// The reduced photo's next piece, after the first frame; once it exists the
+// choice the dialog opened with (Re-show) is previewed on it.
+static bool copy_piece()
+{
+  if (!copy_step())
+    return true;
+  preview_render();
+  return false;
+}
+
+GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note)
 {
   gimp_ui_init("frayedge");
   if (!fvals.color)
     fvals.color = gegl_color_new("white");
   GtkWidget *dialog = ui::dialog_new("Frayedge", "gimp-frayedge", frayedge_procedure_name);
+  copy_pieces = plugin::preview_copy_pieces(drawable);
+  ui::pieces_after_first_frame(dialog, copy_piece);
+  // Closing stops the pieces (above) and deletes what they made.
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
+                     stretched.reset();
+                     preview_copy.reset();
+                     copy_pieces.reset();
+                     pristine = nullptr;
+                   }),
+                   nullptr);
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *color_button = control_column_new(hbox);
@@ -213,14 +252,15 @@ gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
   }
   if (fvals.custom_texture)
     gtk_notebook_set_current_page(notebook, page_of(notebook, fvals.custom_texture));
-  if (fvals.texture || fvals.custom_pixels)
-    preview_render();
+  return dialog;
+}
 
+gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
+{
+  GtkWidget *dialog = frayedge_dialog_new(drawable, note);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  stretched.reset();
-  preview_copy.reset();
-  pristine = nullptr;
+  // After the notebook, whose page switches it follows.
   if (textures_timestamps)
     g_array_free(textures_timestamps, TRUE);
   textures_timestamps = nullptr;

@@ -18,3 +18,6 @@ extern gint height;
 // masks; TRUE when the user pressed OK.  `fvals` then holds the last pick,
 // colour and opacity.
 gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note);
+// The dialog itself, shown; its first frame shows the photo, and its preview
+// copy is made after it.  Destroying it deletes what it made.
+GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note);

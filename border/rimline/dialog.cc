@@ -11,9 +11,30 @@
 
 static GtkWidget *preview = nullptr;
 // The photo reduced to the preview's size, untouched, and the framed copy
-// of it that the preview shows.
+// of it that the preview shows.  The reduced photo is made a piece per idle
+// call after the dialog's first frame, which shows the photo itself.
+static std::optional<plugin::PreviewCopyPieces> photo_pieces;
 static std::optional<plugin::PreviewCopy> photo;
 static plugin::ScratchImage framed;
+
+// Makes the reduced photo's next piece; true once it exists.
+static bool photo_step()
+{
+  if (photo)
+    return true;
+  if (!plugin::preview_copy_step(*photo_pieces))
+    return false;
+  photo = std::move(photo_pieces->copy);
+  photo_pieces.reset();
+  return true;
+}
+
+// A pick made before the reduced photo exists waits for the rest of it.
+static void finish_photo()
+{
+  while (!photo_step()) {
+  }
+}
 // The frame size chosen so far; while it fits the photo the spin button
 // shows the fitted percent and `size.percent` keeps the fixed one.
 static FrameSize size;
@@ -28,6 +49,7 @@ static gint chosen_percent()
 // alike, so that its bands keep their proportion to the photo.
 static void do_texture_press()
 {
+  finish_photo();
   framed.reset(gimp_image_duplicate(photo->image.get()));
   gimp_image_undo_disable(framed.get());
   if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
@@ -126,18 +148,37 @@ static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
   return column;
 }
 
-gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
+// The reduced photo's next piece, after the first frame; once it exists the
+// frame the dialog opened with (Re-show) is framed on it.
+static bool photo_piece()
+{
+  if (!photo_step())
+    return true;
+  if (pvals.texture)
+    do_texture_press();
+  return false;
+}
+
+GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen)
 {
   size = chosen;
   size.percent = CLAMP(size.percent, rimline_scale_min, rimline_scale_max);
   gimp_ui_init("rimline");
   GtkWidget *dialog = ui::dialog_new("Rimline", "gimp-rimline", rimline_procedure_name);
+  photo_pieces = plugin::preview_copy_pieces(drawable);
+  ui::pieces_after_first_frame(dialog, photo_piece);
+  // Closing stops the pieces (above) and deletes what they made.
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
+                     framed.reset();
+                     photo.reset();
+                     photo_pieces.reset();
+                   }),
+                   nullptr);
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *preview_column = titled_column_new(hbox, "Preview");
-  photo = plugin::preview_copy_new(drawable);
   preview = ui::preview_new();
-  ui::preview_update(preview, photo->image.get(), width, height);
+  ui::show_run_picture(preview, drawable);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
   frame_size_new(preview_column);
@@ -149,17 +190,18 @@ gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
   gtk_box_pack_start(GTK_BOX(texture_column), notebook, FALSE, FALSE, 0);
   browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", textures, texture_press);
   gtk_widget_show(notebook);
-  // The last frame chosen, as the dialog was left: framed in the preview
-  // and its thumbnail scrolled into view.
-  if (pvals.texture) {
-    do_texture_press();
+  // The last frame chosen, as the dialog was left: its thumbnail scrolled
+  // into view, and framed in the preview once the reduced photo exists.
+  if (pvals.texture)
     show_thumbnail(GTK_NOTEBOOK(notebook), *pvals.texture);
-  }
+  return dialog;
+}
 
+gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
+{
+  GtkWidget *dialog = border_dialog_new(drawable, chosen);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  framed.reset();
-  photo.reset();
   chosen = size;
+  gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_OK;
 }

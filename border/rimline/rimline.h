@@ -38,3 +38,6 @@ static_assert(fitted_scale(1600, 1067) == 100 && fitted_scale(4000, 6000) == 375
 // TRUE when the user pressed OK.  `pvals` then holds the last pick (or none)
 // and `size` the size chosen.
 gboolean border_dialog(GimpDrawable *drawable, FrameSize &size);
+// The dialog itself, shown; its first frame shows the photo, and its preview
+// copy is made after it.  Destroying it deletes what it made.
+GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &size);

@@ -2,6 +2,9 @@
 // a private display, as users run it (babl's own tolerance).
 // tools/bench/bench-frayedge runs it.
 #include "gimp_test_support.h"
+#include "dialog_opening.h"
+
+#include "frayedge.h"
 
 #include "masks.h"
 #include "ripped_edge.h"
@@ -13,8 +16,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,74 @@ double seconds(GimpImage *image, const std::function<void()> &work)
   // The next request waits for GIMP to finish what the last one started.
   gimp_image_get_width(image);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<double> numbers(const char *variable, const char *fallback)
+{
+  const char *text = std::getenv(variable);
+  std::istringstream in{text && *text ? text : fallback};
+  std::vector<double> values;
+  for (double v; in >> v;)
+    values.push_back(v);
+  return values;
+}
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The dialog as it opens on a photo of one layer and on a photo of layers
+// with a selection, without a mask and with one (Re-show): its first frame
+// on screen, the longest main-loop piece after it until the reduced photo
+// (and the mask on it) exists, and the one piece the dialog made before its
+// first frame until it made the copy in pieces (the duplicate reduced, its
+// hidden layer, and its preview).  Settings: BENCH_SIZES ("1 12 24",
+// megapixels), BENCH_REPEAT (3; the median is printed).
+TEST(FrayedgeBench, TheDialogOpens)
+{
+  const std::vector<double> sizes = numbers("BENCH_SIZES", "1 12 24");
+  const int repeat = std::max(1, int(numbers("BENCH_REPEAT", "3").front()));
+  std::printf("  size   photo           mask   on screen   longest piece   all pieces   one piece before\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    for (bool layered : {false, true}) {
+      Image image = photo(w, h);
+      GimpDrawable *drawable =
+          layered ? GIMP_DRAWABLE(make_layered(image.image.get(), w, h)) : GIMP_DRAWABLE(image.layer);
+      image_ID = image.image.get();
+      width = w;
+      height = h;
+      for (const guint8 *mask : {static_cast<const guint8 *>(nullptr), top_textures[2]}) {
+        std::vector<double> shown, longest, all, before;
+        for (int i = 0; i < repeat; ++i) {
+          before.push_back(seconds(image.image.get(), [&] {
+            plugin::PreviewCopy copy = plugin::preview_copy_new(drawable);
+            GimpLayer *pristine = gimp_layer_copy(copy.layer);
+            gimp_image_insert_layer(copy.image.get(), pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(copy.layer))),
+                                    gimp_image_get_item_position(copy.image.get(), GIMP_ITEM(copy.layer)) + 1);
+            gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
+            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), ui::preview_size(w, h),
+                                                                          ui::preview_size(w, h),
+                                                                          GIMP_PIXBUF_SMALL_CHECKS)};
+          }));
+          fvals.texture = mask;
+          GtkWidget *dialog = nullptr;
+          shown.push_back(open_until_first_frame([&] { return frayedge_dialog_new(drawable, nullptr); }, dialog));
+          double piece = 0;
+          all.push_back(seconds(image.image.get(), [&] { piece = run_pending(); }));
+          longest.push_back(piece);
+          gtk_widget_destroy(dialog);
+        }
+        std::printf("  %4.0f MP  %-14s %5s %10.3f s %12.3f s %10.3f s %14.3f s\n", mp,
+                    layered ? "3 layers, sel." : "one layer", mask ? "3" : "none", median(shown), median(longest),
+                    median(all), median(before));
+        std::fflush(stdout);
+      }
+    }
+  }
+  fvals.texture = nullptr;
 }
 
 gboolean no_press(GtkWidget *, GdkEventButton *, gpointer)

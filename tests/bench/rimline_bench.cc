@@ -6,6 +6,7 @@
 // Settings: BENCH_FRAMES ("200377 21926"), BENCH_SIZES ("1 12 24",
 // megapixels), BENCH_REPEAT (3; the median is printed).
 #include "gimp_test_support.h"
+#include "dialog_opening.h"
 
 #include "border.h"
 #include "rimline.h"
@@ -91,6 +92,53 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
       }
     }
   }
+}
+
+// The dialog as it opens on a photo of one layer and on a photo of layers
+// with a selection, without a frame and with one (Re-show): its first frame
+// on screen, the longest main-loop piece after it until the reduced photo
+// (and the frame on it) exists, and the one piece the dialog made before its
+// first frame until it made the copy in pieces (the duplicate reduced and
+// its preview).
+TEST(RimlineBench, TheDialogOpens)
+{
+  const std::vector<double> sizes = numbers("BENCH_SIZES", "1 12 24");
+  const int repeat = std::max(1, int(numbers("BENCH_REPEAT", "3").front()));
+  std::printf("  dialog   size  photo           frame    on screen   longest piece   all pieces   one piece before\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    for (bool layered : {false, true}) {
+      Image image = photo(w, h);
+      GimpDrawable *drawable =
+          layered ? GIMP_DRAWABLE(make_layered(image.image.get(), w, h)) : GIMP_DRAWABLE(image.layer);
+      image_ID = image.image.get();
+      width = w;
+      height = h;
+      for (const BorderTexture *texture : {static_cast<const BorderTexture *>(nullptr), find_texture(200377)}) {
+        std::vector<double> shown, longest, all, before;
+        for (int i = 0; i < repeat; ++i) {
+          before.push_back(seconds(image.image.get(), [&] {
+            plugin::PreviewCopy copy = plugin::preview_copy_new(drawable);
+            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), ui::preview_size(w, h),
+                                                                          ui::preview_size(w, h),
+                                                                          GIMP_PIXBUF_SMALL_CHECKS)};
+          }));
+          pvals.texture = texture;
+          GtkWidget *dialog = nullptr;
+          shown.push_back(open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}); }, dialog));
+          double piece = 0;
+          all.push_back(seconds(image.image.get(), [&] { piece = run_pending(); }));
+          longest.push_back(piece);
+          gtk_widget_destroy(dialog);
+        }
+        std::printf("  %6s %4.0f MP  %-14s %6s %10.3f s %12.3f s %10.3f s %14.3f s\n", "", mp,
+                    layered ? "3 layers, sel." : "one layer", texture ? "200377" : "none", median(shown),
+                    median(longest), median(all), median(before));
+        std::fflush(stdout);
+      }
+    }
+  }
+  pvals.texture = nullptr;
 }
 
 }  // namespace

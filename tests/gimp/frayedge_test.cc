@@ -2,6 +2,7 @@
 // texture folder as the dialog reads it, and the run with its arguments.
 #include "gimp_test_support.h"
 #include "odd_inputs.h"
+#include "dialog_opening.h"
 
 #include "frayedge.h"
 #include "masks.h"
@@ -1129,6 +1130,59 @@ TEST(FrayedgeOddInputs, TwentyFourMegapixels)
 {
   Image image = photo(6000, 4000);
   expect_outcome(frayedge_name, image.image.get(), GIMP_DRAWABLE(image.layer), mask_argument(3), Outcome::changed);
+}
+
+}  // namespace
+
+// The run's state, which the plug-in keeps in frayedge.cc, for the dialog
+// linked in here.
+FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr, nullptr};
+GimpImage *image_ID = nullptr;
+gint width = 0;
+gint height = 0;
+
+namespace {
+
+// The dialog's first frame comes before any copy of the photo; its reduced
+// photo (and the mask the dialog opened with, on Re-show) is made after it,
+// and closing the dialog half-way or after leaves no image behind.  A 6 MP
+// photo takes several pieces.
+TEST(FrayedgeDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
+{
+  struct Case {
+    const char *what;
+    bool layered;
+    int mask;  // 0: none
+  };
+  const Case cases[] = {
+      {"one layer", false, 0},
+      {"one layer, Re-show", false, 3},
+      {"layers and a selection, Re-show", true, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(3000, 2000);
+    GimpDrawable *drawable =
+        c.layered ? GIMP_DRAWABLE(make_layered(image.image.get(), 3000, 2000)) : GIMP_DRAWABLE(image.layer);
+    image_ID = image.image.get();
+    width = 3000;
+    height = 2000;
+    const int images = image_count();
+    for (int pieces : {2, -1}) {
+      fvals.texture = c.mask ? top_textures[gsize(c.mask - 1)] : nullptr;
+      GtkWidget *dialog = nullptr;
+      open_until_first_frame([&] { return frayedge_dialog_new(drawable, nullptr); }, dialog);
+      EXPECT_EQ(image_count(), images) << "a copy made before the first frame";
+      run_pending(pieces);
+      if (pieces < 0) {
+        EXPECT_GT(image_count(), images) << "the copy once its pieces are done";
+      }
+      gtk_widget_destroy(dialog);
+      EXPECT_EQ(image_count(), images) << "closed after " << pieces << " pieces";
+    }
+  }
+  fvals.texture = nullptr;
+  g_clear_object(&fvals.color);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // GIMP reports, and the run with its guards, statuses and "texture" argument.
 #include "gimp_test_support.h"
 #include "odd_inputs.h"
+#include "dialog_opening.h"
 
 #include "border.h"
 #include "rimline.h"
@@ -871,3 +872,55 @@ TEST(RimlineOddInputs, TwentyFourMegapixels)
 
 }  // namespace
 
+// The run's state, which the plug-in keeps in rimline.cc, for the dialog
+// linked in here.
+BorderValues pvals = {nullptr};
+GimpImage *image_ID = nullptr;
+gint width = 0;
+gint height = 0;
+
+namespace {
+
+// The dialog's first frame comes before any copy of the photo; its reduced
+// photo (and the frame the dialog opened with, on Re-show) is made after
+// it, and closing the dialog half-way or after leaves no image behind.  A
+// 6 MP photo takes several pieces.
+TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
+{
+  struct Case {
+    const char *what;
+    bool layered;
+    gint frame;
+    int images;  // the dialog's images once its pieces are done
+  };
+  const Case cases[] = {
+      {"one layer", false, 0, 1},
+      {"one layer, Re-show", false, 200377, 2},
+      {"layers and a selection, Re-show", true, 200377, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(3000, 2000);
+    GimpDrawable *drawable =
+        c.layered ? GIMP_DRAWABLE(make_layered(image.image.get(), 3000, 2000)) : GIMP_DRAWABLE(image.layer);
+    image_ID = image.image.get();
+    width = 3000;
+    height = 2000;
+    const int images = image_count();
+    for (int pieces : {2, -1}) {
+      pvals.texture = c.frame ? find_texture(c.frame) : nullptr;
+      GtkWidget *dialog = nullptr;
+      open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}); }, dialog);
+      EXPECT_EQ(image_count(), images) << "a copy made before the first frame";
+      run_pending(pieces);
+      if (pieces < 0) {
+        EXPECT_EQ(image_count(), images + c.images) << "the copy once its pieces are done";
+      }
+      gtk_widget_destroy(dialog);
+      EXPECT_EQ(image_count(), images) << "closed after " << pieces << " pieces";
+    }
+  }
+  pvals.texture = nullptr;
+}
+
+}  // namespace
