@@ -119,6 +119,15 @@ void ok_parts(const char *what, const replay::History &history, int rounds = 1)
               copy, steps, write, flush, 100.0 * (copy + write + flush) / steps);
 }
 
+// A click on `effect` in the browser: its seconds and what GIMP's
+// resident memory grew by.
+void click(const char *label, gint32 effect)
+{
+  const double before = resident_mb(getppid());
+  const double took = seconds([effect] { select_effect(nullptr, nullptr, GINT_TO_POINTER(effect)); });
+  std::printf("  click %-11s %.2f s, GIMP %+.0f MB\n", label, took, resident_mb(getppid()) - before);
+}
+
 // The machine's load average over the last minute, from /proc.
 std::string load_average()
 {
@@ -145,6 +154,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
   for (double mp : bench_sizes()) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
+    std::printf("%.0f MP, load %s\n", mp, load_average().c_str());
     print_memory("photo made");
    for (int round = 0; round < rounds; ++round) {
     // Re-show: the dialog opened with a look of two effects and a slider,
@@ -230,8 +240,8 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  longest thumbnail piece %.2f s (effect %d, %s); longest whole thumbnail %.2f s (effect %d)\n",
                 longest, slowest, slowest_piece, longest_whole, slowest_whole);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
-    std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
-    std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
+    click("Warm", 2);
+    click("Warm again", 2);
     std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
@@ -251,6 +261,9 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       gtk_range_set_value(GTK_RANGE(definition), 20);
       adjustment_flush();
     }));
+    // Invert on the picture the commit merged: GIMP's one-time table for
+    // 8-bit RGBA shows here as some 256 MB, unless a step before built it.
+    click("Invert", 10);
     // GIMP started this plug-in: its parent holds the images.
     print_memory("dialog open");
     // The session's own GIMP work at full size, without the copy and the write.
