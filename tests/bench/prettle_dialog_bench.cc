@@ -205,12 +205,16 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later, "
                 "longest main-loop piece %.2f s\n",
                 mp, w, h, start, basic, longest_start);
-    for (int page = 1; page < catalogue::page_count; ++page)
-      std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
-                    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
-                    while (thumbnails::pending())
-                      gtk_main_iteration();
-                  }));
+    for (int page = 1; page < catalogue::page_count; ++page) {
+      const double before = resident_mb(getppid());
+      const double took = seconds([&] {
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
+        while (thumbnails::pending())
+          gtk_main_iteration();
+      });
+      std::printf("  page %-8s %.2f s, GIMP %+.0f MB\n", catalogue::page(page).tab_label, took,
+                  resident_mb(getppid()) - before);
+    }
     // The longest single piece of main-loop work a thumbnail is, as the
     // browser's pieces go: the effect on a copy, then its thumbnail.
     double longest = 0, longest_whole = 0;
