@@ -299,6 +299,17 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     gtk_widget_destroy(dialog);
     print_memory("dialog closed");
    }
+    // What holds GIMP's memory once the dialog is gone: the run's scratch
+    // images (a process ends with its run), the photo's undo of the OKs,
+    // the photo itself; GIMP's tile cache setting beside it.
+    print_memory("the run's scratch images gone");
+    gimp_image_undo_disable(image.image.get());  // GIMP frees the undo steps
+    gimp_image_undo_enable(image.image.get());
+    print_memory("the photo's undo freed");
+    image.image.reset();
+    print_memory("the photo deleted");
+    plugin::GFreePtr<gchar> cache{gimp_gimprc_query("tile-cache-size")};
+    std::printf("  GIMP's tile-cache-size: %s\n", cache ? cache.get() : "?");
   }
 }
 
