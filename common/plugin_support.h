@@ -93,9 +93,10 @@ GimpLayer *first_selected_layer(GimpImage *image);
 // Removes the alpha channel of an 8-bit RGBA layer that is opaque
 // everywhere, which leaves its pixels as they are; true when it did.  A
 // merge gives the merged layer alpha whatever its layers had, and GIMP's
-// perceptual filters (Invert, Hue-Saturation) convert 8-bit RGBA through a
-// table that GIMP builds once its process converts some 40 000 such pixels
-// in one go: 256 MB that GIMP keeps until it quits, and about 1 s of work.
+// perceptual filters (Invert, Hue-Saturation; on GIMP 3.2 Curves and Levels
+// too) convert 8-bit RGBA through a table that GIMP builds once its process
+// converts some 40 000 such pixels in one go: 256 MB that GIMP keeps until
+// it quits, and 1-2 s of work.
 bool drop_opaque_alpha(GimpLayer *layer);
 
 // A pixbuf over an embedded texture stream; the pixels stay in the

@@ -386,6 +386,11 @@ void commit_effect()
   if (GimpLayer *merged = gimp_image_merge_down(preview, effect_layer(), GIMP_EXPAND_AS_NECESSARY)) {
     GimpLayer *selection[] = {merged, nullptr};
     gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
+    // The next effect's curves on the merge's alpha would cost GIMP a
+    // table of 256 MB (plugin_support.h).  Only on a reduced copy: at 24 MP
+    // the check alone takes 1.6-1.8 s.
+    if (state.scale < 1.0)
+      plugin::drop_opaque_alpha(merged);
   }
   state.current_effect = 0;
   state.fine.reset();

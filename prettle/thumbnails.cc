@@ -68,8 +68,9 @@ Left make(Job &job)
   Source &source = *job.source;
   if (!source.image) {
     source.image = session::thumbnail_source(source.history);
-    // A look's merges give the layer alpha: without it, the same pixels
-    // spare GIMP a table of 256 MB for Invert (plugin_support.h).
+    // The photo's own layer may have alpha, opaque: without it, the same
+    // pixels spare GIMP a table of 256 MB (plugin_support.h).  The look's
+    // merges have dropped theirs already.
     plugin::drop_opaque_alpha(plugin::first_selected_layer(source.image.get()));
     return Left::now;
   }

@@ -81,6 +81,8 @@ void relief(Frame &frame)
   gimp_drawable_get_offsets(GIMP_DRAWABLE(frame.layer), &x, &y);
   const gint w = gimp_drawable_get_width(GIMP_DRAWABLE(frame.layer));
   const gint h = gimp_drawable_get_height(GIMP_DRAWABLE(frame.layer));
+  // An opaque layer leaves only the frame translucent after the merge.
+  const bool opaque = !gimp_drawable_has_alpha(GIMP_DRAWABLE(frame.layer));
   GimpLayer *copy = layer_copy(frame);
   gimp_layer_set_offsets(frame.layer, x + 1, y - 1);
   gimp_layer_set_offsets(copy, x - 1, y + 1);
@@ -92,8 +94,13 @@ void relief(Frame &frame)
   // order the difference of copies shifted by a fraction of a pixel is that
   // fraction of the difference of copies shifted by one, so the relief's
   // departures from mid grey shrink by the scale.
-  if (frame.scale < 1.0)
+  if (frame.scale < 1.0) {
+    // The grey below covers the frame: without alpha, the levels spare
+    // GIMP 3.2 a table of 256 MB (plugin_support.h).
+    if (opaque)
+      gimp_layer_flatten(frame.layer);
     levels(GIMP_DRAWABLE(frame.layer), 0.0, 1.0, 1.0, 0.5 - 0.5 * frame.scale, 0.5 + 0.5 * frame.scale);
+  }
 
   // Under 3 pixels wide or high every pixel lies on the frame.
   gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);

@@ -70,6 +70,11 @@ void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
 {
   gimp_image_merge_down(frame.image, upper, merge_type);
   frame.layer = plugin::first_selected_layer(frame.image);
+  // The merge gave the layer alpha, which costs the next perceptual step a
+  // table of 256 MB in GIMP (plugin_support.h).  Only on a reduced copy:
+  // at 24 MP the check alone takes 1.6-1.8 s.
+  if (frame.scale < 1.0)
+    plugin::drop_opaque_alpha(frame.layer);
 }
 
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends)

@@ -59,7 +59,9 @@ inline void rgb_curves(GimpDrawable *drawable, const GridRows &rows)
 }
 void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row);
 
-// Merges `upper` down and makes the merged layer the frame's layer.
+// Merges `upper` down and makes the merged layer the frame's layer; on a
+// reduced copy (scale < 1) the layer has no alpha afterwards where it is
+// opaque everywhere.
 void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type);
 
 // How a texture layer is blended and merged.

@@ -119,6 +119,15 @@ void ok_parts(const char *what, const replay::History &history, int rounds = 1)
               copy, steps, write, flush, 100.0 * (copy + write + flush) / steps);
 }
 
+// A click on `effect` in the browser: its seconds and what GIMP's
+// resident memory grew by.
+void click(const char *label, gint32 effect)
+{
+  const double before = resident_mb(getppid());
+  const double took = seconds([effect] { select_effect(nullptr, nullptr, GINT_TO_POINTER(effect)); });
+  std::printf("  click %-11s %.2f s, GIMP %+.0f MB\n", label, took, resident_mb(getppid()) - before);
+}
+
 // The machine's load average over the last minute, from /proc.
 std::string load_average()
 {
@@ -145,6 +154,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
   for (double mp : bench_sizes()) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
+    std::printf("%.0f MP, load %s\n", mp, load_average().c_str());
     print_memory("photo made");
    for (int round = 0; round < rounds; ++round) {
     // Re-show: the dialog opened with a look of two effects and a slider,
@@ -195,12 +205,16 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later, "
                 "longest main-loop piece %.2f s\n",
                 mp, w, h, start, basic, longest_start);
-    for (int page = 1; page < catalogue::page_count; ++page)
-      std::printf("  page %-8s %.2f s\n", catalogue::page(page).tab_label, seconds([&] {
-                    gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
-                    while (thumbnails::pending())
-                      gtk_main_iteration();
-                  }));
+    for (int page = 1; page < catalogue::page_count; ++page) {
+      const double before = resident_mb(getppid());
+      const double took = seconds([&] {
+        gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
+        while (thumbnails::pending())
+          gtk_main_iteration();
+      });
+      std::printf("  page %-8s %.2f s, GIMP %+.0f MB\n", catalogue::page(page).tab_label, took,
+                  resident_mb(getppid()) - before);
+    }
     // The longest single piece of main-loop work a thumbnail is, as the
     // browser's pieces go: the effect on a copy, then its thumbnail.
     double longest = 0, longest_whole = 0;
@@ -230,8 +244,8 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  longest thumbnail piece %.2f s (effect %d, %s); longest whole thumbnail %.2f s (effect %d)\n",
                 longest, slowest, slowest_piece, longest_whole, slowest_whole);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
-    std::printf("  click Warm        %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
-    std::printf("  click Warm again  %.2f s\n", seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(2)); }));
+    click("Warm", 2);
+    click("Warm again", 2);
     std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
@@ -251,6 +265,9 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       gtk_range_set_value(GTK_RANGE(definition), 20);
       adjustment_flush();
     }));
+    // Invert on the picture the commit merged: GIMP's one-time table for
+    // 8-bit RGBA shows here as some 256 MB, unless a step before built it.
+    click("Invert", 10);
     // GIMP started this plug-in: its parent holds the images.
     print_memory("dialog open");
     // The session's own GIMP work at full size, without the copy and the write.
@@ -282,6 +299,17 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     gtk_widget_destroy(dialog);
     print_memory("dialog closed");
    }
+    // What holds GIMP's memory once the dialog is gone: the run's scratch
+    // images (a process ends with its run), the photo's undo of the OKs,
+    // the photo itself; GIMP's tile cache setting beside it.
+    print_memory("the run's scratch images gone");
+    gimp_image_undo_disable(image.image.get());  // GIMP frees the undo steps
+    gimp_image_undo_enable(image.image.get());
+    print_memory("the photo's undo freed");
+    image.image.reset();
+    print_memory("the photo deleted");
+    plugin::GFreePtr<gchar> cache{gimp_gimprc_query("tile-cache-size")};
+    std::printf("  GIMP's tile-cache-size: %s\n", cache ? cache.get() : "?");
   }
 }
 

@@ -125,6 +125,23 @@ TEST(PrettleEveryEffect, ThroughTheEngineLeavesOneNewLayerSelectedAboveTheSource
   }
 }
 
+// On a reduced copy of an opaque photo every effect's layer ends without
+// alpha, whatever its merges gave it (Relief's among them), so that GIMP's
+// perceptual steps after it need no table of 256 MB; at full size, where
+// checking every pixel costs more than that, the merges' alpha stays.
+TEST(PrettleEveryEffect, ThroughTheEngineOnAReducedCopyLeavesNoAlpha)
+{
+  for (gint32 effect : every_effect()) {
+    SCOPED_TRACE(testing::Message() << "effect " << effect);
+    Image image = photo(96, 64);
+    effects::run_effect(image.image.get(), effect, 0.25);
+    EXPECT_FALSE(gimp_drawable_has_alpha(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()))));
+  }
+  Image image = photo(96, 64);
+  effects::run_effect(image.image.get(), 67, 1.0);  // Life Sketch: three merges
+  EXPECT_TRUE(gimp_drawable_has_alpha(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get()))));
+}
+
 TEST(PrettleEveryEffect, ThroughTheEffectArgumentChangesThePhotoInPlace)
 {
   for (gint32 effect : every_effect()) {

@@ -335,6 +335,27 @@ TEST(PrettleDialog, EffectsStackAtTheOpacityTheyHad)
   }
 }
 
+// On the reduced preview a click commits the effect below into the picture
+// it showed, without the merge's alpha, and the next effect (Invert, which
+// would make GIMP build a table of 256 MB for 8-bit RGBA) works on that.
+TEST(PrettleDialog, ACommitOnTheReducedPreviewKeepsThePictureWithoutAlpha)
+{
+  Image image = photo(1200, 800);
+  Dialog dialog{image.image.get()};
+  ASSERT_LT(session::preview_scale(), 1.0);
+  click(14);
+  move(effect_opacity(), 60);
+  const std::vector<Pixel> shown = picture(preview_image());
+  click(invert);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(preview_image())};
+  ASSERT_EQ(layer_count(preview_image()), 2);
+  GimpDrawable *committed = GIMP_DRAWABLE(layers.get()[1]);
+  EXPECT_FALSE(gimp_drawable_has_alpha(committed));
+  EXPECT_FALSE(gimp_drawable_has_alpha(GIMP_DRAWABLE(layers.get()[0])));
+  EXPECT_EQ(max_difference(pixels(committed), shown), 0);
+  EXPECT_LE(max_difference(selected_layer_pixels(), inverted(shown)), 1);
+}
+
 TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
 {
   Image image = photo(40, 30);

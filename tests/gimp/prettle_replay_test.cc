@@ -322,11 +322,11 @@ TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
   EXPECT_GT(mean_difference(cell, plain), 2.0) << "the stripes' overlay, seen at the cell's size";
 }
 
-// A look's merges leave the thumbnails' copy with alpha, opaque: every cell
-// of every page shows what its effect makes of that copy as the look left
-// it.  Retro LOMO's grain (13) reaches alpha where there is one; the cell
-// comes from the copy without it, as OK writes into an opaque photo, 1 level
-// apart.
+// A look's merges on the thumbnails' small copy would leave it with alpha,
+// opaque; the copy goes without: every cell of every page shows what its
+// effect makes of the copy as the merges left it, alpha and all.  Retro
+// LOMO's grain (13) reaches alpha where there is one; the cell comes from
+// the copy without it, as OK writes into an opaque photo, 1 level apart.
 TEST(PrettleDialog, EveryCellOfAReshownDialogIsItsEffectOnTheLooksCopy)
 {
   Image image = photo(600, 400);
@@ -335,7 +335,9 @@ TEST(PrettleDialog, EveryCellOfAReshownDialogIsItsEffectOnTheLooksCopy)
   Dialog dialog{image.image.get(), nullptr, look};
   start_flush();
   const plugin::ScratchImage source = session::thumbnail_source();
-  ASSERT_TRUE(gimp_drawable_has_alpha(GIMP_DRAWABLE(plugin::first_selected_layer(source.get()))));
+  GimpLayer *merged = plugin::first_selected_layer(source.get());
+  ASSERT_FALSE(gimp_drawable_has_alpha(GIMP_DRAWABLE(merged)));
+  gimp_layer_add_alpha(merged);
   for (int page = 0; page < catalogue::page_count; ++page) {
     gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
     thumbnails::finish();
