@@ -2,6 +2,7 @@
 // photos of 1, 12 and 24 megapixels (BENCH_SIZES), measured through the
 // dialog's own handlers inside GIMP.  tools/bench/bench-dialog runs it.
 #include "gimp_test_support.h"
+#include "dialog_opening.h"
 
 #include "adjustments.h"
 #include "dialog.h"
@@ -79,19 +80,7 @@ void iterate()
 // first frame is painted; the seconds that took.
 double open_dialog(GtkWidget *&dialog, const replay::History &start = {})
 {
-  static gint64 painted = 0;
-  painted = 0;
-  const gint64 begin = g_get_monotonic_time();
-  dialog = prettle_dialog_new(start);
-  g_signal_connect_after(dialog, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) -> gboolean {
-                           if (!painted)
-                             painted = g_get_monotonic_time();
-                           return FALSE;
-                         }),
-                         nullptr);
-  while (!painted)
-    gtk_main_iteration();
-  return double(painted - begin) / G_USEC_PER_SEC;
+  return open_until_first_frame([&] { return prettle_dialog_new(start); }, dialog);
 }
 
 // The parts of OK for `history` on the run's drawable, as
@@ -484,12 +473,7 @@ TEST(PrettleDialogBench, LayeredPhoto)
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
     GimpImage *run = image.image.get();
-    GimpLayer *over = add_layer(run, w, h, 0, 0);
-    gimp_layer_set_mode(over, GIMP_LAYER_MODE_MULTIPLY);
-    gimp_layer_set_opacity(over, 60.0);
-    gimp_layer_add_mask(over, gimp_layer_create_mask(over, GIMP_ADD_MASK_WHITE));
-    GimpLayer *top = add_layer(run, w / 2, h / 2, w / 6, h / 5);
-    gimp_image_select_ellipse(run, GIMP_CHANNEL_OP_REPLACE, w / 4, h / 4, w / 2, h / 2);
+    GimpLayer *top = make_layered(run, w, h);
     gimp_image_get_width(run);
     for (int round = 0; round < 2; ++round) {
       const session::Run session{run, GIMP_DRAWABLE(top)};
