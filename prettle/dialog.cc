@@ -283,7 +283,8 @@ void preview_update(GtkWidget *widget)
 {
   session::refresh_display_image();
   ui::preview_update(widget, session::display_image(), session::width(), session::height());
-  // The look the dialog opened with shows once all of it is played.
+  // The field names the look the dialog opened with until all of it is
+  // played, and then follows the session.
   if (widgets.look && !pending_start)
     gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
 }
@@ -304,6 +305,11 @@ void start_flush()
     return;
   while (play_next_start_piece()) {
   }
+}
+
+bool start_pending()
+{
+  return pending_start.has_value();
 }
 
 void start_drop()
@@ -406,14 +412,15 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
   gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
   GtkWidget *look_field = look_field_new();
   pack(preview_column, look_field, FALSE);
-  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(session::history()).c_str());
   // After the first frame, which shows the photo at once; the effect pages
   // queued before it re-record the session when it has been played.
   pending_start.reset();
   next_start_piece = 0;
   copies_made = false;
-  if (const replay::History stages = look::normalized(start); !is_the_photo(stages))
+  const replay::History stages = look::normalized(start);
+  if (!is_the_photo(stages))
     pending_start = start_pieces(stages);
+  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(pending_start ? stages : session::history()).c_str());
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);

@@ -45,6 +45,8 @@ void play_history(const replay::History &history);
 void start_flush();
 // Forgets the rest of that look (Reset starts from the photo instead).
 void start_drop();
+// Whether part of that look is still to be played.
+bool start_pending();
 
 // Commits the current effect, if any, into the work image.
 void apply_effect();

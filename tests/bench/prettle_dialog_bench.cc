@@ -156,7 +156,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       const double shown = open_dialog(reshown, {replay::Stage{}, replay::Stage{2, 70.0, {}},
                                                  replay::Stage{14, 50.0, {.brightness = 20}}});
       print_memory("Re-show on screen");
-      while (std::string(gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look))) == "look 1:")
+      while (start_pending())
         iterate();
       const double played = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
       print_memory("Re-show's look shown");

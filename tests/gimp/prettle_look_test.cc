@@ -99,6 +99,8 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
   {
     Dialog dialog{by_dialog.image.get(), nullptr, *parsed.history};
     // The look follows the first frame; a user's first click plays it too.
+    // The field names it from the start.
+    EXPECT_EQ(look_field(), look::to_text(*parsed.history));
     start_flush();
     EXPECT_EQ(look_field(), look::to_text(*parsed.history));
     EXPECT_EQ(slider(&PrettleValues::hue), -30);
@@ -183,7 +185,7 @@ TEST(PrettleLook, TheBasicThumbnailsOfAReshownDialogShowTheLook)
     }
     // Until the look is played and the page complete, as the main loop
     // does them after the first frame.
-    while (thumbnails::pending() || (start != Start::photo && look_field() == "look 1:"))
+    while (thumbnails::pending() || start_pending())
       gtk_main_iteration();
     return basic_thumbnail(effect);
   };
