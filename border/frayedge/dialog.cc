@@ -214,13 +214,36 @@ static gint page_of(GtkNotebook *notebook, const gchar *file)
   return 0;
 }
 
-// The reduced photo's next piece, after the first frame; once it exists the
-// choice the dialog opened with (Re-show) is previewed on it.
+// What the pieces after the first frame have done besides the reduced
+// photo: the choice the dialog opened with shown, and the built-in masks
+// stretched ahead up to this one.
+static bool choice_shown = false;
+static int next_ahead = 0;
+
+// The reduced photo's next piece, after the first frame.  Once it exists,
+// the mask the dialog opened with (Re-show) is stretched, as a piece of its
+// own, and then previewed; then the built-in masks are stretched one per
+// piece, so that a first pick of any of them costs what a pick again does
+// (the stretch is most of a pick).  The user's pictures are stretched only
+// when picked: a page may hold hundreds.
 static bool copy_piece()
 {
-  if (!copy_step())
+  if (!preview_copy) {
+    copy_step();
     return true;
-  preview_render();
+  }
+  if (!choice_shown) {
+    if ((fvals.texture || fvals.custom_pixels) && stretched->textures.empty()) {
+      stretched_texture_keep(fvals, *stretched);
+      return true;
+    }
+    choice_shown = true;
+    preview_render();
+    return true;
+  }
+  while (next_ahead < top_texture_count)
+    if (stretched_texture_ahead(top_textures[gsize(next_ahead++)], *stretched))
+      return true;
   return false;
 }
 
@@ -231,6 +254,8 @@ GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note)
     fvals.color = gegl_color_new("white");
   GtkWidget *dialog = ui::dialog_new("Frayedge", "gimp-frayedge", frayedge_procedure_name);
   copy_pieces = plugin::preview_copy_pieces(drawable);
+  choice_shown = false;
+  next_ahead = 0;
   ui::pieces_after_first_frame(dialog, copy_piece);
   // Closing stops the pieces (above) and deletes what they made.
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {

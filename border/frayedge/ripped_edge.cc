@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "masks.h"
 #include "plugin_support.h"
 #include "work_copy.h"
 
@@ -84,7 +85,9 @@ bool write_result(const plugin::WorkCopy &work, GimpDrawable *target)
 
 // The masks last used, for going back and forth between a few; a bound, so
 // that a page of hundreds of pictures does not grow GIMP by a mask each.
-constexpr std::size_t kept_textures = 8;
+// Room for all the built-in ones, which the dialog stretches ahead, and a
+// few of the user's pictures.
+constexpr std::size_t kept_textures = top_texture_count + 5;
 
 }  // namespace
 
@@ -108,8 +111,7 @@ StretchedTextures stretched_textures_new(GimpDrawable *source)
   return {plugin::work_copy_new(source), {}};
 }
 
-bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,
-                      StretchedTextures &kept)
+bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kept)
 {
   auto same = [&](const StretchedTextures::Texture &t) {
     return values.texture ? t.stream == values.texture : t.picture.get() == values.custom_pixels;
@@ -117,20 +119,40 @@ bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const Frayedge
   auto found = std::find_if(kept.textures.begin(), kept.textures.end(), same);
   if (found != kept.textures.end()) {
     std::rotate(found, found + 1, kept.textures.end());
-  } else {
-    plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
-    if (!pixbuf)
-      return false;
-    if (kept.textures.size() == kept_textures) {
-      gimp_image_remove_layer(kept.image.image.get(), kept.textures.front().layer);
-      kept.textures.erase(kept.textures.begin());
-    }
-    // The picture is held, so that no later picture can take its address.
-    kept.textures.push_back(
-        {values.texture,
-         plugin::ObjectPtr<GdkPixbuf>{values.texture ? nullptr : GDK_PIXBUF(g_object_ref(values.custom_pixels))},
-         stretched_texture_new(kept.image.image.get(), pixbuf.get(), 100.0)});
+    return true;
   }
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{texture_pixbuf(values)};
+  if (!pixbuf)
+    return false;
+  if (kept.textures.size() == kept_textures) {
+    gimp_image_remove_layer(kept.image.image.get(), kept.textures.front().layer);
+    kept.textures.erase(kept.textures.begin());
+  }
+  // The picture is held, so that no later picture can take its address.
+  kept.textures.push_back(
+      {values.texture,
+       plugin::ObjectPtr<GdkPixbuf>{values.texture ? nullptr : GDK_PIXBUF(g_object_ref(values.custom_pixels))},
+       stretched_texture_new(kept.image.image.get(), pixbuf.get(), 100.0)});
+  return true;
+}
+
+bool stretched_texture_ahead(const guint8 *stream, StretchedTextures &kept)
+{
+  if (kept.textures.size() == kept_textures ||
+      std::any_of(kept.textures.begin(), kept.textures.end(), [&](const auto &t) { return t.stream == stream; }))
+    return false;
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(stream)};
+  kept.textures.insert(kept.textures.begin(), StretchedTextures::Texture{stream, nullptr,
+                                                                        stretched_texture_new(kept.image.image.get(),
+                                                                                              pixbuf.get(), 100.0)});
+  return true;
+}
+
+bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,
+                      StretchedTextures &kept)
+{
+  if (!stretched_texture_keep(values, kept))
+    return false;
   GimpLayer *texture = kept.textures.back().layer;
   plugin::WorkCopy work = plugin::work_copy_new(source);
   GimpLayer *color = color_layer_new(work.image.get(), values);

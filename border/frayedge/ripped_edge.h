@@ -38,6 +38,15 @@ struct StretchedTextures {
 };
 StretchedTextures stretched_textures_new(GimpDrawable *source);
 
+// The mask of `values` in `kept`, stretched there unless it is, and made the
+// latest; false without a mask.
+bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kept);
+
+// The built-in mask `stream` stretched into `kept` before any pick of it, as
+// the one used longest ago, when it is not there and a place is free (it
+// takes none from a mask the user picked); false when nothing was done.
+bool stretched_texture_ahead(const guint8 *stream, StretchedTextures &kept);
+
 // frayedge for a preview: the same pixels, the mask taken from or added to
 // `kept` (made from `source`), and GIMP's clipboard left as it was.
 bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,

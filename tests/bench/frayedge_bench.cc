@@ -17,10 +17,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,20 @@ std::vector<double> numbers(const char *variable, const char *fallback)
   return values;
 }
 
+// GIMP's resident memory in KiB: the plug-in's parent process is GIMP.
+long gimp_resident_kib()
+{
+  plugin::GFreePtr<gchar> path{g_strdup_printf("/proc/%d/status", int(getppid()))};
+  gchar *text = nullptr;
+  if (!g_file_get_contents(path.get(), &text, nullptr, nullptr))
+    return 0;
+  long kib = 0;
+  if (const gchar *line = std::strstr(text, "VmRSS:"))
+    kib = std::strtol(line + 6, nullptr, 10);
+  g_free(text);
+  return kib;
+}
+
 double median(std::vector<double> v)
 {
   std::sort(v.begin(), v.end());
@@ -53,10 +70,11 @@ double median(std::vector<double> v)
 
 // The dialog as it opens on a photo of one layer and on a photo of layers
 // with a selection, without a mask and with one (Re-show): its first frame
-// on screen, the longest main-loop piece after it until the reduced photo
-// (and the mask on it) exists, and the one piece the dialog made before its
-// first frame until it made the copy in pieces (the duplicate reduced, its
-// hidden layer, and its preview).  Settings: BENCH_SIZES ("1 12 24",
+// on screen, the longest main-loop piece after it until its pieces are done
+// (the reduced photo, the mask on it, the built-in masks stretched ahead),
+// all of them, and the one piece the dialog made before its first frame
+// until it made the copy in pieces (the duplicate reduced, its hidden layer,
+// and its preview).  Settings: BENCH_SIZES ("1 12 24",
 // megapixels), BENCH_REPEAT (3; the median is printed).
 TEST(FrayedgeBench, TheDialogOpens)
 {
@@ -154,7 +172,7 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
     // The preview as the dialog makes it: the photo reduced, the edge made
     // anew from a hidden copy of the layer, the masks used kept stretched;
     // each figure the best of three, the redraw of the preview apart.
-    double pick = 1e9, again = 1e9, colour = 1e9, redraw = 1e9;
+    double pick = 1e9, again = 1e9, colour = 1e9, redraw = 1e9, ready = 1e9, ahead = 0, grown = 0;
     {
       plugin::PreviewCopy copy = plugin::preview_copy_new(GIMP_DRAWABLE(image.layer));
       GimpLayer *pristine = gimp_layer_copy(copy.layer);
@@ -179,6 +197,16 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
                             g_object_unref(gimp_image_get_thumbnail(copy.image.get(), size, size,
                                                                     GIMP_PIXBUF_SMALL_CHECKS));
                           }));
+        // The dialog's idle pieces: every built-in mask stretched ahead, one
+        // per piece; then the first pick of one of them.
+        kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
+        const long before = gimp_resident_kib();
+        for (const guint8 *stream : top_textures)
+          if (stream)
+            ahead = std::max(ahead, seconds(copy.image.get(), [&] { stretched_texture_ahead(stream, kept); }));
+        grown = std::max(grown, double(gimp_resident_kib() - before) / 1024.0);
+        values.texture = top_textures[5 + round];
+        ready = std::min(ready, seconds(copy.image.get(), render));
       }
     }
     values.texture = top_textures[2];
@@ -193,6 +221,9 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
     std::printf("  %4.0f MP: one pick %.3f s (a mask picked again %.3f s, a colour change %.3f s; the preview's "
                 "redraw %.3f s more), OK %.2f s\n",
                 mp, pick, again, colour, redraw, ok);
+    std::printf("  %4.0f MP: a pick after the masks are ready %.3f s (the longest piece stretching one ahead %.3f s; "
+                "GIMP grew by %.1f MiB for all %d)\n",
+                mp, ready, ahead, grown, top_texture_count);
   }
 }
 

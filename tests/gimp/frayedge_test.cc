@@ -378,7 +378,8 @@ TEST(FrayedgeRun, TransparentPartsOfAMaskKeepThePhotoInPreviewAndResult)
 // picks, colours and opacities, every step shows what OK makes of the same
 // choice; a picture picked again from the same file shows the file as it is
 // now, also after more masks than are kept; and GIMP's clipboard keeps what
-// the user put there.
+// the user put there.  The same with the built-in masks stretched ahead, as
+// the dialog does once its reduced photo exists.
 TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
 {
   Image clipped = photo(5, 3);
@@ -411,6 +412,8 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
   };
   for (int mask = 1; mask <= top_texture_count; ++mask)
     steps.push_back({"every mask", mask, 0, "white", 100.0});
+  for (int file : {1, 2, 1, 2, 1})
+    steps.push_back({"more pictures than are kept", 0, file, "#808080", 50.0});
   steps.push_back({"the first picture once more", 0, 1, "black", 100.0});
   steps.push_back({"mask 3 after all", 3, 0, "black", 100.0});
 
@@ -430,13 +433,17 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
   };
   Image pristine = photo(60, 40);
   Image shown = photo(60, 40);
-  std::vector<std::vector<Pixel>> previews;
-  {
+  std::vector<std::vector<Pixel>> previews[2];
+  for (bool ahead : {false, true}) {
     StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine.layer));
+    if (ahead) {
+      for (int mask = 0; mask < top_texture_count; ++mask)
+        EXPECT_TRUE(stretched_texture_ahead(top_textures[gsize(mask)], kept));
+    }
     for (const Step &step : steps) {
       const Pick made = pick(step);
       ASSERT_TRUE(frayedge_preview(GIMP_DRAWABLE(pristine.layer), GIMP_DRAWABLE(shown.layer), made.values, kept));
-      previews.push_back(pixels(GIMP_DRAWABLE(shown.layer)));
+      previews[ahead].push_back(pixels(GIMP_DRAWABLE(shown.layer)));
     }
   }
   {
@@ -451,7 +458,9 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
     const Pick made = pick(steps[i]);
     Image expected = photo(60, 40);
     ASSERT_TRUE(frayedge(GIMP_DRAWABLE(expected.layer), GIMP_DRAWABLE(expected.layer), made.values));
-    EXPECT_EQ(max_difference(previews[i], pixels(GIMP_DRAWABLE(expected.layer))), 0);
+    for (bool ahead : {false, true})
+      EXPECT_EQ(max_difference(previews[ahead][i], pixels(GIMP_DRAWABLE(expected.layer))), 0)
+          << (ahead ? "masks stretched ahead" : "masks stretched at their picks");
   }
 }
 
