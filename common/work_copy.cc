@@ -130,16 +130,10 @@ GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable)
 PreviewCopy preview_copy_new(GimpDrawable *drawable)
 {
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
-  return preview_copy_new(drawable, ui::preview_size(gimp_image_get_width(image), gimp_image_get_height(image)));
-}
-
-PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size)
-{
-  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
   ScratchImage copy{gimp_image_duplicate(image)};
   gimp_image_undo_disable(copy.get());
   const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
-  if (std::max(w, h) > size) {
+  if (const gint size = ui::preview_size(w, h); std::max(w, h) > size) {
     const auto [rw, rh] = reduced_size(w, h, size);
     gimp_image_scale(copy.get(), rw, rh);
   }

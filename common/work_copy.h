@@ -40,13 +40,13 @@ GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable);
 // What a dialog's preview shows: a duplicate of the drawable's image, with
 // its other layers and its selection, reduced to fit the preview square
 // (never enlarged), undo disabled.  `layer` is the drawable's counterpart.
+// The dialogs make it in pieces (below); this one-piece form is what the
+// tests and benchmarks hold those pieces to.
 struct PreviewCopy {
   ScratchImage image;
   GimpLayer *layer;
 };
 PreviewCopy preview_copy_new(GimpDrawable *drawable);
-// The same reduced to fit a square of `size` (never enlarged).
-PreviewCopy preview_copy_new(GimpDrawable *drawable, gint size);
 
 // The size of w x h reduced to fit a square of `size`, never enlarged,
 // rounded as gimp_image_scale is given it.
