@@ -107,7 +107,7 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
     g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, "from-dialog",
                  &from_dialog, nullptr);
     pvals.texture = from_dialog ? find_texture(key) : nullptr;
-    if (!border_dialog(drawable, size))
+    if (!border_dialog(drawable, size, from_dialog && key != 0 && !pvals.texture ? key : 0))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
     key = pvals.texture ? gint(g_ascii_strtoll(pvals.texture->name, nullptr, 10)) : 0;
     g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, "from-dialog", TRUE,

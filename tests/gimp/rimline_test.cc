@@ -171,6 +171,13 @@ struct Outside {
   bool operator==(const Outside &) const = default;
 };
 
+void PrintTo(const Outside &o, std::ostream *out)
+{
+  *out << "clipboard " << o.clipboard_w << " x " << o.clipboard_h << " (" << o.clipboard.size() << " pixels), "
+       << o.buffers.size() << " buffers, " << o.patterns.size() << " patterns, context "
+       << testing::PrintToString(o.context);
+}
+
 std::string colour_text(GeglColor *colour)
 {
   double rgba[4] = {};
@@ -1039,22 +1046,40 @@ gint height = 0;
 
 namespace {
 
+// The text of the label named `name` inside `widget`, or "".
+std::string label_text(GtkWidget *widget, const char *name)
+{
+  if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_widget_get_name(widget), name) == 0)
+    return gtk_label_get_text(GTK_LABEL(widget));
+  std::string found;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child && found.empty(); child = child->next)
+      found = label_text(GTK_WIDGET(child->data), name);
+    g_list_free(children);
+  }
+  return found;
+}
+
 // The dialog's first frame comes before any copy of the photo; its reduced
 // photo (and the frame the dialog opened with, on Re-show) is made after
-// it, and closing the dialog half-way or after leaves no image behind.  A
-// 6 MP photo takes several pieces.
+// it; a stored frame that is not in the table is named under the frames,
+// with no pick; and closing the dialog half-way or after leaves no image
+// behind.  A 6 MP photo takes several pieces.
 TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
 {
   struct Case {
     const char *what;
     bool layered;
     gint frame;
-    int images;  // the dialog's images once its pieces are done
+    gint unknown;  // a stored frame that is not in the table
+    int images;    // the dialog's images once its pieces are done
   };
   const Case cases[] = {
-      {"one layer", false, 0, 1},
-      {"one layer, Re-show", false, 200377, 2},
-      {"layers and a selection, Re-show", true, 200377, 2},
+      {"one layer", false, 0, 0, 1},
+      {"one layer, Re-show", false, 200377, 0, 2},
+      {"layers and a selection, Re-show", true, 200377, 0, 2},
+      {"Re-show of a frame not in the table: no pick", false, 0, 12345, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1068,8 +1093,14 @@ TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
     for (int pieces : {2, -1}) {
       pvals.texture = c.frame ? find_texture(c.frame) : nullptr;
       GtkWidget *dialog = nullptr;
-      open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}); }, dialog);
+      open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}, c.unknown); }, dialog);
       EXPECT_EQ(image_count(), images) << "a copy made before the first frame";
+      const std::string note = label_text(dialog, "unknown-frame");
+      if (c.unknown) {
+        EXPECT_NE(note.find(std::to_string(c.unknown)), std::string::npos) << note;
+      } else {
+        EXPECT_EQ(note, "");
+      }
       run_pending(pieces);
       if (pieces < 0) {
         EXPECT_EQ(image_count(), images + c.images) << "the copy once its pieces are done";
