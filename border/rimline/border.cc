@@ -388,7 +388,11 @@ std::optional<Size> grow_canvas(GimpImage *image, GimpLayer *layer, const Bands 
   const bool banded = frame.top != 0 || frame.bottom != 0 || frame.left != 0 || frame.right != 0;
   const Size canvas{gimp_image_get_width(image) + frame.left + frame.right,
                     gimp_image_get_height(image) + frame.top + frame.bottom};
-  if (!gimp_drawable_has_alpha(GIMP_DRAWABLE(layer)) && !granted(gimp_layer_add_alpha(layer), outcome))
+  // GIMP adds the alpha channel where there is none, and first makes sure
+  // that it may change the layer's pixels: it refuses a layer in a group
+  // whose pixels are locked, with its reason, whether or not the layer
+  // has alpha already.
+  if (!granted(gimp_layer_add_alpha(layer), outcome))
     return std::nullopt;
   gint x = 0, y = 0;
   gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);

@@ -919,27 +919,36 @@ TEST(RimlineRun, LeavesGimpAsItFoundIt)
 
 // A layer whose pixels GIMP will not change, though the run guard lets it
 // in: it lies in a group whose pixels are locked.  The run is an error with
-// GIMP's reason, and the image is as it was.
+// GIMP's reason, and the image is as it was: also for a frame without bands
+// on a layer with alpha, where nothing else would have asked GIMP before
+// the write.
 TEST(RimlineRun, ARefusedRequestIsAnErrorWithGimpsReason)
 {
-  Image image = photo(120, 90);
-  GimpImage *img = image.image.get();
-  GimpGroupLayer *group = gimp_group_layer_new(img, "locked group");
-  ASSERT_TRUE(gimp_image_insert_layer(img, GIMP_LAYER(group), nullptr, 0));
-  ASSERT_TRUE(gimp_image_reorder_item(img, GIMP_ITEM(image.layer), GIMP_ITEM(group), 0));
-  ASSERT_TRUE(gimp_item_set_lock_content(GIMP_ITEM(group), TRUE));
-  const Snapshot before = snapshot(img, GIMP_DRAWABLE(image.layer));
-  for (const int scale : {100, 150}) {
-    SCOPED_TRACE(testing::Message() << "scale " << scale);
+  struct Case {
+    const char *what;
+    bool alpha;
+    int key, scale;
+  };
+  const Case cases[] = {{"a frame with bands", false, 200377, 100},
+                        {"a frame with bands, scaled", false, 200377, 150},
+                        {"a frame without bands on a layer with alpha", true, 15356, 100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(120, 90, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, c.alpha);
+    GimpImage *img = image.image.get();
+    GimpGroupLayer *group = gimp_group_layer_new(img, "locked group");
+    ASSERT_TRUE(gimp_image_insert_layer(img, GIMP_LAYER(group), nullptr, 0));
+    ASSERT_TRUE(gimp_image_reorder_item(img, GIMP_ITEM(image.layer), GIMP_ITEM(group), 0));
+    ASSERT_TRUE(gimp_item_set_lock_content(GIMP_ITEM(group), TRUE));
+    const Snapshot before = snapshot(img, GIMP_DRAWABLE(image.layer));
     const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, img, {GIMP_DRAWABLE(image.layer)},
                                               [&](GimpProcedureConfig *config) {
-                                                g_object_set(config, "texture", 200377, "scale", scale, nullptr);
+                                                g_object_set(config, "texture", c.key, "scale", c.scale, nullptr);
                                               });
     EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
     EXPECT_NE(result.message.find(rimline), std::string::npos) << result.message;
     EXPECT_NE(result.message.find("locked"), std::string::npos) << result.message;
     EXPECT_EQ(snapshot(img, GIMP_DRAWABLE(image.layer)), before);
-    std::printf("  refused: %s\n", result.message.c_str());
   }
 }
 
