@@ -165,7 +165,6 @@ static_assert(corner_pieces(200, 100, 0, 0, 10) == std::pair{50.0, 50.0});
 static_assert(corner_pieces(200, 190, 0, 0, 10) == std::pair{95.0, 95.0});
 static_assert(corner_pieces(1055, 3255, 43, 212, 429) == std::pair{228.5, 397.5});
 
-
 // Where the picture is cut and where its pieces go on a W x H canvas: the
 // widths of the left and right corner pieces and the heights of the top
 // and bottom ones.
