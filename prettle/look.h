@@ -4,7 +4,7 @@
 //
 // Grammar, version 1 (words are separated by white space, any character
 // of Unicode's White_Space; ';' is a word of its own even when glued to its
-// neighbours, and "1:" ends a word):
+// neighbours, and a word ends after a ':'):
 //
 //   look     = "look" "1:" photo { stage }
 //   photo    = { slider }            the sliders that adjust the photo itself
@@ -23,10 +23,10 @@
 //                                    -50..50, hue -180..180
 //
 // Numbers are written with a '.' for decimals.  A slider at 0 may be left
-// out; each slider at most once per stage.  A look has at most max_bytes
-// bytes and max_stages stages (effects and ';', the photo's sliders not
-// counted).  Reset in the dialog starts the
-// list again, so a look never holds one.  Examples:
+// out; each slider at most once per stage.  Reset in the dialog starts the
+// list again, so a look never holds one.  A look has at most max_bytes
+// bytes and max_stages stages (each effect and each ';' is one; the photo's
+// sliders are not).  Examples:
 //
 //   look 1:                                         nothing: the photo as it is
 //   look 1: 2@70                                    Warm at 70 %
