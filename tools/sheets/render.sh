@@ -124,11 +124,12 @@ sheet_render() {
   grep -qx "0 done" "$stage/$kind.status" || echo "1 GIMP did not finish the $kind (see $log)" >>"$stage/$kind.status"
 }
 
-# sheet_keep KIND MERGE: once the photo could be opened, the results of KIND
-# take the place of $out/$stem-KIND (or join them, MERGE=1); true when they did.
+# sheet_keep KIND MERGE: once at least one look of KIND was made, the
+# results take the place of $out/$stem-KIND (or join them, MERGE=1); true
+# when they did.
 sheet_keep() {
   local kind=$1 merge=$2 final="$out/$stem-$1"
-  [ -s "$stage/$kind/original.png" ] || return 1
+  [ -n "$(find "$stage/$kind" -name '*.png' ! -name original.png -print -quit)" ] || return 1
   if [ "$merge" = 1 ] && [ -d "$final" ]; then
     mv -f "$stage/$kind"/* "$final/"
   else
