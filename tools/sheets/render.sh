@@ -7,9 +7,9 @@
 # paths of the sheets; on stderr one line per failure, nothing else.  GIMP's
 # whole output is kept in build/sheet/KIND-gimp.log.  The results are made
 # in a folder of their own inside the output folder and take the place of
-# the old ones only once the photo could be opened: a run that makes nothing
-# leaves the output folder as it found it, and no output folder where there
-# was none.
+# the old ones only when there is at least one look among them: a run that
+# makes nothing leaves the output folder as it found it, and no output
+# folder where there was none.
 #
 #   SHEET_BUILD  a build tree with the plug-ins already built: no build (the tests use it)
 #   SHEET_OUT    the folder for the sheets and results instead of out/ (in the checkout)
