@@ -4,9 +4,10 @@ the effect browser, three effects a row in browser order, each labelled with
 its id and label; the original photo heads every sheet.
 
     effect_sheet.py RENDER-DIR OUT-STEM
+    effect_sheet.py effect-ids           prints the effects' ids in browser order
 
 RENDER-DIR holds original.png and <id>.png for every effect (made by
-effect_sheet_render.py inside GIMP); the sheets are OUT-STEM-<n>-<page>.png.
+sheet_render.py inside GIMP); the sheets are OUT-STEM-<n>-<page>.png.
 Pages, ids and labels are read from prettle/catalogue.cc.
 """
 import os
@@ -91,8 +92,11 @@ def sheet(tab, effects, labels, renders):
 
 
 def main():
-    renders, stem = sys.argv[1], sys.argv[2]
     pages, labels = catalogue()
+    if sys.argv[1] == "effect-ids":
+        print(" ".join(str(effect) for _, effects in pages for effect in effects))
+        return
+    renders, stem = sys.argv[1], sys.argv[2]
     for n, (tab, effects) in enumerate(pages):
         out = "%s-%d-%s.png" % (stem, n + 1, tab)
         sheet(tab, effects, labels, renders).save(out)
