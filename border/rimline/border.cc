@@ -1,13 +1,12 @@
 #include "border.h"
 
-#include <libintl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,10 @@
 #include "work_copy.h"
 
 namespace {
+
+using frame_pixels::Pixels;
+using frame_pixels::Rect;
+using frame_pixels::Window;
 
 // With RIMLINE_PROFILE set, each step's wall time goes to standard error
 // (standard output carries the three debug lines).  A cheap request first
@@ -33,67 +36,58 @@ void step(const char *name)
   last = now;
 }
 
-void select(GimpImage *image, gdouble x, gdouble y, gdouble w, gdouble h)
+// Records GIMP's reason when a request the frame needs was refused; false
+// then.  The reason is read at once: the next request replaces it.
+bool granted(bool ok, Framed &outcome)
 {
-  gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);
+  if (!ok && outcome.refusal.empty()) {
+    const char *reason = gimp_pdb_get_last_error(gimp_get_pdb());
+    outcome.refusal = reason && *reason ? reason : "GIMP refused a request";
+  }
+  return ok;
 }
 
-void fill(GimpLayer *layer)
-{
-  gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_PATTERN);
-}
-
-bool copy_layer(GimpLayer *layer)
-{
-  const GimpDrawable *drawables[] = {GIMP_DRAWABLE(layer), nullptr};
-  return gimp_edit_copy(drawables);
-}
-
-// GIMP centres the buffer on the selection; every buffer here has the size
-// of the rectangle selected last, so the piece lands exactly on it.
-void paste_onto(GimpLayer *layer)
-{
-  plugin::GFreePtr<GimpDrawable *> pasted{gimp_edit_paste(GIMP_DRAWABLE(layer), FALSE)};
-  if (pasted && pasted.get()[0])
-    gimp_floating_sel_anchor(GIMP_LAYER(pasted.get()[0]));
-}
-
-GimpLayer *new_layer(GimpImage *image, const char *name, gint w, gint h)
-{
-  GimpLayer *layer = gimp_layer_new(image, name, w, h, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(image, layer, nullptr, -1);
-  return layer;
-}
-
-// The fills tile GIMP's clipboard pattern, listed under its name translated
-// in GIMP's own catalogue (not ours: hence no literal inside gettext()).
-constexpr char clipboard_pattern[] = "Clipboard Image";
-
-void use_clipboard_pattern()
-{
-  bindtextdomain("gimp30", gimp_locale_directory());
-  bind_textdomain_codeset("gimp30", "UTF-8");
-  textdomain("gimp30");
-  if (GimpPattern *pattern = gimp_pattern_get_by_name(gettext(clipboard_pattern)))
-    gimp_context_set_pattern(pattern);
-}
-
-// The frame picture in a scratch image of its own, with its one layer
-// "texture", and the bands that fit that picture around a photo.
-struct FramePicture {
-  plugin::ScratchImage image;
-  GimpLayer *layer;
-  gint width, height;
+// A frame picture in memory, RGBA, with the bands that fit it around a photo.
+struct Picture {
+  Pixels pixels;
   gint top, bottom, left, right, repeat;
 };
 
-FramePicture picture_image(GdkPixbuf *pixbuf, const BorderTexture &texture)
+// The frame pixels go to GIMP as the sRGB values they are drawn in.
+const Babl *picture_format()
 {
-  const gint w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
-  GimpLayer *layer = gimp_layer_new_from_pixbuf(image.get(), "texture", pixbuf, 100.0, GIMP_LAYER_MODE_NORMAL, 0.0, 0.0);
-  gimp_image_insert_layer(image.get(), layer, nullptr, -1);
-  return {std::move(image), layer, w, h, texture.top, texture.bottom, texture.left, texture.right, texture.repeat};
+  return babl_format("R'G'B'A u8");
+}
+
+// A transparent layer "border" of `image`'s base type, W x H at its origin,
+// on top.
+GimpLayer *border_layer_new(GimpImage *image, gint W, gint H, Framed &outcome)
+{
+  const GimpImageType type = gimp_image_get_base_type(image) == GIMP_GRAY ? GIMP_GRAYA_IMAGE : GIMP_RGBA_IMAGE;
+  GimpLayer *layer = gimp_layer_new(image, "border", W, H, type, 100.0, GIMP_LAYER_MODE_NORMAL);
+  if (!granted(layer != nullptr, outcome))
+    return nullptr;
+  if (!granted(gimp_image_insert_layer(image, layer, nullptr, -1), outcome))
+    return nullptr;
+  return layer;
+}
+
+// Writes each window's pixels into the drawable at its area.
+bool put_windows(GimpDrawable *drawable, std::span<const Window> windows, Framed &outcome)
+{
+  {
+    plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+    if (!granted(buffer != nullptr, outcome))
+      return false;
+    for (const Window &window : windows) {
+      const GeglRectangle r{window.area.x, window.area.y, window.area.w, window.area.h};
+      gegl_buffer_set(buffer.get(), &r, 0, picture_format(), window.pixels.px.data(), GEGL_AUTO_ROWSTRIDE);
+    }
+    gegl_buffer_flush(buffer.get());
+  }
+  return granted(gimp_drawable_update(drawable, 0, 0, gimp_drawable_get_width(drawable),
+                                      gimp_drawable_get_height(drawable)),
+                 outcome);
 }
 
 }  // namespace
@@ -114,7 +108,7 @@ Axis axis(gint size, gint near, gint far, gint repeat, gint n)
   // corner art may lie over the photo, and further by the interpolation's
   // reach of two source pixels and three pixels more, so that the joins
   // rimline makes fall where the scaled canvas repeats exactly.  They reach
-  // no further, to stay within GIMP's clipboard pattern.
+  // no further, to stay within piece_limit.
   constexpr gint reach = 4;
   const gint inner = std::min(lo - near, corner_art);
   a.near_piece = a.near_band + scaled_up(inner + 2) + reach;
@@ -143,7 +137,7 @@ gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double
   const auto fits = [&](gint m) {
     const Axis ax = axis(width, texture.left, texture.right, S, m);
     const Axis ay = axis(height, texture.top, texture.bottom, S, m);
-    return m <= clipboard_limit && std::max({ax.near_piece, ax.far_piece, ay.near_piece, ay.far_piece}) <= clipboard_limit;
+    return m <= piece_limit && std::max({ax.near_piece, ax.far_piece, ay.near_piece, ay.far_piece}) <= piece_limit;
   };
   while (n > 1 && !fits(n))
     --n;
@@ -154,26 +148,101 @@ gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double
 
 namespace {
 
-// One piece of the scaled picture: from (x, y) of the scaled canvas, w x h,
-// to (to_x, to_y) of the picture, as a layer of the picture's image.  A
-// piece is a copy of the canvas layer cropped, not a copy and paste of a
-// selection: GIMP copies a selection of a layer by way of a whole new image
-// of the layer, which for the canvas of a frame scaled up to a photo of
-// tens of megapixels took about a second a piece.  What lies past the
-// canvas's far edges is left out and the rest placed as a paste centres it.
-void move_piece(GimpLayer *from_layer, GimpImage *to, gint x, gint y, gint to_x, gint to_y, gint w, gint h)
+// The near and far corner pieces along one axis: a canvas side `length` for
+// a picture side `size` with bands `near` and `far`.  A side long enough
+// leaves the picture's middle exactly `repeat` long; a shorter one drops the
+// middle and the corners meet.  Either may end in one half.
+constexpr std::pair<gdouble, gdouble> corner_pieces(gint size, gint length, gint near, gint far, gint repeat)
 {
-  const gint cw = std::min(w, gimp_drawable_get_width(GIMP_DRAWABLE(from_layer)) - x);
-  const gint ch = std::min(h, gimp_drawable_get_height(GIMP_DRAWABLE(from_layer)) - y);
-  if (cw <= 0 || ch <= 0)
-    return;
-  GimpLayer *piece = gimp_layer_new_from_drawable(GIMP_DRAWABLE(from_layer), to);
-  gimp_image_insert_layer(to, piece, nullptr, -1);
-  gimp_layer_resize(piece, cw, ch, -x, -y);
-  gimp_layer_set_offsets(piece, to_x + (w - cw) / 2, to_y + (h - ch) / 2);
+  const gdouble half = length > size - repeat ? (size - near - far - repeat) / 2.0 : (length - near - far) / 2.0;
+  return {half + near, half + far};
+}
+// Frame 15356 (200 wide, no bands, repeat 10) on sides of 200, 100 and 190,
+// where the corners just meet; frame 21926 (1055 wide, bands 43 and 212,
+// repeat 429) on a long side.
+static_assert(corner_pieces(200, 200, 0, 0, 10) == std::pair{95.0, 95.0});
+static_assert(corner_pieces(200, 100, 0, 0, 10) == std::pair{50.0, 50.0});
+static_assert(corner_pieces(200, 190, 0, 0, 10) == std::pair{95.0, 95.0});
+static_assert(corner_pieces(1055, 3255, 43, 212, 429) == std::pair{228.5, 397.5});
+
+// Where the picture is cut and where its pieces go on a W x H canvas: the
+// widths of the left and right corner pieces and the heights of the top
+// and bottom ones.
+struct Layout {
+  gint W, H;
+  gdouble Lc, Rc, Tc, Bc;
+};
+
+Layout layout(const Picture &picture, gint W, gint H)
+{
+  const auto [Lc, Rc] = corner_pieces(picture.pixels.w, W, picture.left, picture.right, picture.repeat);
+  const auto [Tc, Bc] = corner_pieces(picture.pixels.h, H, picture.top, picture.bottom, picture.repeat);
+  return {W, H, Lc, Rc, Tc, Bc};
 }
 
-GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H, bool traced);
+// The frame as far as it lies in `window`.  The top band repeats the
+// picture's top middle band from the left corner on; the bottom band is the
+// picture's bottom middle band tiled from the canvas origin and moved down,
+// so that it starts with its first row at the bottom edge, in the top
+// band's phase.  The left band repeats the left middle band from the top
+// corner down; the right band, tiled alike and moved across, starts with its
+// first column at the right edge.  The picture's own corner pieces go last,
+// into the canvas corners.
+void compose(const Picture &picture, const Layout &at, Window &window)
+{
+  using namespace frame_pixels;
+  const Pixels &pic = picture.pixels;
+  const gint tw = pic.w, th = pic.h, W = at.W, H = at.H;
+  const gdouble Lc = at.Lc, Rc = at.Rc, Tc = at.Tc, Bc = at.Bc;
+  if (W > Lc + Rc) {
+    const gdouble Mt = tw - Lc - Rc, Mi = W - Lc - Rc;
+    fill(window, whole(Lc, 0, Mi, Tc), cut(pic, whole(Lc, 0, Mt, Tc)));
+    const Pixels bottom = tiled(cut(pic, whole(Lc, th - Bc, Mt, Bc)), clipped(whole(Lc, 0, Mi, Bc), W, H));
+    paste(window, whole(Lc, H - Bc, Mi, Bc), bottom);
+  }
+  if (H > Tc + Bc) {
+    const gdouble Nt = th - Tc - Bc, Ni = H - Tc - Bc;
+    fill(window, whole(0, Tc, Lc, Ni), cut(pic, whole(0, Tc, Lc, Nt)));
+    const Pixels right = tiled(cut(pic, whole(tw - Rc, Tc, Rc, Nt)), clipped(whole(0, Tc, Rc, Ni), W, H));
+    paste(window, whole(W - Rc, Tc, Rc, Ni), right);
+  }
+  const gdouble right_from = tw - Rc, bottom_from = th - Bc, right_to = W - Rc, bottom_to = H - Bc;
+  const gdouble corners[][6] = {{0, 0, 0, 0, Lc, Tc},
+                                {right_from, 0, right_to, 0, Rc, Tc},
+                                {0, bottom_from, 0, bottom_to, Lc, Bc},
+                                {right_from, bottom_from, right_to, bottom_to, Rc, Bc}};
+  for (const auto &c : corners)
+    paste(window, whole(c[2], c[3], c[4], c[5]), cut(pic, whole(c[0], c[1], c[4], c[5])));
+}
+
+// Whether the top right corner piece has pixels (the second debug line).
+bool top_right_corner_has_pixels(const Picture &picture, const Layout &at)
+{
+  const Rect piece = frame_pixels::clipped(frame_pixels::whole(picture.pixels.w - at.Rc, 0, at.Rc, at.Tc),
+                                           picture.pixels.w, picture.pixels.h);
+  return piece.w > 0 && piece.h > 0;
+}
+
+// The windows that hold every pixel the frame covers: the rows of the top
+// and of the bottom pieces across the canvas, and the columns of the left
+// and of the right pieces between them, each a pixel deeper than its
+// pieces for the truncated halves.  Around a large photo that is a ring,
+// and the photo inside it is never held in memory.
+std::vector<Window> ring(const Layout &at)
+{
+  const auto depth = [](gdouble piece, gint side) { return std::min(side, gint(std::ceil(piece)) + 1); };
+  const gint top = depth(at.Tc, at.H), bottom = std::max(top, at.H - depth(at.Bc, at.H));
+  const gint left = depth(at.Lc, at.W), right = std::max(left, at.W - depth(at.Rc, at.W));
+  const Rect parts[] = {{0, 0, at.W, top},
+                        {0, bottom, at.W, at.H - bottom},
+                        {0, top, left, bottom - top},
+                        {right, top, at.W - right, bottom - top}};
+  std::vector<Window> windows;
+  for (const Rect &r : parts)
+    if (r.w > 0 && r.h > 0)
+      windows.emplace_back(r);
+  return windows;
+}
 
 // The picture `scale` times its size, for frames that keep their proportion
 // to a larger photo (or to a reduced one in the preview).
@@ -181,51 +250,56 @@ GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H
 // The repeat S must stay whole, and so must the period of every detail that
 // repeats along an edge (perforations, sprocket holes, ruled lines: their
 // periods divide S): the scale is rounded to n / S with n = round(S x scale)
-// pixels, the scaled repeat, and lowered where a piece would not fit into
-// GIMP's clipboard pattern (see frame_scale).  A resampled picture cannot simply be cut
+// pixels, the scaled repeat, and lowered where a piece would exceed
+// frame_scale::piece_limit.  A resampled picture cannot simply be cut
 // anew: its band is drawn in the phase the canvas gives it (column c shows
 // the detail at c), unlike the corners beside it, and a cut that does not
 // fall on the scaled band's own edge mixes the two.  So the frame is first
-// laid at its own size around a clear photo whose sides are multiples of S,
-// where corners and bands meet in one phase everywhere; that canvas is
-// scaled by exactly n / S (its sides padded to multiples of S), and the
-// picture is cut from it: the near corners from its origin, one n-wide band
-// at a multiple of n (the canvas phase again), the far corners from its far
-// edges.  Its bands are L' = round(L x scale) and R' = round(R x scale), its
-// near corner piece lo' = L' and the scaled reach of the corner art (see
-// axis), the far one hi' = lo' - L' + R', so that rimline's own cuts
-// on the scaled picture fall on those pieces, whole (no half), and the
-// compositing runs unchanged.  The far corners then meet their bands in phase
-// on photo sides that are multiples of n, as the unscaled ones do on
-// multiples of the period.
-FramePicture scaled_picture(const FramePicture &source, gint n)
+// composed at its own size around a clear photo whose sides are multiples of
+// S, where corners and bands meet in one phase everywhere; GIMP scales that
+// canvas by exactly n / S (its sides padded to multiples of S), cubic, and
+// the picture is cut from it: the near corners from its origin, one n-wide
+// band at a multiple of n (the canvas phase again), the far corners from its
+// far edges.  Its bands are L' = round(L x scale) and R' = round(R x scale),
+// its near corner piece lo' = L' and the scaled reach of the corner art (see
+// axis), the far one hi' = lo' - L' + R', so that the cuts on the scaled
+// picture fall on those pieces, whole (no half), and the compositing runs
+// unchanged.  The far corners then meet their bands in phase on photo sides
+// that are multiples of n, as the unscaled ones do on multiples of the
+// period.  What lies past the scaled canvas's far edges is left out and the
+// rest of such a piece centred in its place.
+std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &outcome)
 {
-  const frame_scale::Axis ax = frame_scale::axis(source.width, source.left, source.right, source.repeat, n);
-  const frame_scale::Axis ay = frame_scale::axis(source.height, source.top, source.bottom, source.repeat, n);
+  const gint tw = source.pixels.w, th = source.pixels.h;
+  const frame_scale::Axis ax = frame_scale::axis(tw, source.left, source.right, source.repeat, n);
+  const frame_scale::Axis ay = frame_scale::axis(th, source.top, source.bottom, source.repeat, n);
 
-  // The frame around a clear photo, at its own size.
-  plugin::ScratchImage laid{gimp_image_new(ax.photo, ay.photo, GIMP_RGB)};
-  gimp_image_undo_disable(laid.get());
-  GimpLayer *clear = new_layer(laid.get(), "photo", ax.photo, ay.photo);
-  gimp_image_resize(laid.get(), ax.photo + source.left + source.right, ay.photo + source.top + source.bottom,
-                    source.left, source.top);
-  gimp_layer_resize_to_image_size(clear);
-  GimpLayer *canvas = lay_frame(source, laid.get(), ax.photo + source.left + source.right,
-                                ay.photo + source.top + source.bottom, false);
-  step("scaled: laid at own size");
-  gimp_image_resize(laid.get(), ax.canvas, ay.canvas, 0, 0);
-  gimp_layer_resize_to_image_size(canvas);
+  // The frame around a clear photo, at its own size, on the padded canvas.
+  Window laid{{0, 0, ax.canvas, ay.canvas}};
+  compose(source, layout(source, ax.photo + source.left + source.right, ay.photo + source.top + source.bottom), laid);
+  step("scaled: composed at own size");
+  plugin::ScratchImage image{gimp_image_new(ax.canvas, ay.canvas, GIMP_RGB)};
+  if (!granted(image != nullptr, outcome))
+    return std::nullopt;
+  gimp_image_undo_disable(image.get());
+  GimpLayer *canvas = border_layer_new(image.get(), ax.canvas, ay.canvas, outcome);
+  if (!canvas || !put_windows(GIMP_DRAWABLE(canvas), {&laid, 1}, outcome))
+    return std::nullopt;
   {
     plugin::ContextScope context;
     gimp_context_set_interpolation(GIMP_INTERPOLATION_CUBIC);
-    gimp_image_scale(laid.get(), ax.scaled_canvas, ay.scaled_canvas);
+    if (!granted(gimp_image_scale(image.get(), ax.scaled_canvas, ay.scaled_canvas), outcome))
+      return std::nullopt;
   }
   step("scaled: canvas scaled");
 
   const gint w = ax.near_piece + ax.repeat + ax.far_piece, h = ay.near_piece + ay.repeat + ay.far_piece;
-  plugin::ScratchImage image{gimp_image_new(w, h, GIMP_RGB)};
-  gimp_image_undo_disable(image.get());
-  GimpLayer *layer = new_layer(image.get(), "texture", w, h);
+  Picture picture{Pixels{w, h}, ay.near_band, ay.far_band, ax.near_band, ax.far_band, ax.repeat};
+  plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(GIMP_DRAWABLE(canvas))};
+  if (!granted(buffer != nullptr, outcome))
+    return std::nullopt;
+  const gint cw = gimp_drawable_get_width(GIMP_DRAWABLE(canvas)), ch = gimp_drawable_get_height(GIMP_DRAWABLE(canvas));
+  // From, to and length of the three pieces along each axis.
   const gint xs[][3] = {{0, 0, ax.near_piece},
                         {ax.band_from, ax.near_piece, ax.repeat},
                         {ax.far_from, ax.near_piece + ax.repeat, ax.far_piece}};
@@ -233,12 +307,16 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
                         {ay.band_from, ay.near_piece, ay.repeat},
                         {ay.far_from, ay.near_piece + ay.repeat, ay.far_piece}};
   for (const auto &x : xs)
-    for (const auto &y : ys)
-      move_piece(canvas, image.get(), x[0], y[0], x[1], y[1], x[2], y[2]);
-  // The pieces lie side by side, each over nothing but the clear "texture".
-  layer = gimp_image_merge_visible_layers(image.get(), GIMP_CLIP_TO_IMAGE);
+    for (const auto &y : ys) {
+      const gint pw = std::min(x[2], cw - x[0]), ph = std::min(y[2], ch - y[0]);
+      if (pw <= 0 || ph <= 0)
+        continue;
+      const GeglRectangle from{x[0], y[0], pw, ph};
+      gegl_buffer_get(buffer.get(), &from, 1.0, picture_format(),
+                      picture.pixels.at(x[1] + (x[2] - pw) / 2, y[1] + (y[2] - ph) / 2), 4 * w, GEGL_ABYSS_NONE);
+    }
   step("scaled: pieces cut");
-  return {std::move(image), layer, w, h, ay.near_band, ay.far_band, ax.near_band, ax.far_band, ax.repeat};
+  return picture;
 }
 
 // The preview's picture: the picture itself scaled by exactly n / S and cut
@@ -255,13 +333,7 @@ FramePicture scaled_picture(const FramePicture &source, gint n)
 // clear pixels).  gdk-pixbuf reduces each by area, as the result would be
 // reduced, in a few milliseconds (GIMP's own scale of a 1000-pixel picture
 // takes 0.2 to 0.5 s).
-// The preview's picture, in memory: the pixels (RGBA) and its bands.
-struct SmallPicture {
-  plugin::ObjectPtr<GdkPixbuf> pixbuf;
-  gint top, bottom, left, right, repeat;
-};
-
-SmallPicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
+Picture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
 {
   const gint S = texture.repeat;
   const gint tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
@@ -292,23 +364,10 @@ SmallPicture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &textur
                          GDK_INTERP_BILINEAR);
     }
   step("quick: picture scaled");
-  return {std::move(small), scaled(texture.top), scaled(texture.bottom), scaled(texture.left), scaled(texture.right), n};
+  return {frame_pixels::pixels_of(small.get()), scaled(texture.top), scaled(texture.bottom), scaled(texture.left),
+          scaled(texture.right), n};
 }
 
-// At a `scale` other than 1 the picture and its bands are scaled by it.
-std::optional<FramePicture> open_picture(const BorderTexture &texture, double scale)
-{
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
-  if (!pixbuf)
-    return std::nullopt;
-  const gint n = frame_scale::scaled_repeat(texture, gdk_pixbuf_get_width(pixbuf.get()),
-                                            gdk_pixbuf_get_height(pixbuf.get()), scale);
-  FramePicture picture = picture_image(pixbuf.get(), texture);
-  step("picture image");
-  if (n == texture.repeat)
-    return picture;
-  return scaled_picture(picture, n);
-}
 
 struct Bands {
   gint top, bottom, left, right;
@@ -320,139 +379,41 @@ struct Size {
 
 // Grows the canvas by the bands, the photo and every layer moving by (left,
 // top); a frame without bands lies over the photo and leaves the canvas.
-// The layer grows to the canvas, to hold the frame, with an alpha channel
-// for the frame's clear parts.
-Size grow_canvas(GimpImage *image, GimpLayer *layer, const Bands &frame)
+// The layer is made to cover the canvas, with an alpha channel for the
+// frame's clear parts, before the canvas grows: a layer that GIMP will not
+// change stops the work before anything else changed.
+std::optional<Size> grow_canvas(GimpImage *image, GimpLayer *layer, const Bands &frame, Framed &outcome)
 {
-  Size canvas{gimp_image_get_width(image), gimp_image_get_height(image)};
-  if (frame.top != 0 || frame.bottom != 0 || frame.left != 0 || frame.right != 0) {
-    canvas.width += frame.left + frame.right;
-    canvas.height += frame.top + frame.bottom;
-    gimp_image_resize(image, canvas.width, canvas.height, frame.left, frame.top);
-  }
+  const bool banded = frame.top != 0 || frame.bottom != 0 || frame.left != 0 || frame.right != 0;
+  const Size canvas{gimp_image_get_width(image) + frame.left + frame.right,
+                    gimp_image_get_height(image) + frame.top + frame.bottom};
+  // GIMP adds the alpha channel where there is none, and first makes sure
+  // that it may change the layer's pixels: it refuses a layer in a group
+  // whose pixels are locked, with its reason, whether or not the layer
+  // has alpha already.
+  if (!granted(gimp_layer_add_alpha(layer), outcome))
+    return std::nullopt;
   gint x = 0, y = 0;
   gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
-  if (!gimp_drawable_has_alpha(GIMP_DRAWABLE(layer)))
-    gimp_layer_add_alpha(layer);
+  // Where the layer will lie once the canvas has grown.
+  x += frame.left;
+  y += frame.top;
   if (x != 0 || y != 0 || gimp_drawable_get_width(GIMP_DRAWABLE(layer)) != canvas.width ||
       gimp_drawable_get_height(GIMP_DRAWABLE(layer)) != canvas.height) {
     // A position lock keeps the user from moving the layer, not the frame
     // from growing it.
     const gboolean locked = gimp_item_get_lock_position(GIMP_ITEM(layer));
     gimp_item_set_lock_position(GIMP_ITEM(layer), FALSE);
-    gimp_layer_resize_to_image_size(layer);
+    const bool resized = gimp_layer_resize(layer, canvas.width, canvas.height, x, y);
+    if (!resized)
+      granted(false, outcome);
     gimp_item_set_lock_position(GIMP_ITEM(layer), locked);
+    if (!resized)
+      return std::nullopt;
   }
+  if (banded && !granted(gimp_image_resize(image, canvas.width, canvas.height, frame.left, frame.top), outcome))
+    return std::nullopt;
   return canvas;
-}
-
-// The near and far corner pieces along one axis: a canvas side `length` for
-// a picture side `size` with bands `near` and `far`.  A side long enough
-// leaves the picture's middle exactly `repeat` long; a shorter one drops the
-// middle and the corners meet.  Either may end in one half.
-constexpr std::pair<gdouble, gdouble> corner_pieces(gint size, gint length, gint near, gint far, gint repeat)
-{
-  const gdouble half = length > size - repeat ? (size - near - far - repeat) / 2.0 : (length - near - far) / 2.0;
-  return {half + near, half + far};
-}
-// Frame 15356 (200 wide, no bands, repeat 10) on sides of 200, 100 and 190,
-// where the corners just meet; frame 21926 (1055 wide, bands 43 and 212,
-// repeat 429) on a long side.
-static_assert(corner_pieces(200, 200, 0, 0, 10) == std::pair{95.0, 95.0});
-static_assert(corner_pieces(200, 100, 0, 0, 10) == std::pair{50.0, 50.0});
-static_assert(corner_pieces(200, 190, 0, 0, 10) == std::pair{95.0, 95.0});
-static_assert(corner_pieces(1055, 3255, 43, 212, 429) == std::pair{228.5, 397.5});
-
-// Where the picture is cut and where its pieces go: the picture and the
-// canvas with their sizes, and the widths of the left and right corner
-// pieces and the heights of the top and bottom ones.
-struct Layout {
-  GimpImage *picture;
-  gint tw, th;
-  GimpImage *canvas;
-  gint W, H;
-  gdouble Lc, Rc, Tc, Bc;
-};
-
-Layout layout(const FramePicture &frame, GimpImage *image, Size canvas)
-{
-  const auto [Lc, Rc] = corner_pieces(frame.width, canvas.width, frame.left, frame.right, frame.repeat);
-  const auto [Tc, Bc] = corner_pieces(frame.height, canvas.height, frame.top, frame.bottom, frame.repeat);
-  return {frame.image.get(), frame.width, frame.height, image, canvas.width, canvas.height, Lc, Rc, Tc, Bc};
-}
-
-// A layer "temp" for tiling a far edge's band from the canvas origin, from
-// which the piece selected as (x, y, w, h) is then copied: as large as it
-// needs to be for that piece (and a pixel more, whatever GIMP makes of the
-// rectangle's fractions), for GIMP copies a selection of a layer by way of
-// a new image of the whole layer, and fills all of it; a layer of the
-// canvas took a second or two per band on a photo of 24 megapixels.  An
-// empty piece copies the whole layer, so that takes the canvas.
-GimpLayer *temp_layer(const Layout &at, gdouble x, gdouble y, gdouble w, gdouble h)
-{
-  const frame_pixels::Rect piece = frame_pixels::whole(x, y, w, h);
-  const bool empty = piece.w <= 0 || piece.h <= 0;
-  const gint tw = empty ? at.W : std::min(at.W, piece.x + piece.w + 1);
-  const gint th = empty ? at.H : std::min(at.H, piece.y + piece.h + 1);
-  return new_layer(at.canvas, "temp", tw, th);
-}
-
-// The top edge repeats the picture's top middle band from the left corner on;
-// the bottom band is tiled on "temp" from its origin and moved down, so that
-// it starts with its first row at the bottom edge, in the top edge's phase.
-void top_and_bottom_edges(const Layout &at, GimpLayer *border_layer)
-{
-  if (!(at.W > at.Lc + at.Rc))
-    return;
-  const gdouble Mt = at.tw - at.Lc - at.Rc, Mi = at.W - at.Lc - at.Rc;
-  select(at.picture, at.Lc, 0, Mt, at.Tc);
-  gimp_edit_copy_visible(at.picture);
-  select(at.canvas, at.Lc, 0, 20.0, at.Tc);
-  fill(border_layer);
-  // That fill only brings the clipboard pattern up to date; cleared, it
-  // leaves the band below to be painted once, without its alpha doubled in
-  // these columns.
-  gimp_drawable_edit_clear(GIMP_DRAWABLE(border_layer));
-  select(at.picture, at.Lc, 0, Mt, at.Tc);
-  gimp_edit_copy_visible(at.picture);
-  select(at.canvas, at.Lc, 0, Mi, at.Tc);
-  fill(border_layer);
-  select(at.picture, at.Lc, at.th - at.Bc, Mt, at.Bc);
-  gimp_edit_copy_visible(at.picture);
-  gimp_selection_none(at.canvas);
-  GimpLayer *temp = temp_layer(at, at.Lc, 0, Mi, at.Bc);
-  fill(temp);
-  select(at.canvas, at.Lc, 0, Mi, at.Bc);
-  const bool copied = copy_layer(temp);
-  select(at.canvas, at.Lc, at.H - at.Bc, Mi, at.Bc);
-  if (copied)
-    paste_onto(border_layer);
-  gimp_image_remove_layer(at.canvas, temp);
-}
-
-// The left edge repeats the picture's left middle band from the top corner
-// down; the right band goes by way of "temp" as the bottom one does, so that
-// it starts with its first column at the right edge.
-void left_and_right_edges(const Layout &at, GimpLayer *border_layer)
-{
-  if (!(at.H > at.Tc + at.Bc))
-    return;
-  const gdouble Nt = at.th - at.Tc - at.Bc, Ni = at.H - at.Tc - at.Bc;
-  select(at.picture, 0, at.Tc, at.Lc, Nt);
-  gimp_edit_copy_visible(at.picture);
-  select(at.canvas, 0, at.Tc, at.Lc, Ni);
-  fill(border_layer);
-  select(at.picture, at.tw - at.Rc, at.Tc, at.Rc, Nt);
-  gimp_edit_copy_visible(at.picture);
-  gimp_selection_none(at.canvas);
-  GimpLayer *temp = temp_layer(at, 0, at.Tc, at.Rc, Ni);
-  fill(temp);
-  select(at.canvas, 0, at.Tc, at.Rc, Ni);
-  const bool copied = copy_layer(temp);
-  select(at.canvas, at.W - at.Rc, at.Tc, at.Rc, Ni);
-  if (copied)
-    paste_onto(border_layer);
-  gimp_image_remove_layer(at.canvas, temp);
 }
 
 void print_border_layer(GimpLayer *border_layer)
@@ -462,179 +423,73 @@ void print_border_layer(GimpLayer *border_layer)
               gimp_drawable_get_height(GIMP_DRAWABLE(border_layer)));
 }
 
-// One corner piece: cut at (from_x, from_y) of the picture and put at (to_x,
-// to_y) of the canvas, w x h in both.
-struct Corner {
-  gdouble from_x, from_y, to_x, to_y, w, h;
-};
-
-enum class Trace { quiet, printed };
-
-// The copy of the top right corner is the one whose start and result go to
-// standard output.
-void paste_corner(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_layer, const Corner &corner,
-                  Trace trace = Trace::quiet)
+// Frames `layer` with `picture`, preview and result alike: the canvas grows
+// by the bands, the frame is composed in memory and laid over a copy of the
+// layer in a scratch image as a layer "border", merged down, and the result
+// written into the layer's pixels everywhere, whatever is selected.
+Framed lay(GimpLayer *layer, const Picture &picture)
 {
-  select(at.picture, corner.from_x, corner.from_y, corner.w, corner.h);
-  if (trace == Trace::printed)
-    std::printf("gimp_edit_copy start ...\n");
-  const bool copied = copy_layer(texture_layer);
-  if (trace == Trace::printed)
-    std::printf("gimp_edit_copy %d\n", copied ? 1 : 0);
-  select(at.canvas, corner.to_x, corner.to_y, corner.w, corner.h);
-  if (copied)
-    paste_onto(border_layer);
-}
-
-// The picture's own corner pieces in the canvas corners, the bottom right
-// one last, so that GIMP's clipboard keeps it.
-void corners(const Layout &at, GimpLayer *texture_layer, GimpLayer *border_layer, Trace trace)
-{
-  const gdouble right_from = at.tw - at.Rc, bottom_from = at.th - at.Bc;
-  const gdouble right_to = at.W - at.Rc, bottom_to = at.H - at.Bc;
-  paste_corner(at, texture_layer, border_layer, {0, 0, 0, 0, at.Lc, at.Tc});
-  paste_corner(at, texture_layer, border_layer, {right_from, 0, right_to, 0, at.Rc, at.Tc}, trace);
-  paste_corner(at, texture_layer, border_layer, {0, bottom_from, 0, bottom_to, at.Lc, at.Bc});
-  paste_corner(at, texture_layer, border_layer, {right_from, bottom_from, right_to, bottom_to, at.Rc, at.Bc});
-}
-
-// Lays the frame onto the selected layer of `image`, whose canvas is already
-// W x H: the corners and bands on a layer "border" merged down into it.  The
-// three debug lines go to standard output when `traced`.
-GimpLayer *lay_frame(const FramePicture &frame, GimpImage *image, gint W, gint H, bool traced)
-{
-  GimpLayer *border_layer = new_layer(image, "border", W, H);
-  const Layout at = layout(frame, image, {W, H});
-
-  use_clipboard_pattern();
-  top_and_bottom_edges(at, border_layer);
-  step("lay: top and bottom");
-  left_and_right_edges(at, border_layer);
-  step("lay: left and right");
-  if (traced)
-    print_border_layer(border_layer);
-
-  corners(at, frame.layer, border_layer, traced ? Trace::printed : Trace::quiet);
-  std::fflush(stdout);
-  step("lay: corners");
-  GimpLayer *merged = gimp_image_merge_down(image, border_layer, GIMP_CLIP_TO_IMAGE);
-  step("lay: merged");
-  return merged;
-}
-
-using frame_pixels::Pixels;
-
-// lay_frame's steps on a W x H canvas, but for its first, 20-column fill of
-// the top band: that one only brings GIMP's clipboard pattern up to date
-// (it may still show the clipboard as it was) and the next fill covers it.
-// Against lay_frame on the same small picture the pixels are equal outside
-// those 20 columns, where the stale pattern shows through soft edges.
-// `corner_copied` tells whether the top right corner piece had pixels, as
-// GIMP's copy of it would.
-Pixels composed_frame(const SmallPicture &small, gint W, gint H, bool &corner_copied)
-{
-  using namespace frame_pixels;
-  const Pixels pic = pixels_of(small.pixbuf.get());
-  const gint tw = pic.w, th = pic.h;
-  const auto [Lc, Rc] = corner_pieces(tw, W, small.left, small.right, small.repeat);
-  const auto [Tc, Bc] = corner_pieces(th, H, small.top, small.bottom, small.repeat);
-  Pixels frame{W, H}, temp{W, H};
-  const Rect everywhere{0, 0, W, H};
-  if (W > Lc + Rc) {
-    const gdouble Mt = tw - Lc - Rc, Mi = W - Lc - Rc;
-    fill(frame, whole(Lc, 0, Mi, Tc), cut(pic, whole(Lc, 0, Mt, Tc)));
-    fill(temp, everywhere, cut(pic, whole(Lc, th - Bc, Mt, Bc)));
-    paste(frame, whole(Lc, H - Bc, Mi, Bc), cut(temp, whole(Lc, 0, Mi, Bc)));
-    // The paste leaves no selection: the clear empties all of temp.
-    clear(temp, everywhere);
-  }
-  if (H > Tc + Bc) {
-    const gdouble Nt = th - Tc - Bc, Ni = H - Tc - Bc;
-    fill(frame, whole(0, Tc, Lc, Ni), cut(pic, whole(0, Tc, Lc, Nt)));
-    fill(temp, everywhere, cut(pic, whole(tw - Rc, Tc, Rc, Nt)));
-    paste(frame, whole(W - Rc, Tc, Rc, Ni), cut(temp, whole(0, Tc, Rc, Ni)));
-  }
-  const gdouble right_from = tw - Rc, bottom_from = th - Bc, right_to = W - Rc, bottom_to = H - Bc;
-  const Corner pieces[] = {{0, 0, 0, 0, Lc, Tc},
-                           {right_from, 0, right_to, 0, Rc, Tc},
-                           {0, bottom_from, 0, bottom_to, Lc, Bc},
-                           {right_from, bottom_from, right_to, bottom_to, Rc, Bc}};
-  for (const Corner &c : pieces) {
-    const Pixels piece = cut(pic, whole(c.from_x, c.from_y, c.w, c.h));
-    if (&c == &pieces[1])
-      corner_copied = piece.w > 0 && piece.h > 0;
-    paste(frame, whole(c.to_x, c.to_y, c.w, c.h), piece);
-  }
-  return frame;
-}
-
-// The preview's pick: the picture scaled in memory, the frame composed
-// there and laid over the work copy as one layer.
-bool quick_frame_layer(GimpLayer *layer, const BorderTexture &texture, gint n, GdkPixbuf *pixbuf)
-{
-  const SmallPicture small = quick_scaled_picture(pixbuf, texture, n);
-  const Size canvas =
-      grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer, {small.top, small.bottom, small.left, small.right});
+  Framed outcome;
+  const std::optional<Size> canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer,
+                                                 {picture.top, picture.bottom, picture.left, picture.right}, outcome);
+  if (!canvas)
+    return outcome;
   step("canvas grown");
   plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
+  if (!granted(work.image && work.layer, outcome))
+    return outcome;
   step("work copy");
-  bool corner_copied = false;
-  Pixels frame = composed_frame(small, canvas.width, canvas.height, corner_copied);
-  step("quick: frame composed");
-  plugin::ObjectPtr<GdkPixbuf> frame_pixbuf{gdk_pixbuf_new_from_data(
-      frame.px.data(), GDK_COLORSPACE_RGB, TRUE, 8, frame.w, frame.h, 4 * frame.w, nullptr, nullptr)};
-  GimpLayer *border_layer =
-      plugin::layer_from_pixbuf(work.image.get(), "border", frame_pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(work.image.get(), border_layer, nullptr, -1);
-  // The same three debug lines as lay_frame's.
+  const Layout at = layout(picture, canvas->width, canvas->height);
+  std::vector<Window> windows = ring(at);
+  for (Window &window : windows)
+    compose(picture, at, window);
+  step("frame composed");
+  GimpLayer *border_layer = border_layer_new(work.image.get(), at.W, at.H, outcome);
+  if (!border_layer || !put_windows(GIMP_DRAWABLE(border_layer), windows, outcome))
+    return outcome;
+  windows.clear();
   print_border_layer(border_layer);
-  std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", corner_copied ? 1 : 0);
+  std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", top_right_corner_has_pixels(picture, at) ? 1 : 0);
   std::fflush(stdout);
   GimpLayer *merged = gimp_image_merge_down(work.image.get(), border_layer, GIMP_CLIP_TO_IMAGE);
-  step("quick: laid");
-  const bool written =
-      merged && plugin::write_back(GIMP_DRAWABLE(merged), GIMP_DRAWABLE(layer), plugin::Through::everything);
+  if (!granted(merged != nullptr, outcome))
+    return outcome;
+  step("laid");
+  outcome.done = granted(plugin::write_back(GIMP_DRAWABLE(merged), GIMP_DRAWABLE(layer), plugin::Through::everything),
+                         outcome);
   step("written back");
-  return written;
+  return outcome;
 }
 
-bool frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale, bool quick)
+Framed frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale, bool quick)
 {
   if (!texture)
-    return false;
+    return {};
   step("start");
-  if (quick) {
-    plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture->data)};
-    if (!pixbuf)
-      return false;
-    const gint n = frame_scale::scaled_repeat(*texture, gdk_pixbuf_get_width(pixbuf.get()),
-                                              gdk_pixbuf_get_height(pixbuf.get()), scale);
-    if (n < texture->repeat)
-      return quick_frame_layer(layer, *texture, n, pixbuf.get());
-  }
-  std::optional<FramePicture> frame = open_picture(*texture, scale);
-  if (!frame)
-    return false;
-
-  const Size canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer,
-                                  {frame->top, frame->bottom, frame->left, frame->right});
-  step("canvas grown");
-  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
-  step("work copy");
-  GimpLayer *framed = lay_frame(*frame, work.image.get(), canvas.width, canvas.height, true);
-  const bool written = framed && plugin::write_back(GIMP_DRAWABLE(framed), GIMP_DRAWABLE(layer), plugin::Through::everything);
-  step("written back");
-  return written;
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture->data)};
+  if (!pixbuf)
+    return {};
+  const gint n = frame_scale::scaled_repeat(*texture, gdk_pixbuf_get_width(pixbuf.get()),
+                                            gdk_pixbuf_get_height(pixbuf.get()), scale);
+  if (quick && n < texture->repeat)
+    return lay(layer, quick_scaled_picture(pixbuf.get(), *texture, n));
+  Picture own{frame_pixels::pixels_of(pixbuf.get()), texture->top, texture->bottom, texture->left, texture->right,
+              texture->repeat};
+  if (n == texture->repeat)
+    return lay(layer, own);
+  Framed outcome;
+  const std::optional<Picture> scaled = scaled_picture(own, n, outcome);
+  return scaled ? lay(layer, *scaled) : outcome;
 }
 
 }  // namespace
 
-bool border(GimpLayer *layer, const BorderTexture *texture, double scale)
+Framed border(GimpLayer *layer, const BorderTexture *texture, double scale)
 {
   return frame_layer(layer, texture, scale, false);
 }
 
-bool border_preview(GimpLayer *layer, const BorderTexture *texture, double scale)
+Framed border_preview(GimpLayer *layer, const BorderTexture *texture, double scale)
 {
   return frame_layer(layer, texture, scale, true);
 }

@@ -1,42 +1,52 @@
 // Plain border compositing: a frame picture cut into corners and edge bands
-// around the photo, all of it done with GIMP selections, copies, pastes and
-// clipboard-pattern fills.
+// around the photo, composed in the plug-in's memory and laid into the
+// image as a layer.
 #pragma once
+
+#include <string>
 
 #include "texture_library.h"
 
+// What a framing came to: done, or not; where GIMP refused a request that
+// the frame needed, its reason (empty when there was nothing to do).
+struct Framed {
+  bool done = false;
+  std::string refusal;
+  explicit operator bool() const { return done; }
+};
+
 // Frames `layer` with `texture`: the canvas of its image grows by the
-// texture's bands, the layer grows to the canvas, and the frame is made on a
-// copy of it in a scratch image and written into its pixels (everywhere,
-// whatever is selected; the selection stays).  The layer keeps its mode,
-// opacity and name.  GIMP's clipboard is left holding the bottom right
-// corner.  `scale` scales the picture and its bands first (see
-// frame_scale): for a frame in proportion to a larger photo, or to the
-// reduced one of the preview; at 1 the picture is used as it is.
-// Does nothing without a texture; false then, or when GIMP refused the write.
-// Prints three debug lines to standard output.
-bool border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);
+// texture's bands, the layer grows to the canvas, and the frame is laid
+// over a copy of it in a scratch image and written into its pixels
+// (everywhere, whatever is selected; the selection stays).  The layer keeps
+// its mode, opacity and name.  GIMP's clipboard, buffers, patterns and
+// context stay as they were.  `scale` scales the picture and its bands
+// first (see frame_scale): for a frame in proportion to a larger photo, or
+// to the reduced one of the preview; at 1 the picture is used as it is.
+// Does nothing without a texture.  Prints three debug lines to standard
+// output.
+Framed border(GimpLayer *layer, const BorderTexture *texture, double scale = 1.0);
 
 // What a pick shows: border() on the reduced copy of the photo, where
 // `scale` (the frame size times the reduction) is mostly below 1.  There the
 // picture is scaled at once, at its own size, instead of laying the frame
 // around a clear photo first: the bands keep their proportion and the result
 // looks like border()'s at full size reduced alike, but a join may lie a
-// pixel out of phase.  The frame is composed in the plug-in's memory, by
-// border()'s cuts, fills and pastes, and laid over the photo as one layer,
-// so that a pick costs a few GIMP requests.  It prints the same three debug
-// lines.  At a scale of 1 or more it is border().
-bool border_preview(GimpLayer *layer, const BorderTexture *texture, double scale);
+// pixel out of phase.  The frame is then composed and laid as border() lays
+// it, and it prints the same three debug lines.  At a scale of 1 or more it
+// is border().
+Framed border_preview(GimpLayer *layer, const BorderTexture *texture, double scale);
 
 // How a frame picture is scaled, along one of its axes: its side `size` with
 // the bands `near` and `far` and the repeat, to a repeat of n pixels; the
 // picture and its bands scale by exactly n / repeat.
 namespace frame_scale {
 
-// rimline's fills tile GIMP's clipboard pattern, which holds at most this
-// many pixels of the clipboard across and down: every band piece (a corner
-// piece's width or height, or the repeat) must fit.
-inline constexpr gint clipboard_limit = 1024;
+// The longest band piece (a corner piece's width or height, or the repeat)
+// of a scaled picture: 1024 pixels, the size of GIMP's clipboard pattern,
+// through which rimline once framed; kept, so that a frame comes out at
+// the size it always had at a given scale.
+inline constexpr gint piece_limit = 1024;
 // How far a picture's corner may differ from its bands beyond them, over
 // the photo: ornaments and stamp values lie within 44 pixels of the photo's
 // corners (tests/assets/test_frames.py), and the notes panels start their
@@ -53,7 +63,7 @@ struct Axis {
 Axis axis(gint size, gint near, gint far, gint repeat, gint n);
 
 // The scaled repeat for `scale`: round(repeat x scale), at least 1, and
-// lowered until every piece fits into the clipboard pattern.  `width` and
+// lowered until no piece is longer than piece_limit.  `width` and
 // `height` are the picture's.
 gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double scale);
 

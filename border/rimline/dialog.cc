@@ -159,7 +159,7 @@ static bool photo_piece()
   return false;
 }
 
-GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen)
+GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gint unknown)
 {
   size = chosen;
   size.percent = CLAMP(size.percent, rimline_scale_min, rimline_scale_max);
@@ -194,12 +194,21 @@ GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen)
   // into view, and framed in the preview once the reduced photo exists.
   if (pvals.texture)
     show_thumbnail(GTK_NOTEBOOK(notebook), *pvals.texture);
+  if (unknown != 0) {
+    plugin::GFreePtr<gchar> text{
+        g_strdup_printf("The frame chosen last time, %d, is not among these frames.", unknown)};
+    GtkWidget *note = gtk_label_new(text.get());
+    gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
+    gtk_widget_set_name(note, "unknown-frame");
+    ui::pack(texture_column, note, FALSE);
+    gtk_widget_show(note);
+  }
   return dialog;
 }
 
-gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen)
+gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen, gint unknown)
 {
-  GtkWidget *dialog = border_dialog_new(drawable, chosen);
+  GtkWidget *dialog = border_dialog_new(drawable, chosen, unknown);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   chosen = size;
   gtk_widget_destroy(dialog);

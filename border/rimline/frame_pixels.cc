@@ -17,6 +17,17 @@ Rect clipped(Rect r, gint w, gint h)
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+namespace {
+
+// `r` (canvas coordinates) within the window, in the window's own.
+Rect inside(const Window &window, Rect r)
+{
+  const Rect local = clipped({r.x - window.area.x, r.y - window.area.y, r.w, r.h}, window.area.w, window.area.h);
+  return local;
+}
+
+}  // namespace
+
 Pixels cut(const Pixels &from, Rect r)
 {
   r = clipped(r, from.w, from.h);
@@ -24,6 +35,17 @@ Pixels cut(const Pixels &from, Rect r)
   for (gint y = 0; y < r.h; ++y)
     std::copy_n(from.at(r.x, r.y + y), 4 * std::size_t(r.w), piece.at(0, y));
   return piece;
+}
+
+Pixels tiled(const Pixels &pattern, Rect r)
+{
+  Pixels out{std::max(0, r.w), std::max(0, r.h)};
+  if (pattern.w == 0 || pattern.h == 0)
+    return out;
+  for (gint y = 0; y < out.h; ++y)
+    for (gint x = 0; x < out.w; ++x)
+      std::copy_n(pattern.at((r.x + x) % pattern.w, (r.y + y) % pattern.h), 4, out.at(x, y));
+  return out;
 }
 
 void over(guint8 *d, const guint8 *s)
@@ -40,30 +62,27 @@ void over(guint8 *d, const guint8 *s)
   d[3] = guint8(std::lround(out * 255.0));
 }
 
-void fill(Pixels &to, Rect selection, const Pixels &pattern)
+void fill(Window &to, Rect r, const Pixels &pattern)
 {
-  const Rect r = clipped(selection, to.w, to.h);
   if (pattern.w == 0 || pattern.h == 0)
     return;
-  for (gint y = 0; y < r.h; ++y)
-    for (gint x = 0; x < r.w; ++x)
-      over(to.at(r.x + x, r.y + y), pattern.at((r.x + x) % pattern.w, (r.y + y) % pattern.h));
+  const Rect l = inside(to, r);
+  const gint ox = to.area.x, oy = to.area.y;
+  for (gint y = 0; y < l.h; ++y)
+    for (gint x = 0; x < l.w; ++x)
+      over(to.pixels.at(l.x + x, l.y + y),
+           pattern.at((ox + l.x + x) % pattern.w, (oy + l.y + y) % pattern.h));
 }
 
-void paste(Pixels &to, Rect selection, const Pixels &buffer)
+void paste(Window &to, Rect r, const Pixels &buffer)
 {
-  const gint x0 = selection.x + (selection.w - buffer.w) / 2, y0 = selection.y + (selection.h - buffer.h) / 2;
-  const Rect r = clipped({x0, y0, buffer.w, buffer.h}, to.w, to.h);
-  for (gint y = 0; y < r.h; ++y)
-    for (gint x = 0; x < r.w; ++x)
-      over(to.at(r.x + x, r.y + y), buffer.at(r.x + x - x0, r.y + y - y0));
-}
-
-void clear(Pixels &to, Rect selection)
-{
-  const Rect r = clipped(selection, to.w, to.h);
-  for (gint y = 0; y < r.h; ++y)
-    std::fill_n(to.at(r.x, r.y + y), 4 * std::size_t(r.w), guint8(0));
+  // The buffer's origin on the canvas.
+  const gint x0 = r.x + (r.w - buffer.w) / 2, y0 = r.y + (r.h - buffer.h) / 2;
+  const Rect l = inside(to, {x0, y0, buffer.w, buffer.h});
+  const gint bx = to.area.x - x0, by = to.area.y - y0;
+  for (gint y = 0; y < l.h; ++y)
+    for (gint x = 0; x < l.w; ++x)
+      over(to.pixels.at(l.x + x, l.y + y), buffer.at(bx + l.x + x, by + l.y + y));
 }
 
 Pixels pixels_of(GdkPixbuf *pixbuf)

@@ -1,5 +1,5 @@
-// rimline's preview frame in memory: the pieces of the cuts, fills and
-// pastes that the compositing asks GIMP for, on 8-bit RGBA pixels.
+// rimline's frame in memory: the cuts, fills and pastes that make a frame,
+// on 8-bit RGBA pixels.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -10,13 +10,12 @@
 
 namespace frame_pixels {
 
-// The preview's frame is composed in the plug-in: the cuts, fills and pastes
-// that border.cc's lay_frame asks GIMP for, on 8-bit RGBA pixels, so that a
-// pick costs a handful of GIMP requests instead of some forty (each
-// selection, copy, fill and paste is a round trip of its own).  Rectangles
-// are whole pixels as GIMP's rectangle selection makes them, truncated; a
-// fill tiles its pattern from the layer's origin; a paste lands centred
-// on the selection; fills and pastes lie over what is there (Normal, 100 %).
+// The frame is composed in the plug-in, preview and result alike, and GIMP
+// only receives it as a layer: nothing of it passes through GIMP's
+// clipboard, its buffers, its patterns or the user's context.  Rectangles
+// are whole pixels, their corner and sides truncated each; a fill tiles its
+// pattern from the canvas origin; a paste lands centred on its rectangle;
+// fills and pastes lie over what is there (Normal, 100 %, straight alpha).
 struct Pixels {
   gint w = 0, h = 0;
   std::vector<guint8> px;  // RGBA, straight alpha
@@ -30,20 +29,31 @@ struct Rect {
   gint x, y, w, h;
 };
 
-// A rectangle selection of GIMP: whole pixels, truncated.
+// A part of a canvas that is composed on its own: the pixels of `area`,
+// which is in canvas coordinates.  Whatever falls outside the area is
+// dropped, so that a frame around a large photo needs only the ring it
+// covers in memory.
+struct Window {
+  Rect area;
+  Pixels pixels;
+
+  explicit Window(Rect r) : area{r}, pixels{r.w, r.h} {}
+};
+
+// A rectangle of whole pixels from fractional sides, truncated.
 Rect whole(gdouble x, gdouble y, gdouble w, gdouble h);
 // `r` within a w x h canvas.
 Rect clipped(Rect r, gint w, gint h);
-// The pixels of `from` in `r`, as a copy of that selection gives them.
+// The pixels of `from` in `r`, as far as `from` reaches.
 Pixels cut(const Pixels &from, Rect r);
+// `pattern` tiled from the canvas origin, over the canvas rectangle `r`.
+Pixels tiled(const Pixels &pattern, Rect r);
 // Pixel `s` over pixel `d` (Normal, 100 %, straight alpha).
 void over(guint8 *d, const guint8 *s);
-// A pattern fill of the selection, tiled from the canvas origin.
-void fill(Pixels &to, Rect selection, const Pixels &pattern);
-// `buffer` pasted centred on the selection and anchored.
-void paste(Pixels &to, Rect selection, const Pixels &buffer);
-// The selection made transparent.
-void clear(Pixels &to, Rect selection);
+// A pattern fill of the rectangle, tiled from the canvas origin.
+void fill(Window &to, Rect r, const Pixels &pattern);
+// `buffer` pasted centred on the rectangle.
+void paste(Window &to, Rect r, const Pixels &buffer);
 // The pixels of an 8-bit RGBA pixbuf.
 Pixels pixels_of(GdkPixbuf *pixbuf);
 

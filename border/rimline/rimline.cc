@@ -96,7 +96,9 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
   height = gimp_image_get_height(image);
 
   // An OK'd dialog leaves its frame and size in the config, which GIMP
-  // keeps for the next interactive run (Re-show) and for Repeat.
+  // keeps for the next interactive run (Re-show) and for Repeat.  A stored
+  // frame that is not in the table (a config from elsewhere, or edited) is
+  // shown as no pick by Re-show and refused by Repeat.
   gint scale = 100;
   if (run_mode == GIMP_RUN_INTERACTIVE) {
     FrameSize size{};
@@ -105,7 +107,7 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
     g_object_get(config, "texture", &key, "scale", &size.percent, "fit-to-photo", &size.fit, "from-dialog",
                  &from_dialog, nullptr);
     pvals.texture = from_dialog ? find_texture(key) : nullptr;
-    if (!border_dialog(drawable, size))
+    if (!border_dialog(drawable, size, from_dialog && key != 0 && !pvals.texture ? key : 0))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
     key = pvals.texture ? gint(g_ascii_strtoll(pvals.texture->name, nullptr, 10)) : 0;
     g_object_set(config, "texture", key, "scale", size.percent, "fit-to-photo", size.fit, "from-dialog", TRUE,
@@ -118,6 +120,9 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
     g_object_get(config, "texture", &key, "scale", &scale, "fit-to-photo", &fit, "from-dialog", &from_dialog,
                  nullptr);
     pvals.texture = from_dialog ? find_texture(key) : nullptr;
+    if (from_dialog && key != 0 && !pvals.texture)
+      return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,
+                            g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
     if (fit)
       scale = fitted_scale(width, height);
   } else if (run_mode == GIMP_RUN_NONINTERACTIVE) {
@@ -128,6 +133,13 @@ static GimpValueArray *rimline_run(GimpProcedure *procedure, GimpRunMode run_mod
                             g_strdup_printf(_("Procedure '%s' has no texture %d."), rimline_procedure_name, key));
   }
 
-  plugin::apply(image, run_mode, [&] { border(GIMP_LAYER(drawable), pvals.texture, scale / 100.0); });
+  // Without a frame nothing changes: no undo step, a clean image stays clean.
+  if (!pvals.texture)
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
+  Framed framed;
+  plugin::apply(image, run_mode, [&] { framed = border(GIMP_LAYER(drawable), pvals.texture, scale / 100.0); });
+  if (!framed)
+    return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,
+                          g_strdup_printf("%s: %s", rimline_procedure_name, framed.refusal.c_str()));
   return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -5,7 +5,8 @@ script looks at the screen and clicks like a user.
 
     rimline_dialog.py PROFILE RIMLINE-EXECUTABLE [SCREENSHOT.png]
 
-Run 1: a click on a thumbnail shows the framed photo in the preview, the
+Run 0: OK without a pick leaves the image untouched and clean (no undo
+step).  Run 1: a click on a thumbnail shows the framed photo in the preview, the
 same click twice gives the same preview, a different frame and then the first
 again give the first preview back; a frame size of 200 % changes the preview
 at once, and OK frames the image exactly as a non-interactive run with the
@@ -220,14 +221,15 @@ def pixels(image):
 
 # Each interactive run and the scale of the non-interactive run it must equal
 # (the fitted size of a 600-pixel photo is 38 %).
-runs = (("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("reshow", 38))
+runs = (("nopick", None), ("ok", 200), ("fit", 38), ("remembered", 38), ("cancel", None), ("reshow", 38))
 out = []
 for name, scale in runs:
     image = photo()
     reference = image.duplicate()
+    image.clean_all()
     before = (image.get_width(), image.get_height(), len(image.get_layers()))
     status = run(image, Gimp.RunMode.INTERACTIVE)
-    entry = {"run": name, "status": status, "before": before,
+    entry = {"run": name, "status": status, "before": before, "dirty": image.is_dirty(),
              "after": (image.get_width(), image.get_height(), len(image.get_layers()))}
     if scale is not None:
         run(reference, Gimp.RunMode.NONINTERACTIVE, 15327, scale)
@@ -271,6 +273,10 @@ gimp_console = subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__fi
                                "console"], check=True, capture_output=True, text=True).stdout.strip()
 gimp = subprocess.Popen([gimp_console, "-i", "--quit", "--batch-interpreter=python-fu-eval", "-b", batch],
                         env=env, stdout=log, stderr=subprocess.STDOUT)
+
+# Run 0: OK at once, without a pick.
+wid, wx, wy, ww, wh = window()
+press(wid, 45, 20)
 
 # Run 1: picks and OK.
 wid, wx, wy, ww, wh = window()
@@ -392,6 +398,9 @@ with open(os.path.join(profile, "gimp.log")) as f:
     text = f.read()
 check("stray image" not in text, "no image left behind")
 runs = {r["run"]: r for r in json.load(open(results))} if os.path.exists(results) else {}
+r = runs.get("nopick", {})
+check(r.get("status") == 3 and r.get("after") == r.get("before") and r.get("dirty") is False,
+      "OK without a pick leaves the image untouched and clean: %s" % r)
 ok = runs.get("ok", {})
 check(ok.get("status") == 3 and tuple(ok.get("after", ())) == (740, 522, 1),
       "OK frames the image at the size chosen, 200 %%: %s" % ok)

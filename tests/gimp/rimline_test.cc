@@ -104,9 +104,7 @@ std::vector<Piece> pieces(const Picture &t, int W, int H, double Lc, double Rc, 
   const int right_src = int(t.w - Rc), right_dst = int(W - Rc), bottom_src = int(t.h - Bc), bottom_dst = int(H - Bc);
   std::vector<Piece> out;
   if (W > Lc + Rc) {
-    auto top = [=](int x, int y) { return std::pair{lc + x % mt, y}; };
-    out.push_back({lc, 0, 20, tc, top});
-    out.push_back({lc, 0, mi, tc, top});
+    out.push_back({lc, 0, mi, tc, [=](int x, int y) { return std::pair{lc + x % mt, y}; }});
     out.push_back({lc, bottom_dst, mi, bc, [=](int x, int y) { return std::pair{lc + x % mt, bottom_src + y - bottom_dst}; }});
   }
   if (H > Tc + Bc) {
@@ -151,6 +149,80 @@ struct Framing {
   double Lc, Rc, Tc, Bc;  // corner sizes
 };
 
+// GIMP's clipboard holding a 64 x 64 picture of one colour, as a user may
+// have left it before a run.
+void put_on_clipboard(Pixel colour)
+{
+  plugin::ScratchImage source{gimp_image_new(64, 64, GIMP_RGB)};
+  GimpLayer *layer = gimp_layer_new(source.get(), "colour", 64, 64, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(source.get(), layer, nullptr, -1);
+  fill(GIMP_DRAWABLE(layer), colour);
+  const GimpDrawable *drawables[] = {GIMP_DRAWABLE(layer), nullptr};
+  ASSERT_TRUE(gimp_edit_copy(drawables));
+}
+
+// What a run must leave as it found it outside the image: what GIMP's
+// clipboard holds, its named buffers, its patterns, and the context's
+// colours, resources, opacity, paint mode and interpolation.
+struct Outside {
+  int clipboard_w = 0, clipboard_h = 0;
+  std::vector<Pixel> clipboard;
+  std::vector<std::string> buffers, patterns, context;
+  bool operator==(const Outside &) const = default;
+};
+
+void PrintTo(const Outside &o, std::ostream *out)
+{
+  *out << "clipboard " << o.clipboard_w << " x " << o.clipboard_h << " (" << o.clipboard.size() << " pixels), "
+       << o.buffers.size() << " buffers, " << o.patterns.size() << " patterns, context "
+       << testing::PrintToString(o.context);
+}
+
+std::string colour_text(GeglColor *colour)
+{
+  double rgba[4] = {};
+  gegl_color_get_pixel(colour, babl_format("R'G'B'A double"), rgba);
+  g_object_unref(colour);
+  return testing::PrintToString(std::vector<double>(rgba, rgba + 4));
+}
+
+std::string resource_name(gpointer resource)
+{
+  if (!resource)
+    return "(none)";
+  plugin::GFreePtr<gchar> name{gimp_resource_get_name(GIMP_RESOURCE(resource))};
+  return name.get();
+}
+
+Outside outside()
+{
+  Outside o;
+  if (plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()}) {
+    o.clipboard_w = gimp_image_get_width(pasted.get());
+    o.clipboard_h = gimp_image_get_height(pasted.get());
+    o.clipboard = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())));
+  }
+  if (gchar **names = gimp_buffers_get_name_list(nullptr)) {
+    for (gchar **name = names; *name; ++name)
+      o.buffers.push_back(*name);
+    g_strfreev(names);
+  }
+  if (GimpPattern **patterns = gimp_patterns_get_list(nullptr)) {
+    for (GimpPattern **pattern = patterns; *pattern; ++pattern)
+      o.patterns.push_back(resource_name(*pattern));
+    g_free(patterns);
+  }
+  o.context = {colour_text(gimp_context_get_foreground()),
+               colour_text(gimp_context_get_background()),
+               resource_name(gimp_context_get_pattern()),
+               resource_name(gimp_context_get_gradient()),
+               resource_name(gimp_context_get_brush()),
+               std::to_string(gimp_context_get_opacity()),
+               std::to_string(int(gimp_context_get_paint_mode())),
+               std::to_string(int(gimp_context_get_interpolation()))};
+  return o;
+}
+
 TEST(RimlineBorder, FramesOnThePixelsGimpReports)
 {
   const Framing cases[] = {
@@ -168,6 +240,9 @@ TEST(RimlineBorder, FramesOnThePixelsGimpReports)
     const Picture t = picture_of(*texture);
     Image image = photo(c.photo_w, c.photo_h);
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    put_on_clipboard({10, 200, 30, 255});
+    const Outside found = outside();
+    ASSERT_EQ(found.clipboard_w, 64);
 
     const std::string out = standard_output_of([&] { border(image.layer, texture); });
 
@@ -212,20 +287,8 @@ TEST(RimlineBorder, FramesOnThePixelsGimpReports)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked_frame, 2 * (c.canvas_w + c.canvas_h));
 
-    // GIMP's clipboard holds the bottom right corner of the picture.
-    plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
-    ASSERT_TRUE(pasted);
-    const int rc = int(c.Rc), bc = int(c.Bc);
-    ASSERT_EQ(gimp_image_get_width(pasted.get()), rc);
-    ASSERT_EQ(gimp_image_get_height(pasted.get()), bc);
-    const std::vector<Pixel> corner = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())));
-    for (int y : {0, bc / 2, bc - 1})
-      for (int x : {0, rc / 2, rc - 1}) {
-        const Pixel want = t.at(int(t.w - c.Rc) + x, int(t.h - c.Bc) + y);
-        if (want[3] == 255) {
-          EXPECT_EQ(corner[std::size_t(y) * rc + x], want) << "clipboard (" << x << ", " << y << ")";
-        }
-      }
+    // The user's clipboard, GIMP's buffers and patterns are as they were.
+    EXPECT_EQ(outside(), found);
 
     const std::regex lines{"layer:[0-9a-f]+ w:" + std::to_string(c.canvas_w) + " h:" + std::to_string(c.canvas_h) +
                            "\ngimp_edit_copy start \\.\\.\\.\ngimp_edit_copy 1\n"};
@@ -549,22 +612,9 @@ TEST(RimlineBorder, APickLooksLikeTheResultReduced)
     }
 }
 
-// GIMP's clipboard holding a 64 x 64 picture of one colour, as a user may
-// have left it before a run.
-void put_on_clipboard(Pixel colour)
-{
-  plugin::ScratchImage source{gimp_image_new(64, 64, GIMP_RGB)};
-  GimpLayer *layer = gimp_layer_new(source.get(), "colour", 64, 64, GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(source.get(), layer, nullptr, -1);
-  fill(GIMP_DRAWABLE(layer), colour);
-  const GimpDrawable *drawables[] = {GIMP_DRAWABLE(layer), nullptr};
-  ASSERT_TRUE(gimp_edit_copy(drawables));
-}
-
-// The fills tile GIMP's clipboard pattern, so whatever the user left on the
-// clipboard must not show, and the top band must lie on the canvas once: its
-// first 20 columns, filled first to bring the pattern up to date, like the
-// same columns one band period on.  Frames with partly clear top bands
+// Whatever the user left on the clipboard must not show, and the top band
+// must lie on the canvas once: its first 20 columns (where a fill once lay
+// twice) like the same columns one band period on.  Frames with partly clear top bands
 // (stamp perforations, torn paper, ruled notes, a thin rule), and the
 // instant photo, opaque there, that never showed the difference.  The
 // photos are long enough on both sides for the bands to repeat.
@@ -664,15 +714,18 @@ TEST(RimlineRun, WithoutATextureSucceedsAndChangesNothing)
     int texture;
   };
   // A last-values run has nothing stored, and only a non-interactive run
-  // reads the argument.
+  // reads the argument.  A clean image stays clean: no undo step.
+  forget_last_values(rimline);
   for (const Case c : {Case{GIMP_RUN_NONINTERACTIVE, 0}, Case{GIMP_RUN_WITH_LAST_VALS, 200377}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", texture " << c.texture);
     Image image = photo(48, 32);
+    gimp_image_clean_all(image.image.get());
     const Snapshot before = snapshot(image.image.get(), GIMP_DRAWABLE(image.layer));
     const Result result = run_image_procedure(rimline, c.mode, image.image.get(), {GIMP_DRAWABLE(image.layer)},
                                               texture_argument(c.texture));
     EXPECT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
     EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
+    EXPECT_FALSE(gimp_image_is_dirty(image.image.get())) << "an undo step that changes nothing";
   }
 }
 
@@ -815,6 +868,127 @@ TEST(RimlineRun, TheLayerKeepsItsModeOpacityNameAndTheSelection)
   EXPECT_EQ(pixel(GIMP_DRAWABLE(layer), 20 + 30 + 10, 20 + 40 + 10), before[10 * 100 + 10]);
 }
 
+// A run, the preview's quick path and the scaled one leave the clipboard,
+// GIMP's buffers and patterns and the caller's context as they were, and
+// the frame does not follow the context: the same pixels as under the
+// defaults.
+TEST(RimlineRun, LeavesGimpAsItFoundIt)
+{
+  struct Case {
+    const char *what;
+    int percent;
+    bool preview;
+  };
+  for (const Case c : {Case{"a script's run", 100, false}, Case{"a script's run, scaled", 150, false},
+                       Case{"a pick, reduced", 30, true}}) {
+    SCOPED_TRACE(c.what);
+    const auto framed = [&] {
+      Image image = photo(300, 200);
+      if (c.preview) {
+        EXPECT_TRUE(border_preview(image.layer, find_texture(15328), c.percent / 100.0));
+      } else {
+        const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, image.image.get(),
+                                                  {GIMP_DRAWABLE(image.layer)}, [&](GimpProcedureConfig *config) {
+                                                    g_object_set(config, "texture", 15328, "scale", c.percent,
+                                                                 nullptr);
+                                                  });
+        EXPECT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+      }
+      return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
+    };
+    const std::vector<Pixel> as_by_default = framed();
+
+    plugin::ContextScope scope;
+    plugin::ObjectPtr<GeglColor> red{plugin::color_from_rgb(1.0, 0.0, 0.0)};
+    plugin::ObjectPtr<GeglColor> blue{plugin::color_from_rgb(0.0, 0.0, 1.0)};
+    gimp_context_set_foreground(red.get());
+    gimp_context_set_background(blue.get());
+    plugin::GFreePtr<GimpPattern *> patterns{gimp_patterns_get_list(nullptr)};
+    ASSERT_TRUE(patterns && patterns.get()[0]);
+    gimp_context_set_pattern(patterns.get()[0]);
+    gimp_context_set_opacity(40.0);
+    gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
+    gimp_context_set_interpolation(GIMP_INTERPOLATION_NONE);
+    put_on_clipboard({10, 200, 30, 255});
+    const Outside before = outside();
+    const std::vector<Pixel> after_context = framed();
+    EXPECT_EQ(outside(), before);
+    EXPECT_EQ(max_difference(after_context, as_by_default), 0) << "the frame follows the context";
+  }
+}
+
+// A layer whose pixels GIMP will not change, though the run guard lets it
+// in: it lies in a group whose pixels are locked.  The run is an error with
+// GIMP's reason, and the image is as it was: also for a frame without bands
+// on a layer with alpha, where nothing else would have asked GIMP before
+// the write.
+TEST(RimlineRun, ARefusedRequestIsAnErrorWithGimpsReason)
+{
+  struct Case {
+    const char *what;
+    bool alpha;
+    int key, scale;
+  };
+  const Case cases[] = {{"a frame with bands", false, 200377, 100},
+                        {"a frame with bands, scaled", false, 200377, 150},
+                        {"a frame without bands on a layer with alpha", true, 15356, 100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(120, 90, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, c.alpha);
+    GimpImage *img = image.image.get();
+    GimpGroupLayer *group = gimp_group_layer_new(img, "locked group");
+    ASSERT_TRUE(gimp_image_insert_layer(img, GIMP_LAYER(group), nullptr, 0));
+    ASSERT_TRUE(gimp_image_reorder_item(img, GIMP_ITEM(image.layer), GIMP_ITEM(group), 0));
+    ASSERT_TRUE(gimp_item_set_lock_content(GIMP_ITEM(group), TRUE));
+    const Snapshot before = snapshot(img, GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, GIMP_RUN_NONINTERACTIVE, img, {GIMP_DRAWABLE(image.layer)},
+                                              [&](GimpProcedureConfig *config) {
+                                                g_object_set(config, "texture", c.key, "scale", c.scale, nullptr);
+                                              });
+    EXPECT_EQ(result.status, GIMP_PDB_EXECUTION_ERROR);
+    EXPECT_NE(result.message.find(rimline), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("locked"), std::string::npos) << result.message;
+    EXPECT_EQ(snapshot(img, GIMP_DRAWABLE(image.layer)), before);
+  }
+}
+
+// Repeat with a stored frame that is not in the table (a settings file from
+// another version, or edited) is an error that names it, and leaves the
+// image as it was; the same file with a frame of the table frames the photo.
+TEST(RimlineRun, RepeatRefusesAStoredFrameNotInTheTable)
+{
+  struct Case {
+    int key;
+    GimpPDBStatusType status;
+  };
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "plug-in-settings", nullptr)};
+  g_mkdir_with_parents(folder.get(), 0755);
+  // Where GIMP's library keeps the values of a procedure's last interactive
+  // run, named after the class of the run's config.
+  plugin::GFreePtr<gchar> path{g_build_filename(folder.get(), "GimpProcedureConfigRun-plug-in-rimline.last", nullptr)};
+  for (const Case c : {Case{200377, GIMP_PDB_SUCCESS}, Case{12345, GIMP_PDB_EXECUTION_ERROR}}) {
+    SCOPED_TRACE(testing::Message() << "stored frame " << c.key);
+    // What an OK'd dialog stores.
+    const std::string stored = "(texture " + std::to_string(c.key) +
+                               ")\n(scale 100)\n(fit-to-photo no)\n(from-dialog yes)\n";
+    ASSERT_TRUE(g_file_set_contents(path.get(), stored.c_str(), -1, nullptr));
+    Image image = photo(64, 48);
+    gimp_image_clean_all(image.image.get());
+    const Snapshot before = snapshot(image.image.get(), GIMP_DRAWABLE(image.layer));
+    const Result result = run_image_procedure(rimline, GIMP_RUN_WITH_LAST_VALS, image.image.get(),
+                                              {GIMP_DRAWABLE(image.layer)}, texture_argument(0));
+    EXPECT_EQ(result.status, c.status) << result.message;
+    if (c.status == GIMP_PDB_SUCCESS) {
+      EXPECT_EQ(gimp_image_get_width(image.image.get()), 64 + 40);
+    } else {
+      EXPECT_NE(result.message.find("12345"), std::string::npos) << result.message;
+      EXPECT_EQ(snapshot(image.image.get(), GIMP_DRAWABLE(image.layer)), before);
+      EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
+    }
+  }
+  forget_last_values(rimline);
+}
+
 // --- odd images, layers and sizes ----------------------------------------------
 
 TEST(RimlineOddInputs, EveryModeAndPrecision)
@@ -881,22 +1055,40 @@ gint height = 0;
 
 namespace {
 
+// The text of the label named `name` inside `widget`, or "".
+std::string label_text(GtkWidget *widget, const char *name)
+{
+  if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_widget_get_name(widget), name) == 0)
+    return gtk_label_get_text(GTK_LABEL(widget));
+  std::string found;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child && found.empty(); child = child->next)
+      found = label_text(GTK_WIDGET(child->data), name);
+    g_list_free(children);
+  }
+  return found;
+}
+
 // The dialog's first frame comes before any copy of the photo; its reduced
 // photo (and the frame the dialog opened with, on Re-show) is made after
-// it, and closing the dialog half-way or after leaves no image behind.  A
-// 6 MP photo takes several pieces.
+// it; a stored frame that is not in the table is named under the frames,
+// with no pick; and closing the dialog half-way or after leaves no image
+// behind.  A 6 MP photo takes several pieces.
 TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
 {
   struct Case {
     const char *what;
     bool layered;
     gint frame;
-    int images;  // the dialog's images once its pieces are done
+    gint unknown;  // a stored frame that is not in the table
+    int images;    // the dialog's images once its pieces are done
   };
   const Case cases[] = {
-      {"one layer", false, 0, 1},
-      {"one layer, Re-show", false, 200377, 2},
-      {"layers and a selection, Re-show", true, 200377, 2},
+      {"one layer", false, 0, 0, 1},
+      {"one layer, Re-show", false, 200377, 0, 2},
+      {"layers and a selection, Re-show", true, 200377, 0, 2},
+      {"Re-show of a frame not in the table: no pick", false, 0, 12345, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -910,8 +1102,14 @@ TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
     for (int pieces : {2, -1}) {
       pvals.texture = c.frame ? find_texture(c.frame) : nullptr;
       GtkWidget *dialog = nullptr;
-      open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}); }, dialog);
+      open_until_first_frame([&] { return border_dialog_new(drawable, {100, FALSE}, c.unknown); }, dialog);
       EXPECT_EQ(image_count(), images) << "a copy made before the first frame";
+      const std::string note = label_text(dialog, "unknown-frame");
+      if (c.unknown) {
+        EXPECT_NE(note.find(std::to_string(c.unknown)), std::string::npos) << note;
+      } else {
+        EXPECT_EQ(note, "");
+      }
       run_pending(pieces);
       if (pieces < 0) {
         EXPECT_EQ(image_count(), images + c.images) << "the copy once its pieces are done";
