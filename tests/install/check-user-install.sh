@@ -4,7 +4,8 @@
 # libgimp reports it for a home of our own), or into $GIMP3_DIRECTORY, and
 # prettle-batch into ~/.local; nothing of the install lands outside the
 # profile and the home.  The same holds for a build folder first configured
-# for a system install and then switched over.
+# for a system install and then switched over, and a folder switched back
+# installs nothing into the home.
 set -euo pipefail
 source=$1
 scratch=$(mktemp -d)
@@ -55,4 +56,15 @@ for case in "fresh|HOME=$home|$profile" \
     echo "ok: $what $(wc -l <<<"$got") folders, all in $want_profile or $home"
   fi
 done
+# And back: a folder switched from the user install to a system one puts
+# nothing into the home.
+rm -rf "$scratch/build"
+configure "HOME=$home" -DPRETTLE_INSTALL_USER=ON
+configure "HOME=$home" -DPRETTLE_INSTALL_USER=OFF
+inside=$(destinations | grep -e "^$home/" || true)
+if [ -n "$inside" ]; then
+  fail "switched back to a system install, it still installs into the home: $(tr '\n' ' ' <<<"$inside")"
+else
+  echo "ok: switched back to a system install, nothing goes into the home"
+fi
 exit $status
