@@ -100,12 +100,27 @@ bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through)
   std::optional<SelectionAside> aside;
   if (through == Through::everything)
     aside.emplace(gimp_item_get_image(GIMP_ITEM(drawable)));
+  else if (selection_misses(drawable))
+    return true;
   // A filter's aux input is read from its own origin, so the core path
-  // needs a result in the drawable's very bounds.
+  // needs a result in the drawable's very bounds.  With a selection GIMP
+  // merges such a filter over the selection's bounds moved by its offset,
+  // and grows the layer to hold them (GIMP 3.0.4: a 20 x 20 layer with
+  // (5, 5, 10, 10) selected became 25 x 25): through a selection the
+  // shadow, which GIMP merges within the layer, takes the result.
   const bool same_bounds = rx == x && ry == y && rw == w && rh == h;
-  if (!(same_bounds && merge_in_core(result, drawable)) && !merge_through_shadow(result, drawable, x0, y0, x1, y1))
+  const bool selected = !gimp_selection_is_empty(gimp_item_get_image(GIMP_ITEM(drawable)));
+  if (!(same_bounds && !selected && merge_in_core(result, drawable)) &&
+      !merge_through_shadow(result, drawable, x0, y0, x1, y1))
     return false;
   return gimp_drawable_update(drawable, 0, 0, w, h);
+}
+
+bool selection_misses(GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  gint x = 0, y = 0, w = 0, h = 0;
+  return !gimp_selection_is_empty(image) && !gimp_drawable_mask_intersect(drawable, &x, &y, &w, &h);
 }
 
 GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable)

@@ -29,8 +29,15 @@ WorkCopy work_copy_new(GimpDrawable *drawable);
 // through the selection of the drawable's image, or everywhere, the
 // selection staying as it was.  Pixels outside `result` stay as they were.
 // False when GIMP refused the write.
+// Never grows the drawable; nothing is written (and true returned) where
+// the selection misses it.
 enum class Through { selection, everything };
 bool write_back(GimpDrawable *result, GimpDrawable *drawable, Through through = Through::selection);
+
+// Whether the image has a selection and none of it lies on the drawable: a
+// run through the selection then has nothing to change, as GIMP's own
+// filters do.
+bool selection_misses(GimpDrawable *drawable);
 
 // The drawable's counterpart in `copy`, a duplicate of the drawable's
 // image: the layer at the same place in the layer tree (a duplicate's

@@ -70,25 +70,80 @@ std::optional<double> read_number(std::string_view text)
   return g_ascii_strtod(std::string(text).c_str(), nullptr);
 }
 
+// One character of the look and its length in bytes.  A byte that begins
+// no valid UTF-8 sequence is a character of its own, with no code point, as
+// g_utf8_make_valid counts it.
+struct Character {
+  std::optional<gunichar> code;
+  std::size_t size;
+};
+
+Character character_at(std::string_view text, std::size_t i)
+{
+  const gunichar code = g_utf8_get_char_validated(text.data() + i, gssize(text.size() - i));
+  if (code == gunichar(-1) || code == gunichar(-2))
+    return {std::nullopt, 1};
+  return {code, std::size_t(g_utf8_skip[guchar(text[i])])};
+}
+
+// Unicode's White_Space: g_unichar_isspace leaves out the two that are
+// control characters, LINE TABULATION and NEXT LINE.
+bool blank(const Character &c)
+{
+  return c.code && (g_unichar_isspace(*c.code) || *c.code == 0x0b || *c.code == 0x85);
+}
+
+// At most this many characters of the look's text go into a message.
+constexpr int quoted_characters = 40;
+
+// `text` as a message shows it: valid UTF-8, each invalid byte a U+FFFD, and
+// when longer than `quoted_characters` cut after a whole character, with an
+// ellipsis in place of the rest.
+std::string quoted(std::string_view text)
+{
+  std::string shown;
+  int count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Character c = character_at(text, i);
+    if (count == quoted_characters - 1 && i + c.size < text.size()) {
+      shown += "\xe2\x80\xa6";  // U+2026 HORIZONTAL ELLIPSIS
+      break;
+    }
+    shown += c.code ? std::string(text.substr(i, c.size)) : std::string("\xef\xbf\xbd");
+    ++count;
+    i += c.size;
+  }
+  return shown;
+}
+
 struct Word {
   std::string_view text;
   int at;  // 1-based character position in the look
 };
 
+// The words of the look, each with the character it begins at.
 std::vector<Word> words_of(std::string_view text)
 {
   std::vector<Word> words;
   std::size_t i = 0;
+  int at = 1;
   while (i < text.size()) {
-    if (g_ascii_isspace(text[i])) {
-      ++i;
+    Character c = character_at(text, i);
+    if (blank(c)) {
+      i += c.size;
+      ++at;
       continue;
     }
-    std::size_t end = i + 1;
-    if (text[i] != ';')
-      while (end < text.size() && !g_ascii_isspace(text[end]) && text[end] != ';' && text[end - 1] != ':')
-        ++end;
-    words.push_back({text.substr(i, end - i), int(i) + 1});
+    const int begins_at = at;
+    std::size_t end = i;
+    do {
+      end += c.size;
+      ++at;
+      if (text[end - 1] == ';' || text[end - 1] == ':' || end == text.size())
+        break;
+      c = character_at(text, end);
+    } while (!blank(c) && text[end] != ';');
+    words.push_back({text.substr(i, end - i), begins_at});
     i = end;
   }
   return words;
@@ -111,7 +166,7 @@ Parsed failure(gchar *message)
 
 Parsed failure_at(const Word &word, const std::string &what)
 {
-  return failure(g_strdup_printf(_("At character %d of the look, \"%s\": %s"), word.at, std::string(word.text).c_str(),
+  return failure(g_strdup_printf(_("At character %d of the look, \"%s\": %s"), word.at, quoted(word.text).c_str(),
                                  what.c_str()));
 }
 
@@ -163,20 +218,32 @@ std::string to_text(const replay::History &history)
 
 Parsed parse(std::string_view text)
 {
+  // Checked before anything is read, so that a look of any size is refused
+  // at once.
+  if (text.size() > max_bytes)
+    return failure(g_strdup_printf(_("The look is %lu bytes long; a look has at most %lu bytes (64 KiB)."),
+                                   gulong(text.size()), gulong(max_bytes)));
   const std::vector<Word> words = words_of(text);
   const std::string head = std::string(version) + ":";
   if (words.size() < 2 || words[0].text != "look" || !words[1].text.ends_with(':')) {
-    const std::string start{text.substr(0, std::min<std::size_t>(text.size(), 12))};
-    return failure(g_strdup_printf(_("The look must begin with \"look %s\", not \"%s\"."), head.c_str(), start.c_str()));
+    const std::string_view start = words.empty() ? text.substr(0, 0) : text.substr(words[0].text.data() - text.data());
+    return failure(
+        g_strdup_printf(_("The look must begin with \"look %s\", not \"%s\"."), head.c_str(), quoted(start).c_str()));
   }
   if (words[1].text != head)
     return failure(g_strdup_printf(_("This prettle reads looks of version %s, not \"%s\"."),
-                                   std::string(version).c_str(), std::string(words[1].text).c_str()));
+                                   std::string(version).c_str(), quoted(words[1].text).c_str()));
 
   replay::History history{replay::Stage{}};
   std::vector<const Slider *> set_here;
+  int stages = 0;
   for (std::size_t i = 2; i < words.size(); ++i) {
     const Word &word = words[i];
+    const bool effect_word = word.text.find('@') != std::string_view::npos;
+    if ((word.text == ";" || effect_word) && ++stages > int(max_stages))
+      return failure_at(word, printed(g_strdup_printf(_("a look has at most %d stages (effects and \";\"); this is "
+                                                        "stage %d."),
+                                                      int(max_stages), stages)));
     if (word.text == ";") {
       // The picture before it is merged already unless an effect layer is
       // on top: only after one does a ';' begin something new.
@@ -186,16 +253,23 @@ Parsed parse(std::string_view text)
       set_here.clear();
       continue;
     }
-    if (const std::size_t at = word.text.find('@'); at != std::string_view::npos) {
+    if (effect_word) {
+      const std::size_t at = word.text.find('@');
       const std::string_view id = word.text.substr(0, at);
-      bool digits = !id.empty() && id.size() <= 3;
+      bool digits = !id.empty();
       for (char c : id)
         digits = digits && g_ascii_isdigit(c);
-      const gint32 effect = digits ? gint32(g_ascii_strtoll(std::string(id).c_str(), nullptr, 10)) : 0;
+      // Leading zeros say nothing, however many; beyond them an id has at
+      // most three digits (81 is the largest), so a longer one names no
+      // effect and is never converted.
+      const std::string_view significant = id.substr(std::min(id.find_first_not_of('0'), id.size()));
+      const gint32 effect = digits && significant.size() <= 3
+                                ? gint32(g_ascii_strtoll(std::string(significant).c_str(), nullptr, 10))
+                                : 0;
       if (!catalogue::is_assigned(effect))
         return failure_at(word, printed(g_strdup_printf(_("no effect has the id \"%s\" (1 to 81, as in the "
                                                           "effect browser)."),
-                                                        std::string(id).c_str())));
+                                                        quoted(id).c_str())));
       const std::optional<double> opacity = read_number(word.text.substr(at + 1));
       if (!opacity || *opacity < 0 || *opacity > 100)
         return failure_at(word, _("expected ID@OPACITY, with an opacity from 0 to 100."));

@@ -156,6 +156,10 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   }
 
+  // As GIMP's own filters: where the selection misses the layer nothing
+  // changes, and no undo step says otherwise.
+  if (plugin::selection_misses(drawable))
+    return gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
   bool written = false;
   plugin::apply(image, run_mode, [&] {
     if (run_mode == GIMP_RUN_INTERACTIVE)

@@ -232,6 +232,46 @@ TEST(PrettleLook, AWrongLookIsACallingErrorThatSaysWhere)
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
 }
 
+// A script's look of 1 MiB, or of 257 stages, is a calling error before any
+// pixel changes, with a short message in valid UTF-8 (Python cannot decode
+// anything else into the error it raises).
+TEST(PrettleLook, ALookBeyondTheLimitsIsACallingErrorAtOnce)
+{
+  Image image = photo(40, 30);
+  gimp_image_clean_all(image.image.get());
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  // Stages after other text, whose twelfth byte is inside a character (GIMP
+  // itself refuses a look that is not valid UTF-8).
+  std::string huge = "ab\u20ac\u20ac\u20ac\u20ac look 1:";
+  while (huge.size() + 5 <= 1u << 20)
+    huge += " 2@70";
+  huge += std::string((1u << 20) - huge.size(), ' ');
+  ASSERT_EQ(huge.size(), 1u << 20);
+  std::string many = "look 1:";
+  for (int i = 0; i < 257; ++i)
+    many += " 2@70";
+  struct Case {
+    const char *what;
+    const std::string &look;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"1 MiB", huge, "The look is 1048576 bytes long; a look has at most 65536 bytes (64 KiB)."},
+      {"257 stages", many,
+       "At character 1289 of the look, \"2@70\": a look has at most 256 stages (effects and \";\"); this is stage 257."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result result = run_with_look(GIMP_RUN_NONINTERACTIVE, image, c.look);
+    EXPECT_EQ(result.status, GIMP_PDB_CALLING_ERROR);
+    EXPECT_TRUE(g_utf8_validate(result.message.data(), gssize(result.message.size()), nullptr));
+    EXPECT_LT(result.message.size(), 200u);
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message.substr(0, 300);
+  }
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
+  EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
+}
+
 // A real OK in GIMP, then Filters > Repeat on another image and Re-show
 // with OK at once on a third: the same pixels each time.
 TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
