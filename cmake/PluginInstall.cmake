@@ -6,6 +6,10 @@ pkg_get_variable(GIMP_PREFIX gimp-3.0 prefix)
 string(REGEX REPLACE "^${GIMP_PREFIX}/?" "" GIMP_LIBDIR_RELATIVE "${GIMP_LIBDIR}")
 
 if(PRETTLE_INSTALL_USER)
+  # The profile and prettle-batch's ~/.local would otherwise land in /.
+  if("$ENV{HOME}" STREQUAL "")
+    message(FATAL_ERROR "PRETTLE_INSTALL_USER installs into the home folder, but HOME is not set")
+  endif()
   # The profile folder is named after GIMP's major.minor version (GIMP/3.0,
   # GIMP/3.2), not after its API, which stays 3.0.
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" GIMP_PROFILE_VERSION "${GIMP_VERSION}")

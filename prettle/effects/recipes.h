@@ -1,6 +1,9 @@
 // The recipe of every catalogue effect, by id.
 #pragma once
 
+#include <span>
+#include <type_traits>
+
 #include "catalogue.h"
 #include "steps.h"
 
@@ -11,9 +14,13 @@ namespace effects {
 // change nothing there.
 inline constexpr bool rgb_only = true;
 
+// The recipe is held by reference, so an entry cannot lack one: an omitted or
+// null recipe does not compile.  (A null test on a function pointer is no
+// constant expression under -fsanitize=null for the graded<> instances, which
+// are only instantiated at the end of the file.)
 struct RecipeEntry {
   gint32 effect;
-  Recipe recipe;
+  std::remove_pointer_t<Recipe> &recipe;
   bool needs_rgb = false;
   bool fine_detail = false;  // reads Frame::detail where it is given
 };
@@ -34,7 +41,7 @@ consteval bool lists_page(std::span<const RecipeEntry> recipes, std::span<const 
   if (recipes.size() != effects.size())
     return false;
   for (std::size_t i = 0; i < recipes.size(); ++i)
-    if (recipes[i].effect != effects[i] || !recipes[i].recipe)
+    if (recipes[i].effect != effects[i])
       return false;
   return true;
 }
