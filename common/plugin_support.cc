@@ -104,6 +104,11 @@ const char *unworkable_reason(GimpDrawable *drawable)
     return N_("Procedure '%s' cannot work while the image has a floating selection. Anchor it, or make it a new layer, first.");
   if (gimp_item_get_lock_content(GIMP_ITEM(drawable)))
     return N_("Procedure '%s' cannot change the layer: its pixels are locked. Unlock them in the Layers dialog first.");
+  // GIMP holds a group's lock for every layer inside it, but its filters
+  // write past it.
+  for (GimpItem *group = gimp_item_get_parent(GIMP_ITEM(drawable)); group; group = gimp_item_get_parent(group))
+    if (gimp_item_get_lock_content(group))
+      return N_("Procedure '%s' cannot change the layer: the pixels of its group are locked. Unlock them in the Layers dialog first.");
   if (gimp_layer_get_lock_alpha(GIMP_LAYER(drawable)))
     return N_("Procedure '%s' cannot change the layer: its alpha channel is locked. Unlock it in the Layers dialog first.");
   if (!gimp_item_get_visible(GIMP_ITEM(drawable)))

@@ -75,6 +75,15 @@ const std::vector<OddLayer> &odd_layers()
          return GIMP_DRAWABLE(l);
        },
        O::refused, "pixels are locked"},
+      {"in a group whose pixels are locked",
+       [](GimpImage *i, GimpLayer *l) {
+         GimpGroupLayer *group = gimp_group_layer_new(i, "locked group");
+         gimp_image_insert_layer(i, GIMP_LAYER(group), nullptr, 0);
+         gimp_image_reorder_item(i, GIMP_ITEM(l), GIMP_ITEM(group), 0);
+         gimp_item_set_lock_content(GIMP_ITEM(group), TRUE);
+         return GIMP_DRAWABLE(l);
+       },
+       O::refused, "pixels of its group are locked"},
       {"locked alpha",
        [](GimpImage *, GimpLayer *l) {
          gimp_layer_set_lock_alpha(l, TRUE);
