@@ -6,6 +6,10 @@
 #include "ripped_edge.h"
 #include "user_textures.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr, nullptr};
 GimpImage *image_ID = nullptr;
 gint width = 0;
@@ -110,6 +114,19 @@ static void read_color(GimpProcedureConfig *config)
   }
 }
 
+// Whether a colour kept with the last values can be the border colour: the
+// dialog keeps an opaque colour, and GIMP hands on as none, or as the
+// default (transparent black on GIMP 3.0), a colour it could not read.
+static bool readable_color(GeglColor *color)
+{
+  if (!color)
+    return false;
+  gdouble rgba[4] = {0.0, 0.0, 0.0, 0.0};
+  gegl_color_get_rgba(color, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  return std::all_of(std::begin(rgba), std::end(rgba), [](gdouble v) { return std::isfinite(v); }) &&
+         std::abs(rgba[3] - 1.0) < 1e-6;
+}
+
 // A fingerprint of a mask's decoded pixels: its size, its channels and every
 // row without padding.
 static gchar *mask_digest(GdkPixbuf *pixels)
@@ -129,8 +146,9 @@ static gchar *mask_digest(GdkPixbuf *pixels)
 
 // Takes the mask, colour and opacity that the dialog last applied, as GIMP
 // kept them in `config`, into `fvals`.  The picture file is decoded anew and
-// must give the pixels it gave then; when it is gone, unreadable or changed
-// the pick stays empty and the reason is returned.
+// must give the pixels it gave then; when it is gone, unreadable or changed,
+// or a stored value is not one the dialog keeps, the pick stays empty and
+// the reason is returned.
 static gchar *restore_last_values(GimpProcedureConfig *config)
 {
   gboolean from_dialog = FALSE;
@@ -143,10 +161,19 @@ static gchar *restore_last_values(GimpProcedureConfig *config)
   g_object_get(config, "texture", &position, "texture-file", &file, "texture-file-digest", &digest, nullptr);
   plugin::GFreePtr<gchar> path{file};
   plugin::GFreePtr<gchar> kept_digest{digest};
+  GeglColor *color = nullptr;
+  g_object_get(config, "color", &color, nullptr);
+  plugin::ObjectPtr<GeglColor> stored{color};
+  if (!readable_color(stored.get()))
+    return g_strdup(_("The border colour stored with the last values cannot be read."));
   read_color(config);
   if (!path || !path.get()[0]) {
-    if (position > 0 && position <= top_texture_count)
-      fvals.texture = top_textures[position - 1];
+    // A dialog's OK stores a mask, or nothing at all; GIMP leaves
+    // "texture" at 0 when the stored position is out of its range.
+    if (position < 1 || position > top_texture_count)
+      return g_strdup_printf(_("The mask position stored with the last values is not one of 1 to %d."),
+                             top_texture_count);
+    fvals.texture = top_textures[position - 1];
     return nullptr;
   }
   plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
@@ -167,9 +194,14 @@ static gchar *restore_last_values(GimpProcedureConfig *config)
 }
 
 // Keeps what OK applied in `config`, which GIMP stores after the run for the
-// next dialog and for Repeat.
+// next dialog and for Repeat.  An OK without a mask applied nothing: it is
+// kept as no choice, so that Repeat and Re-show go on as before any OK.
 static void store_last_values(GimpProcedureConfig *config)
 {
+  if (!fvals.texture && !fvals.custom_pixels) {
+    g_object_set(config, "from-dialog", FALSE, nullptr);
+    return;
+  }
   gint position = 0;
   for (gint i = 0; i < top_texture_count; ++i)
     if (fvals.texture && top_textures[gsize(i)] == fvals.texture)
@@ -242,8 +274,15 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
     result = frayedge_read_arguments(procedure, config);
   }
 
-  if (!result)
-    plugin::apply(image, run_mode, [&] { frayedge(drawable, drawable, fvals); });
+  if (!result) {
+    // The edge is composed before anything of the image is touched: a run
+    // that would change nothing leaves no undo step and a clean image clean.
+    const EdgeOutcome outcome = frayedge(drawable, drawable, fvals);
+    if (outcome.what == EdgeOutcome::What::refused)
+      result = plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR, g_strdup(outcome.reason.c_str()));
+    else if (outcome.what == EdgeOutcome::What::written && run_mode != GIMP_RUN_NONINTERACTIVE)
+      gimp_displays_flush();
+  }
   g_clear_object(&fvals.color);
   g_clear_pointer(&fvals.custom_texture, g_free);
   g_clear_object(&fvals.custom_pixels);

@@ -1,25 +1,36 @@
 // The ripped edge: a layer of the border colour over the photo, masked by
 // the chosen texture stretched to the image and inverted, merged down at the
-// border opacity.  The colour shows where the texture is dark.
+// border opacity.  The colour shows where the texture is dark.  All of it is
+// composed in scratch images and laid into the photo as a layer's pixels:
+// GIMP's clipboard, buffers, patterns and context stay as the user left them.
 #pragma once
 
 #include "texture_library.h"
 #include "work_copy.h"
 
+#include <string>
 #include <vector>
 
 // The chosen mask as a pixbuf (a built-in stream, else the user's picture as
 // decoded at the pick), or nullptr when there is none.
 GdkPixbuf *texture_pixbuf(const FrayedgeValues &values);
 
+// What became of a write: nothing to change (no mask, opacity 0, or a mask
+// clear over all of the layer within the selection), the pixels written, or
+// GIMP refused a step, `reason` saying why.
+struct EdgeOutcome {
+  enum class What { unchanged, written, refused } what;
+  std::string reason;
+};
+
 // Gives `target` the pixels of `source` with the ripped edge of `values`
 // composited in: the edge is made on a copy of `source` in a scratch image of
 // its canvas, as if the layer were Normal at full opacity, and written into
 // `target` (a layer of the same place on a canvas of the same size, often
-// `source` itself) through its image's selection.  Nothing happens without a
-// mask; false then, or when GIMP refused the write.  Leaves the context's
-// foreground at the border colour.
-bool frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values);
+// `source` itself) through its image's selection, as one undo step of its
+// image.  When nothing would change, nothing is written and no undo step is
+// left.
+EdgeOutcome frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values);
 
 // The masks a preview has used, stretched to its canvas and inverted, kept
 // for the rest of the dialog in a scratch image of that canvas: a colour or
@@ -39,7 +50,7 @@ struct StretchedTextures {
 StretchedTextures stretched_textures_new(GimpDrawable *source);
 
 // The mask of `values` in `kept`, stretched there unless it is, and made the
-// latest; false without a mask.
+// latest; false without a mask or when GIMP refused the stretch.
 bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kept);
 
 // The built-in mask `stream` stretched into `kept` before any pick of it, as
@@ -47,7 +58,9 @@ bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kep
 // takes none from a mask the user picked); false when nothing was done.
 bool stretched_texture_ahead(const guint8 *stream, StretchedTextures &kept);
 
-// frayedge for a preview: the same pixels, the mask taken from or added to
-// `kept` (made from `source`), and GIMP's clipboard left as it was.
+// frayedge for a preview: the same composition, the mask taken from or added
+// to `kept` (made from `source`), and `target` always written, also when the
+// edge leaves the photo as it is; false without a mask or when GIMP refused
+// a step.
 bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values,
                       StretchedTextures &kept);

@@ -457,11 +457,253 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
                                     << steps[i].picture);
     const Pick made = pick(steps[i]);
     Image expected = photo(60, 40);
-    ASSERT_TRUE(frayedge(GIMP_DRAWABLE(expected.layer), GIMP_DRAWABLE(expected.layer), made.values));
+    ASSERT_EQ(frayedge(GIMP_DRAWABLE(expected.layer), GIMP_DRAWABLE(expected.layer), made.values).what,
+              EdgeOutcome::What::written);
     for (bool ahead : {false, true})
       EXPECT_EQ(max_difference(previews[ahead][i], pixels(GIMP_DRAWABLE(expected.layer))), 0)
           << (ahead ? "masks stretched ahead" : "masks stretched at their picks");
   }
+}
+
+void forget_last_values();
+
+// What a run must leave as it found it: what the clipboard holds, GIMP's
+// named buffers and the context's paint settings.
+struct Surroundings {
+  std::vector<std::string> buffers;
+  std::array<double, 4> foreground{}, background{};
+  std::string pattern, gradient, brush;
+  double opacity = 0;
+  GimpLayerMode mode = GIMP_LAYER_MODE_NORMAL;
+  int clipboard_width = 0;
+  Pixel clipboard_pixel{};
+  bool operator==(const Surroundings &) const = default;
+};
+
+std::array<double, 4> rgba(GeglColor *color)
+{
+  std::array<double, 4> values{};
+  gegl_color_get_rgba(color, &values[0], &values[1], &values[2], &values[3]);
+  g_object_unref(color);
+  return values;
+}
+
+std::string resource_name(gpointer resource)
+{
+  plugin::GFreePtr<gchar> name{resource ? gimp_resource_get_name(GIMP_RESOURCE(resource)) : g_strdup("")};
+  return name.get();
+}
+
+Surroundings surroundings()
+{
+  Surroundings now;
+  gchar **names = gimp_buffers_get_name_list(nullptr);
+  for (gchar **name = names; name && *name; ++name)
+    now.buffers.push_back(*name);
+  g_strfreev(names);
+  now.foreground = rgba(gimp_context_get_foreground());
+  now.background = rgba(gimp_context_get_background());
+  now.pattern = resource_name(gimp_context_get_pattern());
+  now.gradient = resource_name(gimp_context_get_gradient());
+  now.brush = resource_name(gimp_context_get_brush());
+  now.opacity = gimp_context_get_opacity();
+  now.mode = gimp_context_get_paint_mode();
+  plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
+  if (pasted) {
+    now.clipboard_width = gimp_image_get_width(pasted.get());
+    now.clipboard_pixel = pixel(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())), 0, 0);
+  }
+  return now;
+}
+
+// Context settings of the user's that no plug-in would choose, a picture in
+// the clipboard and a buffer of the user's own, while it lives.
+class UsersSurroundings {
+ public:
+  UsersSurroundings()
+  {
+    plugin::ObjectPtr<GeglColor> foreground{gegl_color_new("#123456")};
+    plugin::ObjectPtr<GeglColor> background{gegl_color_new("#fedcba")};
+    gimp_context_set_foreground(foreground.get());
+    gimp_context_set_background(background.get());
+    gimp_context_set_opacity(37.0);
+    gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
+    fill(GIMP_DRAWABLE(copied_.layer), Pixel{10, 20, 30, 255});
+    const GimpDrawable *copied[] = {GIMP_DRAWABLE(copied_.layer), nullptr};
+    EXPECT_TRUE(gimp_edit_copy(copied));
+    buffer_.reset(gimp_edit_named_copy(copied, "the user's own"));
+    before = surroundings();
+    EXPECT_EQ(before.clipboard_width, 5);
+  }
+  ~UsersSurroundings()
+  {
+    if (buffer_)
+      gimp_buffer_delete(buffer_.get());
+  }
+  UsersSurroundings(const UsersSurroundings &) = delete;
+  UsersSurroundings &operator=(const UsersSurroundings &) = delete;
+  Surroundings before;
+
+ private:
+  plugin::ContextScope scope_;
+  Image copied_ = photo(5, 3);
+  plugin::GFreePtr<gchar> buffer_;
+};
+
+void expect_as_found(const Surroundings &before)
+{
+  const Surroundings now = surroundings();
+  EXPECT_EQ(now.clipboard_width, before.clipboard_width) << "the clipboard holds what the user copied";
+  EXPECT_EQ(now.clipboard_pixel, before.clipboard_pixel) << "the clipboard holds what the user copied";
+  EXPECT_EQ(now.buffers, before.buffers);
+  EXPECT_EQ(now.foreground, before.foreground);
+  EXPECT_EQ(now.background, before.background);
+  EXPECT_EQ(now.pattern, before.pattern);
+  EXPECT_EQ(now.gradient, before.gradient);
+  EXPECT_EQ(now.brush, before.brush);
+  EXPECT_EQ(now.opacity, before.opacity);
+  EXPECT_EQ(now.mode, before.mode);
+}
+
+// The values GIMP keeps of the last OK'd dialog, written as GIMP writes them
+// into the profile; `lines` stand between its header and its footer.
+void store_last_values(const std::string &lines)
+{
+  plugin::GFreePtr<gchar> folder{g_build_filename(gimp_directory(), "plug-in-settings", nullptr)};
+  g_mkdir_with_parents(folder.get(), 0755);
+  const std::string name = std::string{"GimpProcedureConfigRun-"} + frayedge_name + ".last";
+  plugin::GFreePtr<gchar> path{g_build_filename(folder.get(), name.c_str(), nullptr)};
+  const std::string text = "# settings\n\n" + lines + "\n# end of settings\n";
+  ASSERT_TRUE(g_file_set_contents(path.get(), text.data(), gssize(text.size()), nullptr));
+}
+
+constexpr char red_mask_3[] = "(texture 3)\n(texture-file \"\")\n(color (color-rgba 1.0 0.0 0.0 1.0))\n"
+                              "(opacity 100)\n(texture-file-digest \"\")\n(from-dialog yes)\n";
+
+Result repeat(GimpImage *image, GimpDrawable *drawable)
+{
+  return run_image_procedure(frayedge_name, GIMP_RUN_WITH_LAST_VALS, image, {drawable}, [](GimpProcedureConfig *) {});
+}
+
+// Nothing a run does shows outside the image: the clipboard keeps what the
+// user copied, GIMP's buffers stay as they were, and so do the context's
+// colours, pattern, gradient, brush, opacity and paint mode; for a script's
+// run and for Repeat, with a built-in mask and with a picture.
+TEST(FrayedgeRun, NothingOutsideTheImageChanges)
+{
+  const std::string mask = framed_mask(30, 20);
+  UsersSurroundings users;
+  for (const char *how : {"a script, mask 3", "a script, a picture", "Repeat"}) {
+    SCOPED_TRACE(how);
+    Image image = photo(90, 60);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    Result result{};
+    if (std::string{how} == "Repeat") {
+      store_last_values(red_mask_3);
+      result = repeat(image.image.get(), GIMP_DRAWABLE(image.layer));
+    } else {
+      const bool picture = std::string{how}.find("picture") != std::string::npos;
+      result = run_frayedge(image.image.get(), GIMP_DRAWABLE(image.layer), picture ? mask : "", picture ? 0 : 3,
+                            "#ff0000", 80.0);
+    }
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 100) << "the run did its work";
+    expect_as_found(users.before);
+  }
+  forget_last_values();
+}
+
+// A run that changes no pixel leaves no undo step: a clean image stays
+// clean.  So when the layer lies where the mask keeps the photo, when the
+// selection misses the layer (which keeps its size), at opacity 0, and
+// without a mask.
+TEST(FrayedgeRun, ARunThatChangesNothingLeavesTheImageClean)
+{
+  struct Case {
+    const char *what;
+    int mask;
+    double opacity;
+    bool selection_beside;
+    bool layer_in_the_middle;
+  };
+  for (const Case c : {Case{"a layer in the middle of the canvas", 3, 100.0, false, true},
+                       Case{"the selection beside the layer", 3, 100.0, true, false},
+                       Case{"opacity 0", 3, 0.0, false, false}, Case{"no mask", 0, 100.0, false, false}}) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(80, 60);
+    GimpDrawable *drawable = GIMP_DRAWABLE(image.layer);
+    if (c.layer_in_the_middle)
+      drawable = GIMP_DRAWABLE(add_layer(image.image.get(), 20, 14, 30, 23));
+    if (c.selection_beside) {
+      drawable = GIMP_DRAWABLE(add_layer(image.image.get(), 20, 20, 0, 0));
+      gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 50, 30, 20, 20);
+    }
+    const std::vector<Pixel> before = pixels(drawable);
+    gimp_image_clean_all(image.image.get());
+    const Result result = run_frayedge(image.image.get(), drawable, "", c.mask, "#ff0000", c.opacity);
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    EXPECT_FALSE(gimp_image_is_dirty(image.image.get())) << "an undo step that changes nothing";
+    EXPECT_EQ(gimp_drawable_get_width(drawable), c.layer_in_the_middle ? 20 : c.selection_beside ? 20 : 80);
+    EXPECT_EQ(pixels(drawable), before);
+  }
+  // The same layer in the middle, a corner of it within reach of the mask:
+  // that run is one step, and dirties the image.
+  Image image = photo(80, 60);
+  GimpDrawable *corner = GIMP_DRAWABLE(add_layer(image.image.get(), 20, 14, 0, 0));
+  gimp_image_clean_all(image.image.get());
+  ASSERT_EQ(run_frayedge(image.image.get(), corner, "", 3, "#ff0000", 100.0).status, GIMP_PDB_SUCCESS);
+  EXPECT_TRUE(gimp_image_is_dirty(image.image.get()));
+}
+
+// Repeat with stored values that the dialog never keeps: a colour GIMP
+// could not read (which it hands on as none) or a mask position out of
+// range (which it leaves at 0) is an error that names the value, and the
+// photo stays as it is.  What GIMP cannot parse at all it replaces by the
+// defaults: Repeat then does nothing, as before any OK.
+TEST(FrayedgeRun, RepeatRefusesStoredValuesItCannotUse)
+{
+  struct Case {
+    const char *what;
+    std::string lines;
+    GimpPDBStatusType status;
+    const char *message;
+  };
+  const std::string rest = "(texture-file \"\")\n(opacity 100)\n(texture-file-digest \"\")\n(from-dialog yes)\n";
+  const std::string red = "(color (color-rgba 1.0 0.0 0.0 1.0))\n";
+  // Doubles R'G'B'A: NaN three times, then 1.
+  const std::string nan = "(color (color \"R'G'B'A double\" 32 \"" + std::string{R"(\000\000\000\000\000\000\370\177)"} +
+                          R"(\000\000\000\000\000\000\370\177\000\000\000\000\000\000\370\177)" +
+                          R"(\000\000\000\000\000\000\360\077)" + "\" 0))\n";
+  const Case cases[] = {
+      {"a colour stored as none", "(texture 3)\n(color null)\n" + rest, GIMP_PDB_EXECUTION_ERROR, "colour"},
+      {"a colour GIMP read as none", "(texture 3)\n(color unreadable)\n" + rest, GIMP_PDB_EXECUTION_ERROR, "colour"},
+      {"a colour of NaNs", "(texture 3)\n" + nan + rest, GIMP_PDB_EXECUTION_ERROR, "colour"},
+      {"a transparent colour", "(texture 3)\n(color (color-rgba 1.0 0.0 0.0 0.0))\n" + rest, GIMP_PDB_EXECUTION_ERROR,
+       "colour"},
+      {"mask 99", "(texture 99)\n" + red + rest, GIMP_PDB_EXECUTION_ERROR, "mask position"},
+      {"mask -1", "(texture -1)\n" + red + rest, GIMP_PDB_EXECUTION_ERROR, "mask position"},
+      {"a colour in a format babl does not know",
+       "(texture 3)\n(color (color \"No Such Format\" 4 \"abcd\" 0))\n" + rest, GIMP_PDB_SUCCESS, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    store_last_values(c.lines);
+    Image image = photo(60, 40);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    gimp_image_clean_all(image.image.get());
+    const Result result = repeat(image.image.get(), GIMP_DRAWABLE(image.layer));
+    EXPECT_EQ(result.status, c.status) << result.message;
+    EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+    EXPECT_EQ(pixels(GIMP_DRAWABLE(image.layer)), before);
+    EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
+  }
+  // The same file with a colour and a position the dialog keeps.
+  store_last_values(red_mask_3);
+  Image image = photo(60, 40);
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+  ASSERT_EQ(repeat(image.image.get(), GIMP_DRAWABLE(image.layer)).status, GIMP_PDB_SUCCESS);
+  EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 100);
+  forget_last_values();
 }
 
 TEST(FrayedgeRun, GuardsAndRegistration)
@@ -530,9 +772,12 @@ bool same_shot(const std::string &a, const std::string &b)
 }
 
 // What OK applies is what a script gets with the same mask, colour and
-// opacity; without a pick nothing changes, and Cancel leaves the image alone.
+// opacity; without a pick nothing changes, and Cancel leaves the image alone
+// (both leave a clean image clean).  Nothing shows outside the image: the
+// clipboard, GIMP's buffers and the context stay as the user left them.
 TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
 {
+  UsersSurroundings users;
   struct Case {
     const char *what;
     std::vector<std::string> actions;
@@ -560,9 +805,11 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
     EXPECT_EQ(result.status, c.status) << result.message;
     EXPECT_EQ(image_count(), images_before) << "the dialog left its preview image";
     ASSERT_EQ(layer_count(image.image.get()), 1);
+    expect_as_found(users.before);
     const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
     if (c.same_as_mask == 0) {
       EXPECT_EQ(max_difference(after, before), 0);
+      EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
       continue;
     }
     Image expected = photo(600, 400);
