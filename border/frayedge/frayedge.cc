@@ -168,12 +168,11 @@ static gchar *restore_last_values(GimpProcedureConfig *config)
     return g_strdup(_("The border colour stored with the last values cannot be read."));
   read_color(config);
   if (!path || !path.get()[0]) {
-    // A dialog's OK stores a mask, or nothing at all; GIMP leaves
-    // "texture" at 0 when the stored position is out of its range.
-    if (position < 1 || position > top_texture_count)
-      return g_strdup_printf(_("The mask position stored with the last values is not one of 1 to %d."),
-                             top_texture_count);
-    fvals.texture = top_textures[position - 1];
+    // 0 is an OK without a mask, which changes nothing; GIMP's library
+    // gives 0 for a stored position outside 1 to 15 as well, as for one
+    // never stored.
+    if (position > 0 && position <= top_texture_count)
+      fvals.texture = top_textures[position - 1];
     return nullptr;
   }
   plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
@@ -194,14 +193,9 @@ static gchar *restore_last_values(GimpProcedureConfig *config)
 }
 
 // Keeps what OK applied in `config`, which GIMP stores after the run for the
-// next dialog and for Repeat.  An OK without a mask applied nothing: it is
-// kept as no choice, so that Repeat and Re-show go on as before any OK.
+// next dialog and for Repeat.
 static void store_last_values(GimpProcedureConfig *config)
 {
-  if (!fvals.texture && !fvals.custom_pixels) {
-    g_object_set(config, "from-dialog", FALSE, nullptr);
-    return;
-  }
   gint position = 0;
   for (gint i = 0; i < top_texture_count; ++i)
     if (fvals.texture && top_textures[gsize(i)] == fvals.texture)

@@ -680,8 +680,10 @@ TEST(FrayedgeRun, RepeatRefusesStoredValuesItCannotUse)
       {"a colour of NaNs", "(texture 3)\n" + nan + rest, GIMP_PDB_EXECUTION_ERROR, "colour"},
       {"a transparent colour", "(texture 3)\n(color (color-rgba 1.0 0.0 0.0 0.0))\n" + rest, GIMP_PDB_EXECUTION_ERROR,
        "colour"},
-      {"mask 99", "(texture 99)\n" + red + rest, GIMP_PDB_EXECUTION_ERROR, "mask position"},
-      {"mask -1", "(texture -1)\n" + red + rest, GIMP_PDB_EXECUTION_ERROR, "mask position"},
+      // GIMP's library reads a position outside 1 to 15 as 0, no mask, as
+      // it reads a colour in a format babl does not know as the default.
+      {"mask 99", "(texture 99)\n" + red + rest, GIMP_PDB_SUCCESS, ""},
+      {"mask -1", "(texture -1)\n" + red + rest, GIMP_PDB_SUCCESS, ""},
       {"a colour in a format babl does not know",
        "(texture 3)\n(color (color \"No Such Format\" 4 \"abcd\" 0))\n" + rest, GIMP_PDB_SUCCESS, ""},
   };
