@@ -467,104 +467,6 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
 
 void forget_last_values();
 
-// What a run must leave as it found it: what the clipboard holds, GIMP's
-// named buffers and the context's paint settings.
-struct Surroundings {
-  std::vector<std::string> buffers;
-  std::array<double, 4> foreground{}, background{};
-  std::string pattern, gradient, brush;
-  double opacity = 0;
-  GimpLayerMode mode = GIMP_LAYER_MODE_NORMAL;
-  int clipboard_width = 0;
-  Pixel clipboard_pixel{};
-  bool operator==(const Surroundings &) const = default;
-};
-
-std::array<double, 4> rgba(GeglColor *color)
-{
-  std::array<double, 4> values{};
-  gegl_color_get_rgba(color, &values[0], &values[1], &values[2], &values[3]);
-  g_object_unref(color);
-  return values;
-}
-
-std::string resource_name(gpointer resource)
-{
-  plugin::GFreePtr<gchar> name{resource ? gimp_resource_get_name(GIMP_RESOURCE(resource)) : g_strdup("")};
-  return name.get();
-}
-
-Surroundings surroundings()
-{
-  Surroundings now;
-  gchar **names = gimp_buffers_get_name_list(nullptr);
-  for (gchar **name = names; name && *name; ++name)
-    now.buffers.push_back(*name);
-  g_strfreev(names);
-  now.foreground = rgba(gimp_context_get_foreground());
-  now.background = rgba(gimp_context_get_background());
-  now.pattern = resource_name(gimp_context_get_pattern());
-  now.gradient = resource_name(gimp_context_get_gradient());
-  now.brush = resource_name(gimp_context_get_brush());
-  now.opacity = gimp_context_get_opacity();
-  now.mode = gimp_context_get_paint_mode();
-  plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
-  if (pasted) {
-    now.clipboard_width = gimp_image_get_width(pasted.get());
-    now.clipboard_pixel = pixel(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())), 0, 0);
-  }
-  return now;
-}
-
-// Context settings of the user's that no plug-in would choose, a picture in
-// the clipboard and a buffer of the user's own, while it lives.
-class UsersSurroundings {
- public:
-  UsersSurroundings()
-  {
-    plugin::ObjectPtr<GeglColor> foreground{gegl_color_new("#123456")};
-    plugin::ObjectPtr<GeglColor> background{gegl_color_new("#fedcba")};
-    gimp_context_set_foreground(foreground.get());
-    gimp_context_set_background(background.get());
-    gimp_context_set_opacity(37.0);
-    gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
-    fill(GIMP_DRAWABLE(copied_.layer), Pixel{10, 20, 30, 255});
-    const GimpDrawable *copied[] = {GIMP_DRAWABLE(copied_.layer), nullptr};
-    EXPECT_TRUE(gimp_edit_copy(copied));
-    buffer_.reset(gimp_edit_named_copy(copied, "the user's own"));
-    before = surroundings();
-    EXPECT_EQ(before.clipboard_width, 5);
-  }
-  ~UsersSurroundings()
-  {
-    if (buffer_)
-      gimp_buffer_delete(buffer_.get());
-  }
-  UsersSurroundings(const UsersSurroundings &) = delete;
-  UsersSurroundings &operator=(const UsersSurroundings &) = delete;
-  Surroundings before;
-
- private:
-  plugin::ContextScope scope_;
-  Image copied_ = photo(5, 3);
-  plugin::GFreePtr<gchar> buffer_;
-};
-
-void expect_as_found(const Surroundings &before)
-{
-  const Surroundings now = surroundings();
-  EXPECT_EQ(now.clipboard_width, before.clipboard_width) << "the clipboard holds what the user copied";
-  EXPECT_EQ(now.clipboard_pixel, before.clipboard_pixel) << "the clipboard holds what the user copied";
-  EXPECT_EQ(now.buffers, before.buffers);
-  EXPECT_EQ(now.foreground, before.foreground);
-  EXPECT_EQ(now.background, before.background);
-  EXPECT_EQ(now.pattern, before.pattern);
-  EXPECT_EQ(now.gradient, before.gradient);
-  EXPECT_EQ(now.brush, before.brush);
-  EXPECT_EQ(now.opacity, before.opacity);
-  EXPECT_EQ(now.mode, before.mode);
-}
-
 // The values GIMP keeps of the last OK'd dialog, written as GIMP writes them
 // into the profile; `lines` stand between its header and its footer.
 void store_last_values(const std::string &lines)
@@ -608,7 +510,7 @@ TEST(FrayedgeRun, NothingOutsideTheImageChanges)
     }
     ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
     EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 100) << "the run did its work";
-    expect_as_found(users.before);
+    EXPECT_EQ(surroundings(), users.before);
   }
   forget_last_values();
 }
@@ -807,7 +709,7 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
     EXPECT_EQ(result.status, c.status) << result.message;
     EXPECT_EQ(image_count(), images_before) << "the dialog left its preview image";
     ASSERT_EQ(layer_count(image.image.get()), 1);
-    expect_as_found(users.before);
+    EXPECT_EQ(surroundings(), users.before);
     const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(image.image.get())));
     if (c.same_as_mask == 0) {
       EXPECT_EQ(max_difference(after, before), 0);

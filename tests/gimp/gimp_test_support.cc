@@ -253,6 +253,100 @@ void forget_last_values(const char *procedure)
   g_dir_close(dir);
 }
 
+namespace {
+
+std::string colour_text(GeglColor *colour)
+{
+  double rgba[4] = {};
+  gegl_color_get_pixel(colour, babl_format("R'G'B'A double"), rgba);
+  g_object_unref(colour);
+  return testing::PrintToString(std::vector<double>(rgba, rgba + 4));
+}
+
+std::string resource_name(gpointer resource)
+{
+  if (!resource)
+    return "(none)";
+  plugin::GFreePtr<gchar> name{gimp_resource_get_name(GIMP_RESOURCE(resource))};
+  return name.get();
+}
+
+// The second of the resources GIMP lists, or none.
+template <class Resource>
+Resource *second(Resource **list)
+{
+  plugin::GFreePtr<Resource *> held{list};
+  return list && list[0] && list[1] ? list[1] : nullptr;
+}
+
+}  // namespace
+
+void PrintTo(const Surroundings &s, std::ostream *out)
+{
+  *out << "clipboard " << s.clipboard_w << " x " << s.clipboard_h << " (" << s.clipboard.size() << " pixels), "
+       << "buffers " << testing::PrintToString(s.buffers) << ", " << s.patterns.size() << " patterns, context "
+       << testing::PrintToString(s.context);
+}
+
+Surroundings surroundings()
+{
+  Surroundings s;
+  if (plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()}) {
+    s.clipboard_w = gimp_image_get_width(pasted.get());
+    s.clipboard_h = gimp_image_get_height(pasted.get());
+    s.clipboard = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())));
+  }
+  if (gchar **names = gimp_buffers_get_name_list(nullptr)) {
+    for (gchar **name = names; *name; ++name)
+      s.buffers.push_back(*name);
+    g_strfreev(names);
+  }
+  if (GimpPattern **patterns = gimp_patterns_get_list(nullptr)) {
+    for (GimpPattern **pattern = patterns; *pattern; ++pattern)
+      s.patterns.push_back(resource_name(*pattern));
+    g_free(patterns);
+  }
+  s.context = {colour_text(gimp_context_get_foreground()),
+               colour_text(gimp_context_get_background()),
+               resource_name(gimp_context_get_pattern()),
+               resource_name(gimp_context_get_gradient()),
+               resource_name(gimp_context_get_brush()),
+               std::to_string(gimp_context_get_opacity()),
+               std::to_string(int(gimp_context_get_paint_mode())),
+               std::to_string(int(gimp_context_get_interpolation()))};
+  return s;
+}
+
+UsersSurroundings::UsersSurroundings()
+{
+  plugin::ObjectPtr<GeglColor> foreground{gegl_color_new("#1f6a3c")};
+  plugin::ObjectPtr<GeglColor> background{gegl_color_new("#d2b04e")};
+  gimp_context_set_foreground(foreground.get());
+  gimp_context_set_background(background.get());
+  if (GimpPattern *pattern = second(gimp_patterns_get_list(nullptr)))
+    gimp_context_set_pattern(pattern);
+  if (GimpGradient *gradient = second(gimp_gradients_get_list(nullptr)))
+    gimp_context_set_gradient(gradient);
+  if (GimpBrush *brush = second(gimp_brushes_get_list(nullptr)))
+    gimp_context_set_brush(brush);
+  gimp_context_set_opacity(37.0);
+  gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
+  gimp_context_set_interpolation(GIMP_INTERPOLATION_NOHALO);
+  Image picture = photo(5, 3);
+  fill(GIMP_DRAWABLE(picture.layer), Pixel{10, 20, 30, 255});
+  const GimpDrawable *copied[] = {GIMP_DRAWABLE(picture.layer), nullptr};
+  EXPECT_TRUE(gimp_edit_copy(copied));
+  buffer_.reset(gimp_edit_named_copy(copied, "the user's own"));
+  before = surroundings();
+  EXPECT_EQ(before.clipboard_w, 5) << "the clipboard holds the user's picture";
+}
+
+UsersSurroundings::~UsersSurroundings()
+{
+  if (buffer_)
+    gimp_buffer_delete(buffer_.get());
+}
+
 int max_difference(const std::vector<Pixel> &a, const std::vector<Pixel> &b)
 {
   if (a.size() != b.size()) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,37 @@ Result run_as_user(const char *procedure, const char *driver, GimpImage *image, 
 // run (libgimp's "plug-in-settings/...NAME.last"): the next interactive or
 // Filters > Repeat run starts as in a fresh profile.
 void forget_last_values(const char *procedure);
+
+// What GIMP holds besides the images, which a run must leave as the user
+// had it: what the clipboard holds, the named buffers, the patterns, and
+// the context's colours, pattern, gradient, brush, opacity, paint mode and
+// interpolation.
+struct Surroundings {
+  int clipboard_w = 0, clipboard_h = 0;
+  std::vector<Pixel> clipboard;
+  std::vector<std::string> buffers, patterns, context;
+  bool operator==(const Surroundings &) const = default;
+};
+void PrintTo(const Surroundings &s, std::ostream *out);
+Surroundings surroundings();
+
+// While it lives: a context no plug-in would make by chance (odd colours,
+// the second pattern, gradient and brush GIMP lists, opacity 37 %,
+// Multiply, NoHalo), a 5 x 3 picture of one colour on the clipboard and a
+// named buffer of the user's own; `before` is what that gives.  The
+// caller's context is back afterwards.
+class UsersSurroundings {
+ public:
+  UsersSurroundings();
+  ~UsersSurroundings();
+  UsersSurroundings(const UsersSurroundings &) = delete;
+  UsersSurroundings &operator=(const UsersSurroundings &) = delete;
+  Surroundings before;
+
+ private:
+  plugin::ContextScope scope_;
+  plugin::GFreePtr<gchar> buffer_;
+};
 
 // Largest difference of any channel between two pixel lists; lists of
 // different sizes are a failure of the test.

@@ -5,7 +5,6 @@
 // bounds only, as GIMP's own filters do.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -15,93 +14,6 @@
 namespace {
 
 using namespace gimp_test;
-
-// What a user has set in GIMP's context.
-struct ContextState {
-  std::array<double, 4> foreground, background;
-  std::string pattern, gradient, brush;
-  double opacity;
-  GimpLayerMode paint_mode;
-  GimpInterpolationType interpolation;
-
-  bool operator==(const ContextState &) const = default;
-};
-
-std::array<double, 4> rgba(GeglColor *colour)
-{
-  std::array<double, 4> v{};
-  gegl_color_get_rgba(colour, &v[0], &v[1], &v[2], &v[3]);
-  g_object_unref(colour);
-  return v;
-}
-
-std::string name_of(gpointer resource)
-{
-  return resource ? gimp_resource_get_name(GIMP_RESOURCE(resource)) : "";
-}
-
-ContextState context_state()
-{
-  return {rgba(gimp_context_get_foreground()),
-          rgba(gimp_context_get_background()),
-          name_of(gimp_context_get_pattern()),
-          name_of(gimp_context_get_gradient()),
-          name_of(gimp_context_get_brush()),
-          gimp_context_get_opacity(),
-          gimp_context_get_paint_mode(),
-          gimp_context_get_interpolation()};
-}
-
-// A context no plug-in would make by chance: the second pattern, gradient
-// and brush GIMP lists, odd colours, opacity and mode.
-void set_unusual_context()
-{
-  plugin::ObjectPtr<GeglColor> fg{gegl_color_new("#1f6a3c")}, bg{gegl_color_new("#d2b04e")};
-  gimp_context_set_foreground(fg.get());
-  gimp_context_set_background(bg.get());
-  plugin::GFreePtr<GimpPattern *> patterns{gimp_patterns_get_list(nullptr)};
-  if (patterns && patterns.get()[0] && patterns.get()[1])
-    gimp_context_set_pattern(patterns.get()[1]);
-  plugin::GFreePtr<GimpGradient *> gradients{gimp_gradients_get_list(nullptr)};
-  if (gradients && gradients.get()[0] && gradients.get()[1])
-    gimp_context_set_gradient(gradients.get()[1]);
-  plugin::GFreePtr<GimpBrush *> brushes{gimp_brushes_get_list(nullptr)};
-  if (brushes && brushes.get()[0] && brushes.get()[1])
-    gimp_context_set_brush(brushes.get()[1]);
-  gimp_context_set_opacity(37.0);
-  gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
-  gimp_context_set_interpolation(GIMP_INTERPOLATION_NOHALO);
-}
-
-std::vector<std::string> buffer_names()
-{
-  std::vector<std::string> names;
-  gchar **list = gimp_buffers_get_name_list(nullptr);
-  for (gchar **name = list; name && *name; ++name)
-    names.emplace_back(*name);
-  g_strfreev(list);
-  return names;
-}
-
-constexpr Pixel clipboard_colour{10, 20, 30, 255};
-
-// The user's clipboard: a 5 x 3 picture of one colour, copied in GIMP.
-void copy_users_picture()
-{
-  Image picture = photo(5, 3);
-  fill(GIMP_DRAWABLE(picture.layer), clipboard_colour);
-  const GimpDrawable *copied[] = {GIMP_DRAWABLE(picture.layer), nullptr};
-  ASSERT_TRUE(gimp_edit_copy(copied));
-}
-
-void expect_users_clipboard()
-{
-  plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()};
-  ASSERT_NE(pasted, nullptr) << "the clipboard is empty";
-  EXPECT_EQ(gimp_image_get_width(pasted.get()), 5) << "the clipboard holds what the user copied";
-  EXPECT_EQ(gimp_image_get_height(pasted.get()), 3) << "the clipboard holds what the user copied";
-  EXPECT_EQ(pixel(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())), 2, 1), clipboard_colour);
-}
 
 // A run of one plug-in as a user or a script makes it: through the dialog
 // while a driver plays `actions`, or without one in `mode`.
@@ -161,13 +73,9 @@ TEST(LeaveGimp, ContextClipboardAndBuffersStayTheUsers)
 {
   for (const char *name : {"plug-in-prettle", "plug-in-rimline", "plug-in-frayedge"})
     forget_last_values(name);
-  gimp_context_push();
   for (const UserRun &run : runs()) {
     SCOPED_TRACE(run.what);
-    set_unusual_context();
-    const ContextState context = context_state();
-    copy_users_picture();
-    const std::vector<std::string> buffers = buffer_names();
+    const UsersSurroundings users;
     Image image = photo(600, 400);
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     Result result{};
@@ -184,11 +92,8 @@ TEST(LeaveGimp, ContextClipboardAndBuffersStayTheUsers)
     GimpLayer *layer = plugin::first_selected_layer(image.image.get());
     const std::vector<Pixel> after = pixels(GIMP_DRAWABLE(layer));
     EXPECT_EQ(after != before, run.changes) << "the run " << (run.changes ? "changed nothing" : "changed the photo");
-    EXPECT_TRUE(context_state() == context) << "the run changed GIMP's context";
-    expect_users_clipboard();
-    EXPECT_EQ(buffer_names(), buffers) << "the run left a named buffer";
+    EXPECT_EQ(surroundings(), users.before) << "the run changed what GIMP holds besides the image";
   }
-  gimp_context_pop();
 }
 
 // GIMP's own Invert on a selection changes the selected pixels of the

@@ -161,68 +161,6 @@ void put_on_clipboard(Pixel colour)
   ASSERT_TRUE(gimp_edit_copy(drawables));
 }
 
-// What a run must leave as it found it outside the image: what GIMP's
-// clipboard holds, its named buffers, its patterns, and the context's
-// colours, resources, opacity, paint mode and interpolation.
-struct Outside {
-  int clipboard_w = 0, clipboard_h = 0;
-  std::vector<Pixel> clipboard;
-  std::vector<std::string> buffers, patterns, context;
-  bool operator==(const Outside &) const = default;
-};
-
-void PrintTo(const Outside &o, std::ostream *out)
-{
-  *out << "clipboard " << o.clipboard_w << " x " << o.clipboard_h << " (" << o.clipboard.size() << " pixels), "
-       << o.buffers.size() << " buffers, " << o.patterns.size() << " patterns, context "
-       << testing::PrintToString(o.context);
-}
-
-std::string colour_text(GeglColor *colour)
-{
-  double rgba[4] = {};
-  gegl_color_get_pixel(colour, babl_format("R'G'B'A double"), rgba);
-  g_object_unref(colour);
-  return testing::PrintToString(std::vector<double>(rgba, rgba + 4));
-}
-
-std::string resource_name(gpointer resource)
-{
-  if (!resource)
-    return "(none)";
-  plugin::GFreePtr<gchar> name{gimp_resource_get_name(GIMP_RESOURCE(resource))};
-  return name.get();
-}
-
-Outside outside()
-{
-  Outside o;
-  if (plugin::ScratchImage pasted{gimp_edit_paste_as_new_image()}) {
-    o.clipboard_w = gimp_image_get_width(pasted.get());
-    o.clipboard_h = gimp_image_get_height(pasted.get());
-    o.clipboard = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(pasted.get())));
-  }
-  if (gchar **names = gimp_buffers_get_name_list(nullptr)) {
-    for (gchar **name = names; *name; ++name)
-      o.buffers.push_back(*name);
-    g_strfreev(names);
-  }
-  if (GimpPattern **patterns = gimp_patterns_get_list(nullptr)) {
-    for (GimpPattern **pattern = patterns; *pattern; ++pattern)
-      o.patterns.push_back(resource_name(*pattern));
-    g_free(patterns);
-  }
-  o.context = {colour_text(gimp_context_get_foreground()),
-               colour_text(gimp_context_get_background()),
-               resource_name(gimp_context_get_pattern()),
-               resource_name(gimp_context_get_gradient()),
-               resource_name(gimp_context_get_brush()),
-               std::to_string(gimp_context_get_opacity()),
-               std::to_string(int(gimp_context_get_paint_mode())),
-               std::to_string(int(gimp_context_get_interpolation()))};
-  return o;
-}
-
 TEST(RimlineBorder, FramesOnThePixelsGimpReports)
 {
   const Framing cases[] = {
@@ -241,7 +179,7 @@ TEST(RimlineBorder, FramesOnThePixelsGimpReports)
     Image image = photo(c.photo_w, c.photo_h);
     const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
     put_on_clipboard({10, 200, 30, 255});
-    const Outside found = outside();
+    const Surroundings found = surroundings();
     ASSERT_EQ(found.clipboard_w, 64);
 
     const std::string out = standard_output_of([&] { border(image.layer, texture); });
@@ -288,7 +226,7 @@ TEST(RimlineBorder, FramesOnThePixelsGimpReports)
     EXPECT_GT(checked_frame, 2 * (c.canvas_w + c.canvas_h));
 
     // The user's clipboard, GIMP's buffers and patterns are as they were.
-    EXPECT_EQ(outside(), found);
+    EXPECT_EQ(surroundings(), found);
 
     const std::regex lines{"layer:[0-9a-f]+ w:" + std::to_string(c.canvas_w) + " h:" + std::to_string(c.canvas_h) +
                            "\ngimp_edit_copy start \\.\\.\\.\ngimp_edit_copy 1\n"};
@@ -910,9 +848,9 @@ TEST(RimlineRun, LeavesGimpAsItFoundIt)
     gimp_context_set_paint_mode(GIMP_LAYER_MODE_MULTIPLY);
     gimp_context_set_interpolation(GIMP_INTERPOLATION_NONE);
     put_on_clipboard({10, 200, 30, 255});
-    const Outside before = outside();
+    const Surroundings before = surroundings();
     const std::vector<Pixel> after_context = framed();
-    EXPECT_EQ(outside(), before);
+    EXPECT_EQ(surroundings(), before);
     EXPECT_EQ(max_difference(after_context, as_by_default), 0) << "the frame follows the context";
   }
 }
