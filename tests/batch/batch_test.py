@@ -167,6 +167,26 @@ def usage():
         ([os.path.join(photos, "p02.png"), os.path.join(photos, "sub", "p00.png"), os.path.join(photos, "p02.png"),
           "-o", out, "--frame", "200377"], "would both be written to"),
     ]
+    # Over the whole input, whatever the shard: a target of one shard that is
+    # the original of the other, and two photos of different shards that
+    # would give one output.
+    nest = os.path.join(scratch, "nest")
+    shoot = os.path.join(nest, "shoot")
+    mixed = os.path.join(scratch, "mixed")
+    for folder in (os.path.join(shoot, "shoot"), mixed):
+        os.makedirs(folder)
+    for path, source in ((os.path.join(shoot, "b.jpg"), "p01.jpg"), (os.path.join(shoot, "shoot", "b.jpg"), "p04.png"),
+                         (os.path.join(mixed, "a.jpg"), "p01.jpg"), (os.path.join(mixed, "a.png"), "p02.png")):
+        shutil.copyfile(os.path.join(photos, source), path)
+    for index in (1, 2):
+        shard = "%d/2" % index
+        cases += [
+            ([shoot, "-o", nest, "--frame", "200377", "--overwrite", "--shard", shard],
+             "would be written over the original %s" % os.path.join(shoot, "shoot", "b.jpg")),
+            ([mixed, "-o", out, "--frame", "200377", "--format", "png", "--shard", shard],
+             "would both be written to %s" % os.path.join(out, "a.png")),
+        ]
+    nested_before, mixed_before = files(nest), files(mixed)
     before = files(photos)
     for arguments, message in cases:
         result = batch(*arguments)
@@ -174,6 +194,7 @@ def usage():
               "%s: exit 2 saying %r (got %d: %s)" % (" ".join(arguments[1:]), message, result.returncode,
                                                      result.stderr.strip()))
     check(files(photos) == before and not os.path.exists(out), "the refused calls wrote nothing")
+    check(files(nest) == nested_before and files(mixed) == mixed_before, "nor beside the other originals")
     result = batch("--help")
     check(result.returncode == 0 and "--shard I/N" in result.stdout and "resumes" in result.stdout
           and "took longer than N s" in result.stdout,

@@ -85,17 +85,26 @@ def plan(args, recipe_id):
     for given in args.inputs:
         if os.path.isdir(given) and os.path.realpath(given) == os.path.realpath(args.output):
             fail_usage("the output folder %s is an input folder; choose another (it may lie inside one)" % given)
-    photos = [Photo(relative, source, args.output, args.format)
-              for relative, source in find_photos(args.inputs, args.output) if in_shard(relative, args.shard)]
-    originals = {os.path.realpath(photo.source) for photo in photos}
-    seen = {}
-    for photo in photos:
-        if os.path.realpath(photo.target) in originals:
-            fail_usage("%s would be written over the original %s; choose another output folder"
-                       % (photo.target, photo.source))
-        if photo.target in seen:
-            fail_usage("%s and %s would both be written to %s" % (seen[photo.target], photo.source, photo.target))
-        seen[photo.target] = photo.source
+    # The outputs are checked over the whole input, whatever the shard: another
+    # shard's target may be this shard's original, or the same file as one of
+    # this shard's targets.
+    everything = [Photo(relative, source, args.output, args.format)
+                  for relative, source in find_photos(args.inputs, args.output)]
+    originals = {os.path.realpath(photo.source) for photo in everything}
+    seen, refused = {}, []
+    for photo in everything:
+        target = os.path.realpath(photo.target)
+        if target in originals:
+            refused.append("%s would be written over the original %s" % (photo.target, photo.source))
+        if target in seen:
+            refused.append("%s and %s would both be written to %s" % (seen[target], photo.source, photo.target))
+        seen.setdefault(target, photo.source)
+    if refused:
+        listed = "".join("\n  %s" % line for line in refused[:10])
+        more = "\n  ... and %d more" % (len(refused) - 10) if len(refused) > 10 else ""
+        fail_usage("%d output%s cannot be written:%s%s\nchoose another output folder or --format"
+                   % (len(refused), "s" if len(refused) > 1 else "", listed, more))
+    photos = [photo for photo in everything if in_shard(photo.relative, args.shard)]
     finished = read_journals(args.output, recipe_id)
     todo, before, existing = [], [], []
     for photo in photos:
