@@ -9,6 +9,7 @@ plug-in executables go into a private GIMP profile there.  Runs inside the
 project's GIMP 3 environment."""
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -339,6 +340,14 @@ def arguments():
         check(result.returncode == 0 and reference.returncode == 0 and sorted(files(out)) == sorted(files(expected))
               and all(pixels(os.path.join(out, name)) == pixels(os.path.join(expected, name)) for name in files(out)),
               "%s gives the pixels of %s" % (" ".join(given), " ".join(equal)))
+    # The default number of GIMPs counts the cores the batch may run on, not
+    # the machine's: one, under taskset.
+    out = os.path.join(scratch, "out-one-core")
+    pinned = subprocess.run(["taskset", "-c", "0", COMMAND, "--gimp", gimp_console(), "--frame", "200377", "-o", out,
+                             os.path.join(photos, "p01.jpg"), os.path.join(photos, "p02.png"),
+                             os.path.join(photos, "p04.png")], capture_output=True, text=True, timeout=600)
+    check(pinned.returncode == 0 and re.search(r"3 photos to do with 1 GIMP\b", pinned.stderr),
+          "pinned to one core, the batch starts one GIMP (%s)" % pinned.stderr.strip()[-300:])
     # A wrong look is refused with plug-in-prettle's message before any photo is done.
     out = os.path.join(scratch, "out-wrong-look")
     result = batch("-j", "4", "--look", "look 1: 2@70 5@100", "-o", out, one)

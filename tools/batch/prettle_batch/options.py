@@ -62,9 +62,25 @@ def memory_available_mib():
     return None
 
 
+def usable_cores():
+    """The cores this process may run on (its CPU affinity), fewer where a cgroup's CPU quota allows less."""
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        cores = os.cpu_count() or 1
+    try:
+        with open("/sys/fs/cgroup/cpu.max") as limit:
+            quota, period = limit.read().split()[:2]
+        if quota != "max" and int(period) > 0:
+            cores = min(cores, max(1, -(-int(quota) // int(period))))
+    except (OSError, ValueError):
+        pass
+    return max(1, cores)
+
+
 def default_workers():
-    """One GIMP per core, and no more than the memory available holds at their measured peak."""
-    cores = os.cpu_count() or 1
+    """One GIMP per core it may use, and no more than the memory available holds at their measured peak."""
+    cores = usable_cores()
     available = memory_available_mib()
     if available is None:
         return cores
