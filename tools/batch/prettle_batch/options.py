@@ -33,7 +33,8 @@ memory: each GIMP's tile cache is capped at --tile-cache MiB (default %d) throug
 a system gimprc of the batch's own (the system one's settings, then the cap),
 so a GIMP stays below about %d MiB however many photos it does; a tile-cache-size
 in your own gimprc still wins.  The default number of workers is the number of
-cores, fewer when the memory available (MemAvailable) holds fewer such GIMPs.
+cores the batch may run on (its CPU affinity and CPU quota), fewer when the
+memory available (MemAvailable) holds fewer such GIMPs.
 
 a photo that hangs or crashes: one that takes longer than --timeout seconds
 (default %d, 0 for no limit) fails with "took longer than N s", and its GIMP is
