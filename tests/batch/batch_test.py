@@ -187,6 +187,12 @@ def usage():
             ([mixed, "-o", out, "--frame", "200377", "--format", "png", "--shard", shard],
              "would both be written to %s" % os.path.join(out, "a.png")),
         ]
+    # An output folder that cannot be made: a file stands in its place.
+    in_the_way = os.path.join(scratch, "in-the-way")
+    with open(in_the_way, "w") as note:
+        note.write("a file, not a folder\n")
+    cases.append(([os.path.join(photos, "p02.png"), "-o", in_the_way, "--frame", "200377"],
+                  "cannot write into the output folder %s: Not a directory" % in_the_way))
     nested_before, mixed_before = files(nest), files(mixed)
     before = files(photos)
     for arguments, message in cases:

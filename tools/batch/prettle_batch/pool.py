@@ -36,10 +36,14 @@ class Batch:
         self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch)
         try:
             self.journal = Journal(args.output, args.shard, recipe_id)
-        except OSError:
+        except BlockingIOError:
             shutil.rmtree(self.scratch, ignore_errors=True)
             fail_usage("another prettle-batch is at work on %s%s" % (
                 args.output, " (shard %d/%d)" % args.shard if args.shard[1] > 1 else ""))
+        except OSError as error:
+            # A read-only or full disk, a file in the folder's place.
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            fail_usage("cannot write into the output folder %s: %s" % (args.output, error.strerror or error))
         self.wanted = min(args.workers, len(todo))
         # Replacements for GIMPs that never said they were ready, so that a GIMP
         # that cannot start at all stops the batch.  One that ends on a photo
