@@ -209,11 +209,15 @@ def run(image, mode, texture=0, scale=None):
     config = rimline.create_config()
     config.set_property("run-mode", mode)
     config.set_property("image", image)
-    config.set_core_object_array("drawables", image.get_selected_drawables())
+    config.set_core_object_array("drawables", image.get_layers()[:1])
     config.set_property("texture", texture)
     if scale is not None:
         config.set_property("scale", scale)
-    return int(rimline.run(config).index(0))
+    result = rimline.run(config)
+    status = int(result.index(0))
+    if status not in (3, 4):
+        print("rimline run: status %d: %s" % (status, result.index(1) if result.length() > 1 else ""), flush=True)
+    return status
 
 def pixels(image):
     buffer = image.get_layers()[0].get_buffer()
