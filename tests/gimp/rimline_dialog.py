@@ -79,6 +79,9 @@ def window():
         found = dialogs()
         time.sleep(0.2)
     if not found:
+        log.flush()
+        with open(os.path.join(profile, "gimp.log")) as f:
+            print(f.read()[-4000:], flush=True)
         raise SystemExit("the Rimline dialog did not appear")
     wid = found[0]
     time.sleep(1.5)
