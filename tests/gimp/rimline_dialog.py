@@ -80,8 +80,10 @@ def window():
         time.sleep(0.2)
     if not found:
         log.flush()
-        with open(os.path.join(profile, "gimp.log")) as f:
-            print(f.read()[-4000:], flush=True)
+        noise = ("theme.css", "gimp_edit_copy", "layer:", "Glycin", "transient_on_mapped")
+        with open(os.path.join(profile, "gimp.log"), errors="replace") as f:
+            said = [line.rstrip() for line in f if line.strip() and not any(n in line for n in noise)]
+        print("\n".join(said[-40:]), flush=True)
         raise SystemExit("the Rimline dialog did not appear")
     wid = found[0]
     time.sleep(1.5)

@@ -9,13 +9,18 @@
 # ends).  So the server listens on its /tmp socket only, and the number is
 # one that no other server on the machine holds, by lock file or abstract
 # socket.
+#
+# -noreset: by default an X server resets when its last client leaves, and a
+# client that connects during the reset is refused.  Between two dialogs a
+# test often holds no connection, and the next plug-in then failed with
+# "cannot open display" (seen on a loaded machine).
 xvfb_start() {
   local size=$1 log=$2 number
   for _ in $(seq 20); do
     number=$((100 + RANDOM % 900))
     [ ! -e "/tmp/.X$number-lock" ] || continue
     ! grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix 2>/dev/null || continue
-    Xvfb ":$number" -screen 0 "$size" -nolisten tcp -nolisten local >"$log" 2>&1 &
+    Xvfb ":$number" -screen 0 "$size" -nolisten tcp -nolisten local -noreset >"$log" 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do
       # Up, and ours: the lock holds the pid of the server that won the number.
