@@ -223,14 +223,18 @@ class Batch:
 
     def close(self):
         deadline = time.monotonic() + (10 if self.interrupted else 60)
+        # Every GIMP is told to end before any is waited for.  One still starting
+        # (the photos were done before it was ready) would, once ready, wait for
+        # a photo no one sends: it is ended at once.
         for worker in self.workers.values():
             try:
                 if worker.connection is not None and worker.process.poll() is None and not self.interrupted:
                     worker.send({"quit": True})
             except OSError:
                 pass
-            if self.interrupted:
+            if self.interrupted or worker.connection is None:
                 worker.stop()
+        for worker in self.workers.values():
             try:
                 worker.process.wait(timeout=max(0.1, deadline - time.monotonic()))
             except subprocess.TimeoutExpired:
