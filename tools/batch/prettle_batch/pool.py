@@ -11,7 +11,7 @@ import tempfile
 import time
 
 from .errors import fail_usage
-from .gimp import START_TIMEOUT, Worker, check_arguments, find_gimp, system_gimprc
+from .gimp import START_TIMEOUT, Worker, batch_profile, check_arguments, find_gimp, system_gimprc
 from .photos import Journal
 from .progress import Progress
 
@@ -34,6 +34,7 @@ class Batch:
         self.selector.register(self.listener, selectors.EVENT_READ)
         self.gimp, self.script = find_gimp(args.gimp), script
         self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch)
+        self.profile = batch_profile(self.gimp, self.scratch)
         try:
             self.journal = Journal(args.output, args.shard, recipe_id)
         except BlockingIOError:
@@ -56,7 +57,8 @@ class Batch:
 
     def start_worker(self):
         self.started_workers += 1
-        worker = Worker(self.started_workers, self.gimp, self.script, self.address, self.scratch, self.gimprc)
+        worker = Worker(self.started_workers, self.gimp, self.script, self.address, self.scratch, self.gimprc,
+                        self.profile)
         self.workers[worker.number] = worker
 
     def busy(self):
