@@ -56,7 +56,7 @@ def runs_end():
               % (workers, result.returncode, left, result.stderr.strip()[-300:]))
 
 
-def stamps(folder):
+def inodes(folder):
     return {name: os.stat(os.path.join(folder, name)).st_ino for name in files(folder)}
 
 
@@ -65,15 +65,15 @@ def runs_overwrite():
     make_photos(photos, broken=False)
     arguments = ("-j", "2", "--frame", "200377", "-o", out, os.path.join(photos, "sub"))
     result = batch(*arguments)
-    first = stamps(out)
+    first = inodes(out)
     check(result.returncode == 0 and len(first) == 7, "the first run writes 7 outputs (%s)" % result.stderr.strip())
 
     result = batch(*arguments)
-    check(result.returncode == 0 and "nothing to do (7 done before)" in result.stderr and stamps(out) == first,
+    check(result.returncode == 0 and "nothing to do (7 done before)" in result.stderr and inodes(out) == first,
           "without --overwrite the same command again does nothing (%s)" % result.stderr.strip())
 
     result = batch("--overwrite", *arguments)
-    again = stamps(out)
+    again = inodes(out)
     check(result.returncode == 0 and "7 written in" in result.stderr and "done before" not in result.stderr,
           "--overwrite does every photo again (%s)" % result.stderr.strip()[-300:])
     check(sorted(again) == sorted(first) and all(again[name] != first[name] for name in first),
