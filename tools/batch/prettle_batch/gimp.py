@@ -2,6 +2,7 @@
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -69,6 +70,69 @@ def system_gimprc(gimp, cache_mib, folder):
     return path
 
 
+# Folders of a profile where GIMP writes of its own accord (a crash's log, backups,
+# temporary files): a batch's GIMPs get their own.  Every other folder holds what
+# GIMP and its plug-ins read: plug-ins, scripts, fonts, brushes and the other data.
+PRIVATE_FOLDERS = {"backups", "CrashLog", "tmp"}
+# Files of a profile up to this size are copied: GIMP's own (gimprc, pluginrc,
+# tags.xml ...) are far smaller, and it rewrites them on every run.
+COPIED_MIB = 64
+
+
+def user_profile(gimp):
+    """The folder GIMP takes as the user's profile: $GIMP3_DIRECTORY, or GIMP/X.Y in the configuration folder."""
+    home = os.path.expanduser("~")
+    given = os.environ.get("GIMP3_DIRECTORY")
+    if given:
+        return given if os.path.isabs(given) else os.path.join(home, given)
+    config = os.environ.get("XDG_CONFIG_HOME")
+    if not config or not os.path.isabs(config):
+        config = os.path.join(home, ".config")
+    try:
+        version = subprocess.run([gimp, "--version"], capture_output=True, text=True, timeout=60).stdout
+    except (OSError, subprocess.SubprocessError):
+        version = ""
+    found = re.search(r"version (\d+\.\d+)", version)
+    if found:
+        return os.path.join(config, "GIMP", found.group(1))
+    # A GIMP that does not tell its version: the newest GIMP 3 profile there is.
+    profiles = sorted(glob.glob(os.path.join(glob.escape(config), "GIMP", "3.*")),
+                      key=lambda path: [int(part) for part in re.findall(r"\d+", os.path.basename(path))])
+    return profiles[-1] if profiles else os.path.join(config, "GIMP", "3.0")
+
+
+def batch_profile(gimp, folder):
+    """A profile for the batch's GIMPs that stands for the user's and leaves it as it was.
+
+    GIMP rewrites its files (gimprc, pluginrc, ...) on every run, and a batch's
+    GIMPs would all write the same ones at once: the user's files are copied
+    here, so that their settings, and the list of plug-ins they have already
+    queried, are read from the copies.  Its folders are linked, so that the
+    user's plug-ins, fonts and data are found where GIMP looks for them,
+    ${gimp_dir}/... in their gimprc included."""
+    user = user_profile(gimp)
+    profile = os.path.join(folder, "profile")
+    os.makedirs(profile)
+    try:
+        names = sorted(os.listdir(user))
+    except OSError:
+        names = []  # no profile yet: GIMP's defaults, and no plug-ins of the user's
+    for name in names:
+        source, target = os.path.join(user, name), os.path.join(profile, name)
+        try:
+            if os.path.isdir(source):
+                if name not in PRIVATE_FOLDERS:
+                    os.symlink(source, target)
+            elif os.path.isfile(source):
+                if os.path.getsize(source) <= COPIED_MIB << 20:
+                    shutil.copy2(source, target)
+                else:
+                    os.symlink(source, target)
+        except OSError:
+            pass  # one that cannot be read is not read by the batch either
+    return profile
+
+
 def find_worker_script(here):
     """The in-GIMP half, beside the command in the checkout or where an install put it."""
     for path in (os.path.join(here, "batch", "prettle_batch_worker.py"),
@@ -79,7 +143,7 @@ def find_worker_script(here):
 
 
 class Worker:
-    def __init__(self, number, gimp, script, address, logs, gimprc):
+    def __init__(self, number, gimp, script, address, logs, gimprc, profile=None):
         self.number = number
         self.log_path = os.path.join(logs, "gimp-%d.log" % number)
         self.connection = None
@@ -89,6 +153,8 @@ class Worker:
         # Why its GIMP was ended while it worked on a photo, if the batch ended it.
         self.ended_for = None
         environment = dict(os.environ, PRETTLE_BATCH_SOCKET=address, PRETTLE_BATCH_WORKER=str(number))
+        if profile:
+            environment["GIMP3_DIRECTORY"] = profile
         with open(self.log_path, "wb") as log:
             # A session of its own: a Ctrl+C reaches the command, which ends the GIMP and its plug-ins.
             self.process = subprocess.Popen(

@@ -26,8 +26,9 @@ recipe (at least one of the look, the frame and the edge; applied in that order)
 outputs: OUTPUT/RELATIVE-PATH, the photo's path below the folder it was found in
 (a file given by itself: its name), with the extension of --format if given.
 An original is never written.  An output that exists already stops the batch
-before it starts, unless --overwrite; outputs this same recipe finished earlier
-count as done, so running the same command again resumes a stopped batch.
+before it starts, unless --overwrite, which writes every output again; without it,
+outputs this same recipe finished earlier count as done, so running the same
+command again resumes a stopped batch.
 
 memory: each GIMP's tile cache is capped at --tile-cache MiB (default %d) through
 a system gimprc of the batch's own (the system one's settings, then the cap),
@@ -110,7 +111,7 @@ def parse_arguments(argv):
     output.add_argument("--format", metavar="EXT", help="write this format (jpg, png, tif, webp ...) instead of "
                         "each photo's own")
     output.add_argument("--quality", type=int, metavar="Q", help="JPEG quality, 1 to 100 (default: GIMP's)")
-    output.add_argument("--overwrite", action="store_true", help="replace outputs that exist already")
+    output.add_argument("--overwrite", action="store_true", help="write every output again, replacing those that exist already")
     run = parser.add_argument_group("running")
     run.add_argument("-j", "--workers", type=int, default=default_workers(), metavar="N",
                      help="parallel GIMP processes (default: the number of cores, or fewer if the memory "

@@ -109,7 +109,8 @@ def plan(args, recipe_id):
     todo, before, existing = [], [], []
     for photo in photos:
         if os.path.exists(photo.target):
-            if finished.get(photo.name) == photo.stamp():
+            # --overwrite writes every output again, also those this recipe finished.
+            if finished.get(photo.name) == photo.stamp() and not args.overwrite:
                 before.append(photo)
                 continue
             existing.append(photo)

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 from .errors import fail_usage
-from .gimp import START_TIMEOUT, Worker, check_arguments, find_gimp, system_gimprc
+from .gimp import START_TIMEOUT, Worker, batch_profile, check_arguments, find_gimp, system_gimprc
 from .photos import Journal
 from .progress import Progress
 
@@ -34,6 +34,7 @@ class Batch:
         self.selector.register(self.listener, selectors.EVENT_READ)
         self.gimp, self.script = find_gimp(args.gimp), script
         self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch)
+        self.profile = batch_profile(self.gimp, self.scratch)
         try:
             self.journal = Journal(args.output, args.shard, recipe_id)
         except BlockingIOError:
@@ -56,7 +57,8 @@ class Batch:
 
     def start_worker(self):
         self.started_workers += 1
-        worker = Worker(self.started_workers, self.gimp, self.script, self.address, self.scratch, self.gimprc)
+        worker = Worker(self.started_workers, self.gimp, self.script, self.address, self.scratch, self.gimprc,
+                        self.profile)
         self.workers[worker.number] = worker
 
     def busy(self):
@@ -223,14 +225,18 @@ class Batch:
 
     def close(self):
         deadline = time.monotonic() + (10 if self.interrupted else 60)
+        # Every GIMP is told to end before any is waited for.  One still starting
+        # (the photos were done before it was ready) would, once ready, wait for
+        # a photo no one sends: it is ended at once.
         for worker in self.workers.values():
             try:
                 if worker.connection is not None and worker.process.poll() is None and not self.interrupted:
                     worker.send({"quit": True})
             except OSError:
                 pass
-            if self.interrupted:
+            if self.interrupted or worker.connection is None:
                 worker.stop()
+        for worker in self.workers.values():
             try:
                 worker.process.wait(timeout=max(0.1, deadline - time.monotonic()))
             except subprocess.TimeoutExpired:
