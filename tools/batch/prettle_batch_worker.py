@@ -20,6 +20,7 @@
 import errno
 import json
 import os
+import re
 import socket
 import stat
 
@@ -36,6 +37,23 @@ UNPARSED_COLOUR = (0.0, 1.0, 1.0, 0.67)
 # Words of the loaders' warnings (libjpeg, libtiff, GIMP's GIF loader) on a
 # picture they read only in part; GIMP still returns the image.
 DAMAGE_WORDS = ("corrupt", "premature end", "read error", "reading scanline failed", "error reading")
+# libjpeg's "Corrupt JPEG data: N extraneous bytes before marker 0xd9": a byte or
+# two are an encoder's quirk after a whole picture; more are what is left when
+# damaged data made the decoder run out of blocks before the data ran out.
+EXTRANEOUS = re.compile(r"(\d+) extraneous bytes before marker")
+QUIRK_BYTES = 16
+
+
+def damage_in(messages):
+    """The loader's warnings that say the picture was read only in part."""
+    found = []
+    for text in messages:
+        extraneous = EXTRANEOUS.search(text)
+        if extraneous and int(extraneous.group(1)) < QUIRK_BYTES:
+            continue
+        if any(word in text.lower() for word in DAMAGE_WORDS):
+            found.append(text)
+    return found
 
 
 class PhotoError(Exception):
@@ -266,7 +284,7 @@ def load(path):
             raise PhotoError("GIMP cannot read it as a picture: %s" % said)
         raise PhotoError(gimp)
     image = result.index(1)
-    damage = [text for text in messages if any(word in text.lower() for word in DAMAGE_WORDS)]
+    damage = damage_in(messages)
     if ends_early(path):
         image.delete()
         raise PhotoError("the file ends early: only part of the picture is in it" +

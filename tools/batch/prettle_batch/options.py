@@ -20,7 +20,7 @@ recipe (at least one of the look, the frame and the edge; applied in that order)
   the look:  --look "look 1: 2@70 9@100; brightness 20 contrast -10"   (the whole
              prettle session, as the prettle dialog shows it), or --effect ID
              [--opacity P] for one effect
-  the frame: --frame NUMBER [--frame-scale PERCENT]
+  the frame: --frame NUMBER [--frame-scale PERCENT or fit]
   the edge:  --edge 1-15 or --edge-file PICTURE, with --edge-color, --edge-opacity
 
 outputs: OUTPUT/RELATIVE-PATH, the photo's path below the folder it was found in
@@ -41,9 +41,16 @@ a photo that hangs or crashes: one that takes longer than --timeout seconds
 ended with its plug-ins; one that crashes its GIMP fails with how GIMP ended.
 Either way a fresh GIMP goes on with the other photos.  Failed photos are noted
 with the reason in OUTPUT/.prettle-batch/ and tried again by the next run of the
-same command (a larger --timeout lets a slow one finish).  The check of a --look
-before any photo may take as long as a photo, at most %d s; longer is a calling
-error.
+same command (a larger --timeout lets a slow one finish).  The plug-ins read the
+recipe on a small image before any photo (a wrong look, a frame that does not
+exist, an edge file that is not a picture: a calling error); the check may take
+as long as a photo, at most %d s; longer is a calling error.
+
+odd photos: one cut short or with corrupt data, which GIMP would load in part,
+fails with that reason; so does an animation or a multi-page file unless
+--first-frame; FIFOs, devices, empty files and links to nothing are left out
+before the batch starts.  A gray photo under a look that needs colour gets an
+RGB output (the original stays gray), unless --gray fail.
 
 exit status: 0 all done, 1 some photos failed (listed with the reason),
 2 a calling error, 130 interrupted.
