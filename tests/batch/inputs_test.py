@@ -38,8 +38,10 @@ def odd_photos(folder):
     os.makedirs(whole)
     for name in ("a.jpg", "a.png", "a.tif", "a.gif"):
         noise(160, 120, 1).save(os.path.join(whole, name), quality=90)
-    frames = [Image.new("RGB", (64, 48), (level, 90, 200 - level)) for level in (30, 120, 220)]
-    frames[0].save(os.path.join(folder, "three-frames.gif"), save_all=True, append_images=frames[1:], duration=100)
+    # Frames that differ everywhere (GIMP makes a GIF of frames with palettes of their own RGB).
+    frames = [noise(64, 48, seed) for seed in (20, 21, 22)]
+    frames[0].save(os.path.join(folder, "three-frames.gif"), save_all=True, append_images=frames[1:], duration=100,
+                   disposal=1)
     frames[0].save(os.path.join(folder, "three-pages.tif"), save_all=True, append_images=frames[1:])
     cut(os.path.join(whole, "a.jpg"), os.path.join(folder, "cut.jpg"))
     cut(os.path.join(whole, "a.png"), os.path.join(folder, "cut.png"))
@@ -96,8 +98,8 @@ def photos():
     for index, name in enumerate(good):
         noise(64, 48, 10 + index).save(os.path.join(folder, name), quality=90)
     reasons = odd_photos(folder)
-    gray = noise(64, 48, 2, "L")
-    gray.save(os.path.join(folder, "gray.jpg"), quality=95)
+    noise(64, 48, 2, "L").save(os.path.join(folder, "gray.jpg"), quality=95)
+    noise(64, 48, 3).save(os.path.join(folder, "indexed.gif"))  # which no plug-in takes as it is
     originals = checksums(folder)
 
     result = batch("-j", "2", "--timeout", "120", "--effect", "2", "--frame", "200377", "-o", out, folder)
@@ -109,10 +111,11 @@ def photos():
     for name in ("fifo.jpg", "empty.jpg", "dangling.jpg"):
         check("prettle-batch: left out %s: " % os.path.join(folder, name) in result.stderr,
               "%s is left out before the batch starts" % name)
-    check(result.returncode == 1 and "%d written" % (len(good) + 1) in result.stderr,
-          "the good photos and the gray one are written, the batch exits 1 (exit %d)" % result.returncode)
+    check(result.returncode == 1 and "%d written (1 gray given RGB for the look, 1 indexed given RGB)" % (len(good) + 2)
+          in result.stderr, "the good photos, the gray and the indexed one are written, counted; the batch exits 1 "
+          "(exit %d)" % result.returncode)
     written = files(out)
-    check(sorted(written) == sorted(good + ["gray.jpg"]), "nothing is written for the failed photos (%s)" % sorted(written))
+    check(sorted(written) == sorted(good + ["gray.jpg", "indexed.gif"]), "nothing is written for the failed photos (%s)" % sorted(written))
     check(checksums(folder) == originals, "the originals are untouched")
     check(not leftovers(out), "no temporary file is left")
 
@@ -153,11 +156,14 @@ def photos():
           "--first-frame writes both, counted in the summary (%s)" % result.stderr.strip()[-300:])
     alone = os.path.join(scratch, "alone")
     os.makedirs(alone)
-    Image.new("RGB", (64, 48), (30, 90, 170)).save(os.path.join(alone, "frame-one.png"))
-    batch("-j", "1", "--frame", "200377", "-o", os.path.join(scratch, "first-reference"), os.path.join(alone, "frame-one.png"))
-    expected = pixels(os.path.join(scratch, "first-reference", "frame-one.png"))
+    for name in ("three-frames.gif", "three-pages.tif"):
+        with Image.open(os.path.join(folder, name)) as picture:
+            picture.convert("RGB").save(os.path.join(alone, os.path.splitext(name)[0] + ".png"))
+    reference = os.path.join(scratch, "first-reference")
+    batch("-j", "1", "--frame", "200377", "-o", reference, alone)
     for name in ("three-frames.png", "three-pages.png"):
-        check(pixels(os.path.join(first, name)) == expected, "%s: the first frame framed, alone" % name)
+        check(pixels(os.path.join(first, name)) == pixels(os.path.join(reference, name)),
+              "%s: the first frame alone, framed" % name)
 
 
 def options():

@@ -10,7 +10,7 @@
 #      or {"checked": WHY, "option": OPTION}   image; "colour": its look refuses gray
 #   <- {"recipe": {...}}                       once, before the first photo
 #   <- {"input": PATH, "output": TEMP-PATH}    one photo
-#   -> {"ok": true, "size": [W, H], "frames": N, "converted": BOOL}
+#   -> {"ok": true, "size": [W, H], "frames": N, "converted": null, "gray" or "indexed"}
 #      or {"ok": false, "error": WHY}
 #   <- {"quit": true}                          or the socket closes
 #
@@ -424,9 +424,13 @@ def process(job, recipe):
     try:
         answer["frames"] = take_frames(image, job["input"], recipe.get("first_frame"))
         the_layer(image)
-        answer["converted"] = bool(recipe.get("gray_to_rgb") and image.get_base_type() == Gimp.ImageBaseType.GRAY)
+        # The output is an RGB copy, as Image > Mode > RGB makes it, of a gray photo
+        # for a look that works on colour, and of an indexed one (a GIF's frame),
+        # which none of the plug-ins takes.
+        base = image.get_base_type()
+        answer["converted"] = "indexed" if base == Gimp.ImageBaseType.INDEXED else \
+            "gray" if base == Gimp.ImageBaseType.GRAY and recipe.get("gray_to_rgb") else None
         if answer["converted"]:
-            # The look works on colour: the output is an RGB copy, as Image > Mode > RGB makes.
             image.convert_rgb()
         for name, settings in steps(recipe):
             settings = [(key, fitted_scale(image.get_width(), image.get_height()) if value == "fit" else value)

@@ -21,8 +21,9 @@ class Batch:
         self.args, self.todo, self.recipe, self.recipe_id = args, list(reversed(todo)), recipe, recipe_id
         self.progress = Progress(len(todo))
         self.failed, self.written = [], 0
-        # Of the written: gray photos given RGB for a look that needs colour, and pictures of many frames.
-        self.converted, self.first_frames = 0, 0
+        # Of the written: gray photos given RGB for a look that needs colour and
+        # indexed ones given RGB ({"gray": N, "indexed": N}), and pictures of many frames.
+        self.converted, self.first_frames = {}, 0
         self.workers = {}
         self.started_workers = 0
         self.arguments = None
@@ -90,7 +91,8 @@ class Batch:
             self.journal.done(photo)
             os.replace(photo.temp, photo.target)
             self.written += 1
-            self.converted += bool(answer.get("converted"))
+            if answer.get("converted"):
+                self.converted[answer["converted"]] = self.converted.get(answer["converted"], 0) + 1
             self.first_frames += answer.get("frames", 1) > 1
         else:
             photo.error = answer.get("error") or "GIMP wrote no file"

@@ -65,8 +65,10 @@ def summary(batch, before, seconds):
     args = batch.args
     rate = batch.progress.rate() * 60
     told = []
-    if batch.converted:
-        told.append("%d gray given RGB for the look" % batch.converted)
+    if batch.converted.get("gray"):
+        told.append("%d gray given RGB for the look" % batch.converted["gray"])
+    if batch.converted.get("indexed"):
+        told.append("%d indexed given RGB" % batch.converted["indexed"])
     if batch.first_frames:
         told.append("%d from the first of several frames" % batch.first_frames)
     parts = ["%d written%s" % (batch.written, " (%s)" % ", ".join(told) if told else "")]
