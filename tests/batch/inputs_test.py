@@ -15,8 +15,8 @@ import sys
 import numpy
 from PIL import Image
 
-import batch_test  # noqa: E402
-from batch_test import batch, check, files, leftovers, make_photos, pixels  # noqa: E402
+import batch_test
+from batch_test import batch, check, files, leftovers, make_photos, pixels
 
 group, scratch = sys.argv[1], sys.argv[2]
 
@@ -94,7 +94,7 @@ def failures(stderr):
 def photos():
     folder, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
     os.makedirs(folder)
-    good = ["good-1.png", "good-2.jpg"]
+    good = ["good-1.png", "good\nin two lines.jpg"]
     for index, name in enumerate(good):
         noise(64, 48, 10 + index).save(os.path.join(folder, name), quality=90)
     reasons = odd_photos(folder)
@@ -115,7 +115,8 @@ def photos():
           in result.stderr, "the good photos, the gray and the indexed one are written, counted; the batch exits 1 "
           "(exit %d)" % result.returncode)
     written = files(out)
-    check(sorted(written) == sorted(good + ["gray.jpg", "indexed.gif"]), "nothing is written for the failed photos (%s)" % sorted(written))
+    check(sorted(written) == sorted(good + ["gray.jpg", "indexed.gif"]),
+          "nothing is written for the failed photos (%s)" % sorted(written))
     check(checksums(folder) == originals, "the originals are untouched")
     check(not leftovers(out), "no temporary file is left")
 
@@ -239,8 +240,8 @@ def full_disk():
         told = failures(result.stderr)
         written = files(out)
         check(result.returncode == 1 and "1 written, 2 failed" in result.stderr, "one written, two failed")
-        check(len(told) == 2 and all(reason.startswith("the disk of the output folder is full") for reason in told.values()),
-              "each failure says the disk is full (%s)" % told)
+        full = [reason for reason in told.values() if reason.startswith("the disk of the output folder is full")]
+        check(len(told) == 2 and len(full) == 2, "each failure says the disk is full (%s)" % told)
         check(len(written) == 1 and not leftovers(out), "only the written output is there (%s)" % sorted(written))
         for name in written:
             with Image.open(os.path.join(out, name)) as image:
