@@ -19,6 +19,7 @@
 # and closed; the command renames it once it is complete.
 import errno
 import json
+import mmap
 import os
 import re
 import socket
@@ -194,8 +195,9 @@ def ends_early(path):
     whole, None for a format this does not know."""
     try:
         with open(path, "rb") as photo:
-            data = photo.read()
-    except OSError:
+            # Mapped, not read: a photo of 100 MP is not copied into this process.
+            data = mmap.mmap(photo.fileno(), 0, access=mmap.ACCESS_READ)
+    except (OSError, ValueError):
         return None
     try:
         if data[:3] == b"\xff\xd8\xff":
@@ -210,6 +212,8 @@ def ends_early(path):
             return int.from_bytes(data[4:8], "little") + 8 > len(data)
     except (IndexError, KeyError):
         return True
+    finally:
+        data.close()
     return None
 
 
