@@ -142,6 +142,27 @@ def wait_for_outputs(process, folder, count):
     return False
 
 
+def fifos_after_plan(running, paths):
+    """The stderr lines of a batch started with wait=False up to its plan, once the photos at
+    paths, regular files until then, are FIFOs.  A FIFO the plan finds is left out; one that
+    takes a photo's place after the plan (before the first GIMP is up, which takes seconds)
+    is opened by GIMP, which then waits on it for ever."""
+    for path in paths:
+        with open(path, "wb") as placeholder:
+            placeholder.write(b"not yet a FIFO")
+    # A byte at a time from the pipe itself: communicate() later reads from it, not from a buffer.
+    told = b""
+    while not told.endswith(b"\n") or b" to do with " not in told.rsplit(b"\n", 2)[-2]:
+        byte = os.read(running.stderr.fileno(), 1)
+        if not byte:
+            break
+        told += byte
+    for path in paths:
+        os.unlink(path)
+        os.mkfifo(path)
+    return told.decode()
+
+
 # -- the groups ------------------------------------------------------------------------------------------------
 
 def usage():
@@ -366,13 +387,14 @@ def timeout():
     photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
     names = make_photos(photos, broken=False)
     hangs = os.path.join(photos, "a-hangs.png")  # the first photo of the only worker
-    os.mkfifo(hangs)
     # One GIMP: the photos after the one that hangs can only be done by its replacement.
-    result = batch("-j", "1", "--timeout", "30", "--frame", "200377", "-o", out, photos)
-    print(result.stderr)
-    check(result.returncode == 1 and "failed:\n  %s: took longer than 30 s\n" % hangs in result.stderr,
-          "the photo that hangs fails, saying it took longer than the timeout (exit %d)" % result.returncode)
-    check("20 written, 1 failed" in result.stderr and sorted(files(out)) == sorted(names),
+    running = batch("-j", "1", "--timeout", "30", "--frame", "200377", "-o", out, photos, wait=False)
+    stderr = fifos_after_plan(running, [hangs])
+    stderr += ended(running, 400)
+    print(stderr)
+    check(running.returncode == 1 and "failed:\n  %s: took longer than 30 s\n" % hangs in stderr,
+          "the photo that hangs fails, saying it took longer than the timeout (exit %d)" % running.returncode)
+    check("20 written, 1 failed" in stderr and sorted(files(out)) == sorted(names),
           "a fresh GIMP did every other photo (%s)" % sorted(files(out)))
     time.sleep(1)
     check(not tagged_processes(), "the GIMP that hung is gone with its plug-ins")
@@ -409,10 +431,9 @@ def crashes():
     # only replacements do the other photos; the last photo of all crashes too.
     crashing = [os.path.join(photos, name) for name in ("a-crash-1.png", "a-crash-2.png", "a-crash-3.png",
                                                          "sub/zz-crash-4.png")]
-    for path in crashing:
-        os.mkfifo(path)
     # --timeout: a FIFO this test misses fails the photo, not the whole test's time.
     running = batch("-j", "1", "--timeout", "120", "--frame", "200377", "-o", out, photos, wait=False)
+    planned = fifos_after_plan(running, crashing)
     left, killed = list(crashing), []
     deadline = time.monotonic() + 500
     while left and running.poll() is None and time.monotonic() < deadline:
@@ -434,7 +455,7 @@ def crashes():
             left.remove(path)
             break
         time.sleep(0.02)
-    stderr = ended(running, 300)
+    stderr = planned + ended(running, 300)
     print(stderr)
     check(killed == crashing, "each crashing photo crashed its GIMP in turn (%s)" % killed)
     check(running.returncode == 1 and "20 written, 4 failed" in stderr and sorted(files(out)) == sorted(names),

@@ -20,7 +20,7 @@ recipe (at least one of the look, the frame and the edge; applied in that order)
   the look:  --look "look 1: 2@70 9@100; brightness 20 contrast -10"   (the whole
              prettle session, as the prettle dialog shows it), or --effect ID
              [--opacity P] for one effect
-  the frame: --frame NUMBER [--frame-scale PERCENT]
+  the frame: --frame NUMBER [--frame-scale PERCENT or fit]
   the edge:  --edge 1-15 or --edge-file PICTURE, with --edge-color, --edge-opacity
 
 outputs: OUTPUT/RELATIVE-PATH, the photo's path below the folder it was found in
@@ -42,9 +42,16 @@ a photo that hangs or crashes: one that takes longer than --timeout seconds
 ended with its plug-ins; one that crashes its GIMP fails with how GIMP ended.
 Either way a fresh GIMP goes on with the other photos.  Failed photos are noted
 with the reason in OUTPUT/.prettle-batch/ and tried again by the next run of the
-same command (a larger --timeout lets a slow one finish).  The check of a --look
-before any photo may take as long as a photo, at most %d s; longer is a calling
-error.
+same command (a larger --timeout lets a slow one finish).  The plug-ins read the
+recipe on a small image before any photo (a wrong look, a frame that does not
+exist, an edge file that is not a picture: a calling error); the check may take
+as long as a photo, at most %d s; longer is a calling error.
+
+odd photos: one cut short or with corrupt data, which GIMP would load in part,
+fails with that reason; so does an animation or a multi-page file unless
+--first-frame; FIFOs, devices, empty files and links to nothing are left out
+before the batch starts.  A gray photo under a look that needs colour gets an
+RGB output (the original stays gray), unless --gray fail.
 
 exit status: 0 all done, 1 some photos failed (listed with the reason),
 2 a calling error, 130 interrupted.
@@ -101,7 +108,9 @@ def parse_arguments(argv):
     look.add_argument("--opacity", type=float, metavar="P", help="the effect's strength in percent (default 100)")
     frame = parser.add_argument_group("the frame")
     frame.add_argument("--frame", type=int, metavar="NUMBER", help="a rimline frame, by the number under it")
-    frame.add_argument("--frame-scale", type=float, metavar="PERCENT", help="the frame's size in percent")
+    frame.add_argument("--frame-scale", type=frame_scale, metavar="PERCENT",
+                       help="the frame's size in percent, or fit: each photo's as rimline's \"Fit to photo\" "
+                       "(its longer side / 1600)")
     edge = parser.add_argument_group("the edge")
     edge.add_argument("--edge", type=int, metavar="N", help="a frayedge mask of the \"Top\" page, 1 to 15")
     edge.add_argument("--edge-file", metavar="PICTURE", help="a picture of your own as the mask")
@@ -111,7 +120,13 @@ def parse_arguments(argv):
     output.add_argument("--format", metavar="EXT", help="write this format (jpg, png, tif, webp ...) instead of "
                         "each photo's own")
     output.add_argument("--quality", type=int, metavar="Q", help="JPEG quality, 1 to 100 (default: GIMP's)")
-    output.add_argument("--overwrite", action="store_true", help="write every output again, replacing those that exist already")
+    output.add_argument("--overwrite", action="store_true",
+                        help="write every output again, replacing those that exist already")
+    output.add_argument("--first-frame", action="store_true", help="of an animation or a multi-page file, take "
+                        "the first frame (without it such a file fails)")
+    output.add_argument("--gray", choices=("rgb", "fail"), default="rgb",
+                        help="a grayscale photo under a look that needs colour: rgb gives it an RGB output "
+                        "(default), fail lets it fail")
     run = parser.add_argument_group("running")
     run.add_argument("-j", "--workers", type=int, default=default_workers(), metavar="N",
                      help="parallel GIMP processes (default: the number of cores, or fewer if the memory "
@@ -122,7 +137,9 @@ def parse_arguments(argv):
                      help="a photo that takes longer fails and its GIMP is replaced (default %d; 0: no limit)"
                      % PHOTO_TIMEOUT)
     run.add_argument("--shard", metavar="I/N", help="do only the I-th of N disjoint parts (I from 1 to N)")
-    run.add_argument("--list", action="store_true", help="print the photos this run would do, and stop")
+    run.add_argument("--list", action="store_true", help="print the photos this run would do, and stop (names "
+                     "quoted as ls -b does)")
+    run.add_argument("--list0", action="store_true", help="the same, each name ended by a NUL (as find -print0)")
     run.add_argument("--gimp", metavar="PATH", help="the gimp-console binary (default: found on the PATH)")
     args = parser.parse_args(argv)
 
@@ -160,6 +177,15 @@ def parse_arguments(argv):
         fail_usage("--timeout is in seconds, 0 for no limit, not %g" % args.timeout)
     args.shard = parse_shard(args.shard)
     return args
+
+
+def frame_scale(text):
+    if text == "fit":
+        return text
+    try:
+        return float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("a percent or fit, not %r" % text)
 
 
 def parse_shard(text):

@@ -4,6 +4,8 @@ import glob
 import hashlib
 import json
 import os
+import stat
+import sys
 
 from .errors import fail_usage
 
@@ -18,7 +20,8 @@ def find_photos(inputs, output):
     output = os.path.realpath(output)
     found = []
     for given in inputs:
-        if os.path.isfile(given):
+        if os.path.lexists(given) and not os.path.isdir(given):
+            # Also a FIFO or a link to nothing: left out with the reason (unusable).
             found.append((os.path.basename(given), os.path.abspath(given)))
         elif os.path.isdir(given):
             root = os.path.abspath(given)
@@ -32,6 +35,50 @@ def find_photos(inputs, output):
         else:
             fail_usage("no such photo or folder: %s" % given)
     return found
+
+
+KINDS = ((stat.S_ISFIFO, "a FIFO (named pipe)"), (stat.S_ISSOCK, "a socket"), (stat.S_ISCHR, "a character device"),
+         (stat.S_ISBLK, "a block device"), (stat.S_ISDIR, "a folder"))
+
+
+def unusable(path):
+    """Why a photo is left out before any GIMP sees it, or None.  A FIFO or a device would hold
+    its GIMP until the timeout; the others would fail with GIMP's bare "execution-error"."""
+    try:
+        status = os.stat(path)
+    except FileNotFoundError:
+        if os.path.islink(path):
+            return "a link to %s, which does not exist" % os.readlink(path)
+        return "no such file"
+    except OSError as error:
+        return "cannot be read: %s" % error.strerror
+    for test, kind in KINDS:
+        if test(status.st_mode):
+            return "%s, not a file" % kind
+    if status.st_size == 0:
+        return "the file is empty (0 bytes)"
+    if not os.access(path, os.R_OK):
+        return "cannot be read: %s" % os.strerror(13)
+    return None
+
+
+def quoted(name):
+    """A name on one line, as ls -b (the "escape" quoting style) shows it: C escapes for
+    control characters, octal for the other non-printable bytes, backslashes before spaces
+    and backslashes."""
+    short = {"\a": "\\a", "\b": "\\b", "\t": "\\t", "\n": "\\n", "\v": "\\v", "\f": "\\f", "\r": "\\r",
+             " ": "\\ ", "\\": "\\\\"}
+    out = []
+    for character in name:
+        if character in short:
+            out.append(short[character])
+        elif "\udc80" <= character <= "\udcff":  # a byte that is not UTF-8 (os.fsdecode's surrogate)
+            out.append("\\%03o" % (ord(character) - 0xDC00))
+        elif not character.isprintable():
+            out.append("".join("\\%03o" % byte for byte in character.encode("utf-8")))
+        else:
+            out.append(character)
+    return "".join(out)
 
 
 def in_shard(relative, shard):
@@ -108,6 +155,10 @@ def plan(args, recipe_id):
     finished = read_journals(args.output, recipe_id)
     todo, before, existing = [], [], []
     for photo in photos:
+        photo.error = unusable(photo.source)
+        if photo.error:
+            todo.append(photo)
+            continue
         if os.path.exists(photo.target):
             # --overwrite writes every output again, also those this recipe finished.
             if finished.get(photo.name) == photo.stamp() and not args.overwrite:
@@ -132,6 +183,7 @@ class Journal:
         state = os.path.join(output, STATE_DIR)
         os.makedirs(state, exist_ok=True)
         self.recipe_id = recipe_id
+        self.unwritable = False
         self.file = open(os.path.join(state, "done-%d-of-%d.jsonl" % (index, count)), "ab")
         try:
             fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -140,8 +192,16 @@ class Journal:
             raise
 
     def note(self, entry):
-        self.file.write(json.dumps(entry).encode() + b"\n")
-        self.file.flush()
+        # A journal that cannot be written (a full disk) costs a later run
+        # these photos again, not this run its other photos.
+        try:
+            self.file.write(json.dumps(entry).encode() + b"\n")
+            self.file.flush()
+        except OSError as error:
+            if not self.unwritable:
+                print("prettle-batch: cannot note progress in %s: %s; a later run does these photos again"
+                      % (self.file.name, error.strerror or error), file=sys.stderr)
+            self.unwritable = True
 
     def done(self, photo):
         self.note({"recipe": self.recipe_id, "output": photo.name, "stamp": photo.stamp()})

@@ -21,6 +21,9 @@ class Batch:
         self.args, self.todo, self.recipe, self.recipe_id = args, list(reversed(todo)), recipe, recipe_id
         self.progress = Progress(len(todo))
         self.failed, self.written = [], 0
+        # Of the written: gray photos given RGB for a look that needs colour and
+        # indexed ones given RGB ({"gray": N, "indexed": N}), and pictures of many frames.
+        self.converted, self.first_frames = {}, 0
         self.workers = {}
         self.started_workers = 0
         self.arguments = None
@@ -90,6 +93,9 @@ class Batch:
             self.journal.done(photo)
             os.replace(photo.temp, photo.target)
             self.written += 1
+            if answer.get("converted"):
+                self.converted[answer["converted"]] = self.converted.get(answer["converted"], 0) + 1
+            self.first_frames += answer.get("frames", 1) > 1
         else:
             photo.error = answer.get("error") or "GIMP wrote no file"
             self.failed.append(photo)
@@ -109,13 +115,12 @@ class Batch:
             problem = check_arguments(self.args, self.arguments)
             if problem:
                 raise SystemExit(self.calling_error(problem))
-            if self.recipe.get("look"):
-                # plug-in-prettle reads the look: a wrong one is refused with its
-                # message before any photo is touched or another GIMP starts.
-                worker.send({"check": self.recipe})
-                self.checking, worker.since = worker, time.monotonic()
-                return
-            self.checked()
+            # The plug-ins read the recipe on a small image: a wrong look, a frame
+            # that does not exist or an edge file that is not a picture is refused
+            # with their message before any photo is touched or another GIMP starts.
+            worker.send({"check": self.recipe})
+            self.checking, worker.since = worker, time.monotonic()
+            return
         worker.send({"recipe": self.recipe})
         self.give_work(worker)
 
@@ -123,6 +128,13 @@ class Batch:
         # The first GIMP has brought the profile's plug-in list up to date; the others start now.
         while len(self.workers) < self.wanted:
             self.start_worker()
+
+    def check_name(self):
+        if self.recipe.get("look"):
+            return "--look: the check of the look"
+        return "%s: the check of the options" % "/".join(
+            option for option, key in (("--effect", "effect"), ("--frame", "frame"), ("--edge", "edge"),
+                                       ("--edge-file", "edge_file")) if self.recipe.get(key))
 
     def calling_error(self, problem):
         self.progress.close()
@@ -145,7 +157,10 @@ class Batch:
                 self.greet(connection, message)
             elif "checked" in message:
                 if message["checked"] is not True:
-                    raise SystemExit(self.calling_error("--look: %s" % message["checked"]))
+                    raise SystemExit(self.calling_error("%s: %s" % (message.get("option", "--look"),
+                                                                    message["checked"])))
+                self.recipe["gray_to_rgb"] = bool(message.get("colour")) and self.args.gray == "rgb"
+                self.recipe["first_frame"] = self.args.first_frame
                 self.checking = None
                 self.checked()
                 worker = self.workers[state["worker"]]
@@ -167,8 +182,8 @@ class Batch:
                     continue
                 if worker is self.checking and now - worker.since > self.check_timeout:
                     worker.stop(hard=True)
-                    raise SystemExit(self.calling_error("--look: the check of the look took longer than %g s"
-                                                        % self.check_timeout))
+                    raise SystemExit(self.calling_error("%s took longer than %g s"
+                                                        % (self.check_name(), self.check_timeout)))
                 if worker.photo is None or not timeout or now - worker.since <= timeout:
                     continue
                 # A photo that hangs holds its GIMP for good: it ends, with its plug-ins.
@@ -188,8 +203,9 @@ class Batch:
             if worker is self.checking and not self.interrupted:
                 # Its replacement would crash on the look just the same.
                 raise SystemExit(self.calling_error(
-                    "--look: GIMP stopped while plug-in-prettle read the look (%s):\n    %s"
-                    % (worker.how_it_ended(), worker.log_tail())))
+                    "%s: GIMP stopped while %s (%s):\n    %s"
+                    % (self.check_name().split(":")[0], "plug-in-prettle read the look" if self.recipe.get("look")
+                       else "the plug-ins read the options", worker.how_it_ended(), worker.log_tail())))
             on_photo = worker.photo is not None
             if on_photo:
                 self.finish(worker, {"ok": False, "error": worker.ended_for or

@@ -54,10 +54,24 @@ class Progress:
 
 
 
+def left_out(photos, stream=sys.stderr):
+    """The photos no GIMP is given (a FIFO, an empty file...), told before the batch starts."""
+    for photo in photos:
+        stream.write("prettle-batch: left out %s: %s\n" % (photo.source, photo.error))
+    stream.flush()
+
+
 def summary(batch, before, seconds):
     args = batch.args
     rate = batch.progress.rate() * 60
-    parts = ["%d written" % batch.written]
+    told = []
+    if batch.converted.get("gray"):
+        told.append("%d gray given RGB for the look" % batch.converted["gray"])
+    if batch.converted.get("indexed"):
+        told.append("%d indexed given RGB" % batch.converted["indexed"])
+    if batch.first_frames:
+        told.append("%d from the first of several frames" % batch.first_frames)
+    parts = ["%d written%s" % (batch.written, " (%s)" % ", ".join(told) if told else "")]
     if before:
         parts.append("%d done before" % before)
     if batch.failed:
