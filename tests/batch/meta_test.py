@@ -131,6 +131,16 @@ def quadrants(path):
     return tuple(names), shown.size
 
 
+def stale_sizes(found, path):
+    """The width and height tags of EXIF and XMP that are not the picture's own size."""
+    with Image.open(path) as image:
+        size = image.size
+    pairs = (("IFD0:ImageWidth", "IFD0:ImageHeight"), ("ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"),
+             ("XMP-tiff:ImageWidth", "XMP-tiff:ImageHeight"))
+    return {width: (found[width], found.get(height)) for width, height in pairs
+            if width in found and (found[width], found.get(height)) != size}
+
+
 def has_location(found):
     return sorted(key for key in found if "GPS" in key.split(":")[-1])
 
@@ -179,9 +189,8 @@ def meta_keep():
           "and its Adobe RGB profile, byte for byte (%s)" % found.get("ICC_Profile:ProfileDescription"))
     with Image.open(camera) as image:
         size = image.size
-    check(size[0] > 96 and (found.get("ExifIFD:ExifImageWidth"), found.get("ExifIFD:ExifImageHeight")) == size,
-          "the EXIF pixel dimensions are the framed output's %s (%s x %s)"
-          % (size, found.get("ExifIFD:ExifImageWidth"), found.get("ExifIFD:ExifImageHeight")))
+    check(size[0] > 96 and "ExifIFD:ExifImageWidth" in found and not stale_sizes(found, camera),
+          "the size tags are the framed output's %s (stale: %s)" % (size, stale_sizes(found, camera)))
     check(thumbnail_shows_output(camera, old_thumbnail), "the EXIF thumbnail is not the photo's old one")
     check(icc_of(os.path.join(out, "deep.png")) == icc["linear"], "the 16-bit PNG keeps its linear profile")
     # The frame goes round the photo as it is seen: the pixels are turned
@@ -221,6 +230,8 @@ def meta_keep():
         check(result.returncode == 0 and not wrong and (comment_of(found) or fmt == "webp")
               and icc_of(path) == icc["adobe"],
               "--format %s keeps the tags, the comment and the profile (wrong: %s)" % (fmt, wrong))
+        check(found and not stale_sizes(found, path), "--format %s: the size tags are the output's (stale: %s)"
+              % (fmt, found and stale_sizes(found, path)))
     check(files(photos) == originals, "the originals are untouched")
 
 
