@@ -77,7 +77,8 @@ def png16(path, width, height, icc):
 
 
 def make_shoot(folder, icc):
-    """camera.jpg, deep.png and turned/N.jpg for the orientations 1 to 8; returns the EXIF thumbnail of camera.jpg."""
+    """camera.jpg, deep.png, turned/N.jpg for the orientations 1 to 8 and upright.jpg, the pixels turned/6.jpg is
+    to be seen as; returns the EXIF thumbnail of camera.jpg."""
     os.makedirs(os.path.join(folder, "turned"))
     camera = os.path.join(folder, "camera.jpg")
     image = Image.new("RGB", (96, 64))
@@ -106,6 +107,8 @@ def make_shoot(folder, icc):
                                  4: Image.Transpose.FLIP_TOP_BOTTOM, 5: Image.Transpose.TRANSPOSE,
                                  6: Image.Transpose.ROTATE_90, 7: Image.Transpose.TRANSVERSE,
                                  8: Image.Transpose.ROTATE_270}[orientation]) if orientation > 1 else seen
+        if orientation == 6:
+            seen.save(os.path.join(folder, "upright.jpg"), quality=95, icc_profile=icc["srgb"])
         path = os.path.join(folder, "turned", "%d.jpg" % orientation)
         stored.save(path, quality=95, icc_profile=icc["srgb"])
         exiftool("-q", "-overwrite_original", "-Make=Prettlecam", "-Orientation#=%d" % orientation,
@@ -176,7 +179,7 @@ def meta_keep():
     photos, out = os.path.join(scratch, "in"), os.path.join(scratch, "out")
     old_thumbnail = make_shoot(photos, icc)
     originals = files(photos)
-    framed = [os.path.join(photos, name) for name in ("camera.jpg", "deep.png", "turned/6.jpg")]
+    framed = [os.path.join(photos, name) for name in ("camera.jpg", "deep.png", "turned/6.jpg", "upright.jpg")]
     result = batch("-j", "2", *RECIPE, "-o", out, *framed)
     check(result.returncode == 0, "the batch succeeds (%d: %s)" % (result.returncode, result.stderr.strip()[-400:]))
 
@@ -199,10 +202,16 @@ def meta_keep():
     found = tags(turned)
     with Image.open(turned) as image:
         shown, stored = ImageOps.exif_transpose(image).size, image.size
-    check(found.get("IFD0:Make") == "Prettlecam" and shown == stored and stored[1] > stored[0]
-          and thumbnail_shows_output(turned, old_thumbnail),
-          "a photo seen upright after a turn is framed upright, keeps its EXIF and its thumbnail is the output's "
-          "(stored %s, shown %s, orientation %s)" % (stored, shown, found.get("IFD0:Orientation")))
+    # The same picture given upright: the two framed outputs differ by JPEG's losses only.
+    with Image.open(turned) as image, Image.open(os.path.join(out, "upright.jpg")) as reference:
+        apart = (sum(sum(abs(a - b) for a, b in zip(p, q)) for p, q in zip(image.convert("RGB").getdata(),
+                                                                          reference.convert("RGB").getdata()))
+                 / (3 * image.size[0] * image.size[1])) if image.size == reference.size else None
+    check(shown == stored and apart is not None and apart < 8,
+          "a turned photo is framed upright: as the same picture given upright (mean difference %s), "
+          "stored %s, shown %s, orientation %s" % (apart, stored, shown, found.get("IFD0:Orientation")))
+    check(found.get("IFD0:Make") == "Prettlecam" and thumbnail_shows_output(turned, old_thumbnail),
+          "it keeps its EXIF, and its thumbnail is the output's")
 
     # Every orientation: shown as it was meant to be seen, in any viewer, with or without reading the tag.
     out = os.path.join(scratch, "out-turned")

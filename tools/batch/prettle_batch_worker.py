@@ -12,9 +12,10 @@
 #   -> {"ok": true, "size": [W, H]} or {"ok": false, "error": WHY}
 #   <- {"quit": true}                          or the socket closes
 #
-# Each photo is loaded, given the look, the frame and the edge with the same
-# calls a script makes (README, Scripting), exported to the temporary path
-# and closed; the command renames it once it is complete.
+# Each photo is loaded and turned upright by its EXIF orientation, given the
+# look, the frame and the edge with the same calls a script makes (README,
+# Scripting), exported to the temporary path with its metadata and colour
+# profile (README, Batch) and closed; the command renames it once it is complete.
 import json
 import os
 import re
