@@ -167,32 +167,39 @@ def is_srgb(profile):
     return profile.is_equal(Gimp.ColorProfile.new_rgb_srgb()) or profile.get_description() in SRGB_DESCRIPTIONS
 
 
-def export_settings(image, recipe):
-    """{kind: on} of what the export writes besides the pixels: all the photo has, as GIMP's own export keeps
-    it; with strip_metadata only a colour profile the pixels need."""
-    profile = image.get_color_profile()  # None for GIMP's built-in sRGB
-    strip = bool(recipe.get("strip_metadata"))
+def prepare_metadata(image, recipe):
+    """Takes out of the image what the recipe strips, and returns {kind: on} of what the export is to write
+    besides the pixels: all the photo has, as GIMP's own export keeps it; with strip_metadata only a colour
+    profile the pixels need.  The image itself is stripped too, for a format written by gimp-file-save."""
+    edit_metadata(image, lambda text: THUMBNAIL_TAGS.sub("", text))
     if recipe.get("strip_location"):
         edit_metadata(image, lambda text: LOCATION_TAGS.sub("", text))
-    edit_metadata(image, lambda text: THUMBNAIL_TAGS.sub("", text))
-    return {"exif": not strip, "xmp": not strip, "iptc": not strip, "thumbnail": not strip,
-            # Without a comment of its own GIMP would write its default one.
-            "comment": not strip and image.get_parasite("gimp-comment") is not None,
-            # A photo whose profile is GIMP's own sRGB has none of its own once loaded.
-            "profile": not strip or (profile is not None and not is_srgb(profile))}
+    profile = image.get_color_profile()  # None for GIMP's built-in sRGB
+    if recipe.get("strip_metadata"):
+        if image.get_metadata() is not None:
+            image.set_metadata(Gimp.Metadata.new())
+        if image.get_parasite("gimp-comment") is not None:
+            image.detach_parasite("gimp-comment")
+        if profile is not None and is_srgb(profile):
+            image.set_color_profile(None)
+        return {"exif": False, "xmp": False, "iptc": False, "thumbnail": False, "comment": False,
+                "profile": profile is not None and not is_srgb(profile)}
+    # Without a comment of its own GIMP would write its default one.
+    return {"exif": True, "xmp": True, "iptc": True, "thumbnail": True,
+            "comment": image.get_parasite("gimp-comment") is not None, "profile": True}
 
 
 def export(image, path, recipe):
-    target = Gio.File.new_for_path(path)
-    settings = [("image", image), ("file", target)]
+    switches = prepare_metadata(image, recipe)
+    settings = [("image", image), ("file", Gio.File.new_for_path(path))]
     name = EXPORTERS.get(os.path.splitext(path)[1].lower())
     names = argument_names(name) if name else None
     if names is None:
         run("gimp-file-save", settings)
         return
-    for kind, on in export_settings(image, recipe).items():
+    for kind, on in switches.items():
         settings += [(switch, on) for switch in METADATA_SWITCHES[kind] if switch in names]
-    if recipe.get("quality") is not None and "quality" in names and name == "file-jpeg-export":
+    if recipe.get("quality") is not None and name == "file-jpeg-export":
         settings.append(("quality", recipe["quality"] / 100.0))
     run(name, settings)
 
