@@ -111,7 +111,7 @@ EXPORTERS = {".jpg": "file-jpeg-export", ".jpeg": "file-jpeg-export", ".png": "f
              ".heic": "file-heif-export", ".heif": "file-heif-export", ".avif": "file-heif-av1-export",
              ".jxl": "file-jxl-export"}
 # What an export writes besides the pixels, under the names of its switches:
-# include-... in GIMP 3.0 and 3.2, save-... where a procedure syncs those.
+# include-... in GIMP 3.0 and 3.2; libgimp's export config also syncs save-...
 METADATA_SWITCHES = {"exif": ("include-exif", "save-exif"), "xmp": ("include-xmp", "save-xmp"),
                      "iptc": ("include-iptc", "save-iptc"), "thumbnail": ("include-thumbnail", "save-thumbnail"),
                      "comment": ("include-comment", "save-comment"),
@@ -120,7 +120,7 @@ METADATA_SWITCHES = {"exif": ("include-exif", "save-exif"), "xmp": ("include-xmp
 SRGB_DESCRIPTIONS = {"sRGB IEC61966-2.1", "sRGB IEC61966-2-1 black scaled", "sRGB IEC61966-2-1 no black scaling",
                      "GIMP built-in sRGB", "sRGB built-in"}
 # EXIF orientation (how the stored pixels are to be turned to be seen) -> the
-# turns and flips that do it, in GIMP's own order for each.
+# turns and flips that do it, in the order GIMP's own import rotation takes.
 ORIENTATION_STEPS = {
     2: [("flip", Gimp.OrientationType.HORIZONTAL)],
     3: [("rotate", Gimp.RotationType.DEGREES180)],
