@@ -30,6 +30,13 @@ before it starts, unless --overwrite, which writes every output again; without i
 outputs this same recipe finished earlier count as done, so running the same
 command again resumes a stopped batch.
 
+metadata: each output keeps the photo's EXIF (camera, lens, exposure, date, GPS),
+XMP, IPTC, comment and colour profile, as far as its format holds them, with the
+output's size and a new thumbnail.  A photo tagged as turned (EXIF orientation)
+is turned upright first, so that every viewer shows it so.  --strip-location
+leaves out the GPS tags; --strip-metadata all of it but a colour profile other
+than sRGB, which the pixels need to mean what they meant.
+
 memory: each GIMP's tile cache is capped at --tile-cache MiB (default %d) through
 a system gimprc of the batch's own (the system one's settings, then the cap),
 so a GIMP stays below about %d MiB however many photos it does; a tile-cache-size
@@ -127,6 +134,9 @@ def parse_arguments(argv):
     output.add_argument("--gray", choices=("rgb", "fail"), default="rgb",
                         help="a grayscale photo under a look that needs colour: rgb gives it an RGB output "
                         "(default), fail lets it fail")
+    output.add_argument("--strip-metadata", action="store_true", help="write no EXIF, XMP, IPTC, comment or "
+                        "thumbnail, and no sRGB profile (any other profile stays: the pixels need it)")
+    output.add_argument("--strip-location", action="store_true", help="leave out the GPS tags (EXIF and XMP)")
     run = parser.add_argument_group("running")
     run.add_argument("-j", "--workers", type=int, default=default_workers(), metavar="N",
                      help="parallel GIMP processes (default: the number of cores, or fewer if the memory "
@@ -203,7 +213,8 @@ def parse_shard(text):
 def recipe_of(args):
     return {"look": args.look, "effect": args.effect, "opacity": 100.0 if args.opacity is None else args.opacity,
             "frame": args.frame, "frame_scale": args.frame_scale, "edge": args.edge, "edge_file": args.edge_file,
-            "edge_color": args.edge_color, "edge_opacity": args.edge_opacity, "quality": args.quality}
+            "edge_color": args.edge_color, "edge_opacity": args.edge_opacity, "quality": args.quality,
+            "strip_metadata": args.strip_metadata, "strip_location": args.strip_location}
 
 
 def fingerprint(recipe, args):
