@@ -20,9 +20,7 @@
 # profile (README, Batch) and closed; the command renames it once it is complete.
 import errno
 import json
-import mmap
 import os
-import re
 import socket
 import stat
 
@@ -31,217 +29,21 @@ gi.require_version("Gimp", "3.0")
 gi.require_version("Gegl", "0.4")
 from gi.repository import Gegl, Gimp, Gio  # noqa: E402
 
+# prettle-batch puts this script's folder on sys.path.
+from prettle_batch_gimp.file_damage import damage_in, ends_early, frames_format, holds_text  # noqa: E402
+from prettle_batch_gimp.metadata import export, upright  # noqa: E402
+from prettle_batch_gimp.pdb import PhotoError, argument_names, run  # noqa: E402
+
 PROCEDURES = ("plug-in-prettle", "plug-in-rimline", "plug-in-frayedge")
 # The option of prettle-batch behind each procedure's arguments, for the check before any photo.
 OPTIONS = {"plug-in-prettle": "--look", "plug-in-rimline": "--frame", "plug-in-frayedge": "--edge"}
 # GEGL's colour for a string it cannot parse (gegl_color_set_from_string: "transparent cyan").
 UNPARSED_COLOUR = (0.0, 1.0, 1.0, 0.67)
-# Words of the loaders' warnings (libjpeg, libtiff, GIMP's GIF loader) on a
-# picture they read only in part; GIMP still returns the image.
-DAMAGE_WORDS = ("corrupt", "premature end", "read error", "reading scanline failed", "error reading")
-# libjpeg's "Corrupt JPEG data: N extraneous bytes before marker 0xd9": a byte or
-# two are an encoder's quirk after a whole picture; more are what is left when
-# damaged data made the decoder run out of blocks before the data ran out.
-EXTRANEOUS = re.compile(r"(\d+) extraneous bytes before marker")
-QUIRK_BYTES = 16
-
-
-def damage_in(messages):
-    """The loader's warnings that say the picture was read only in part."""
-    found = []
-    for text in messages:
-        extraneous = EXTRANEOUS.search(text)
-        if extraneous and int(extraneous.group(1)) < QUIRK_BYTES:
-            continue
-        if any(word in text.lower() for word in DAMAGE_WORDS):
-            found.append(text)
-    return found
-
-
-class PhotoError(Exception):
-    pass
-
-
-def argument_names(name):
-    procedure = Gimp.get_pdb().lookup_procedure(name)
-    return [pspec.name for pspec in procedure.get_arguments()] if procedure else None
-
-
-def run(name, settings):
-    """Runs a procedure non-interactively; raises PhotoError with GIMP's message when it fails."""
-    procedure = Gimp.get_pdb().lookup_procedure(name)
-    if procedure is None:
-        raise PhotoError("%s is not installed in this GIMP" % name)
-    config = procedure.create_config()
-    config.set_property("run-mode", Gimp.RunMode.NONINTERACTIVE)
-    for key, value in settings:
-        if key == "drawables":
-            config.set_core_object_array("drawables", value)
-        else:
-            config.set_property(key, value)
-    result = procedure.run(config)
-    status = result.index(0)
-    if status != Gimp.PDBStatusType.SUCCESS:
-        message = result.index(1) if result.length() > 1 else None
-        raise PhotoError("%s: %s" % (name, message or status.value_nick))
-    return result
-
-
 def fitted_scale(width, height):
     """rimline's "Fit to photo" (fitted_scale in border/rimline/rimline.h): the frame keeps the
     proportion it has on a photo whose longer side is 1600 pixels, in whole percent from 10 to 1000."""
     percent = (max(width, height) * 100 + 800) // 1600
     return min(max(percent, 10), 1000)
-
-
-def jpeg_ends_early(data):
-    """Whether a JPEG's markers run out before its end marker (EOI); data after EOI (a
-    phone's appended video) is not looked at."""
-    position = 2
-    while True:
-        position = data.find(b"\xff", position)
-        while 0 <= position < len(data) - 1 and data[position + 1] == 0xFF:
-            position += 1  # fill bytes
-        if position < 0 or position + 1 >= len(data):
-            return True
-        marker = data[position + 1]
-        position += 2
-        if marker == 0xD9:
-            return False
-        if marker == 0x00 or 0xD0 <= marker <= 0xD7 or marker == 0x01:
-            continue  # a stuffed 0xFF in entropy-coded data, a restart marker, TEM
-        if position + 2 > len(data):
-            return True
-        length = int.from_bytes(data[position:position + 2], "big")
-        if position + length > len(data):
-            return True
-        position += length  # a segment; after SOS the entropy-coded data is searched for the next marker
-
-
-def png_ends_early(data):
-    position = 8
-    while position + 8 <= len(data):
-        length = int.from_bytes(data[position:position + 4], "big")
-        kind = data[position + 4:position + 8]
-        if not kind.isalpha():
-            return None  # not a chunk: damaged otherwise, as GIMP says
-        if position + 12 + length > len(data):
-            return True
-        if kind == b"IEND":
-            return False
-        position += 12 + length
-    return True
-
-
-def gif_ends_early(data):
-    def sub_blocks(position):
-        while position < len(data):
-            if data[position] == 0:
-                return position + 1
-            position += 1 + data[position]
-        return None
-
-    if len(data) < 13:
-        return True
-    position = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
-    while position < len(data):
-        kind = data[position]
-        if kind == 0x3B:
-            return False
-        if kind == 0x21:
-            position = sub_blocks(position + 2)
-        elif kind == 0x2C:
-            if position + 10 > len(data):
-                return True
-            flags = data[position + 9]
-            position = sub_blocks(position + 11 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0))
-        else:
-            return None
-        if position is None:
-            return True
-    return True
-
-
-def tiff_ends_early(data):
-    """Whether a classic TIFF's directories or their strips and tiles reach past its end."""
-    order = {b"II": "little", b"MM": "big"}[data[:2]]
-    number = lambda at, size: int.from_bytes(data[at:at + size], order)  # noqa: E731
-    sizes = {3: 2, 4: 4, 16: 8}
-    directory, seen = number(4, 4), set()
-    while directory and directory not in seen:
-        seen.add(directory)
-        if directory + 2 > len(data):
-            return True
-        count = number(directory, 2)
-        if directory + 2 + 12 * count + 4 > len(data):
-            return True
-        tags = {}
-        for entry in range(directory + 2, directory + 2 + 12 * count, 12):
-            tag, kind, values = number(entry, 2), number(entry + 2, 2), number(entry + 4, 4)
-            if tag in (273, 279, 324, 325) and kind in sizes:
-                size = sizes[kind]
-                at = entry + 8 if size * values <= 4 else number(entry + 8, 4)
-                if at + size * values > len(data):
-                    return True
-                tags[tag] = [number(at + size * index, size) for index in range(values)]
-        for offsets, counts in ((273, 279), (324, 325)):
-            if any(offset + length > len(data) for offset, length in zip(tags.get(offsets, []), tags.get(counts, []))):
-                return True
-        directory = number(directory + 2 + 12 * count, 4)
-    return False
-
-
-def ends_early(path):
-    """True when the file stops before its picture does (a copy cut short), False when it is
-    whole, None for a format this does not know."""
-    try:
-        with open(path, "rb") as photo:
-            # Mapped, not read: a photo of 100 MP is not copied into this process.
-            data = mmap.mmap(photo.fileno(), 0, access=mmap.ACCESS_READ)
-    except (OSError, ValueError):
-        return None
-    try:
-        if data[:3] == b"\xff\xd8\xff":
-            return jpeg_ends_early(data)
-        if data[:8] == b"\x89PNG\r\n\x1a\n":
-            return png_ends_early(data)
-        if data[:6] in (b"GIF87a", b"GIF89a"):
-            return gif_ends_early(data)
-        if data[:4] in (b"II*\0", b"MM\0*"):
-            return tiff_ends_early(data)
-        if data[:4] == b"RIFF" and data[8:12] == b"WEBP":
-            return int.from_bytes(data[4:8], "little") + 8 > len(data)
-    except (IndexError, KeyError):
-        return True
-    finally:
-        data.close()
-    return None
-
-
-def frames_format(path):
-    """Whether the file is of a format whose loader makes a layer of each frame or page
-    (GIF, WebP, TIFF, JPEG XL), as opposed to one of layers (XCF, PSD)."""
-    try:
-        with open(path, "rb") as photo:
-            head = photo.read(12)
-    except OSError:
-        return False
-    return (head[:6] in (b"GIF87a", b"GIF89a") or head[:4] in (b"II*\0", b"MM\0*")
-            or (head[:4] == b"RIFF" and head[8:12] == b"WEBP")
-            or head[:2] == b"\xff\x0a" or head[4:12] == b"JXL \r\n\x87\n")
-
-
-def holds_text(path):
-    try:
-        with open(path, "rb") as photo:
-            head = photo.read(512)
-    except OSError:
-        return False
-    try:
-        text = head.decode("utf-8")
-    except UnicodeDecodeError:
-        return False
-    return bool(text) and all(character.isprintable() or character in "\t\r\n" for character in text)
 
 
 class GimpLog:
@@ -402,105 +204,6 @@ def works_on_gray(name, settings):
         return False
     finally:
         image.delete()
-
-
-# The export procedure of each format that takes metadata; any other goes through gimp-file-save.
-EXPORTERS = {".jpg": "file-jpeg-export", ".jpeg": "file-jpeg-export", ".png": "file-png-export",
-             ".tif": "file-tiff-export", ".tiff": "file-tiff-export", ".webp": "file-webp-export",
-             ".heic": "file-heif-export", ".heif": "file-heif-export", ".avif": "file-heif-av1-export",
-             ".jxl": "file-jxl-export"}
-# What an export writes besides the pixels, under the names of its switches:
-# include-... in GIMP 3.0 and 3.2; libgimp's export config also syncs save-...
-METADATA_SWITCHES = {"exif": ("include-exif", "save-exif"), "xmp": ("include-xmp", "save-xmp"),
-                     "iptc": ("include-iptc", "save-iptc"), "thumbnail": ("include-thumbnail", "save-thumbnail"),
-                     "comment": ("include-comment", "save-comment"),
-                     "profile": ("include-color-profile", "save-color-profile")}
-# Descriptions of profiles that are sRGB, which is what a picture without a profile means.
-SRGB_DESCRIPTIONS = {"sRGB IEC61966-2.1", "sRGB IEC61966-2-1 black scaled", "sRGB IEC61966-2-1 no black scaling",
-                     "GIMP built-in sRGB", "sRGB built-in"}
-# EXIF orientation (how the stored pixels are to be turned to be seen) -> the
-# turns and flips that do it, in the order GIMP's own import rotation takes.
-ORIENTATION_STEPS = {
-    2: [("flip", Gimp.OrientationType.HORIZONTAL)],
-    3: [("rotate", Gimp.RotationType.DEGREES180)],
-    4: [("flip", Gimp.OrientationType.VERTICAL)],
-    5: [("rotate", Gimp.RotationType.DEGREES90), ("flip", Gimp.OrientationType.HORIZONTAL)],
-    6: [("rotate", Gimp.RotationType.DEGREES90)],
-    7: [("rotate", Gimp.RotationType.DEGREES90), ("flip", Gimp.OrientationType.VERTICAL)],
-    8: [("rotate", Gimp.RotationType.DEGREES270)],
-}
-ORIENTATION_TAG = re.compile(r'(<tag name="(?:Exif\.Image|Xmp\.tiff)\.Orientation">)\s*(\d+)\s*(</tag>)')
-# The EXIF thumbnail shows the photo before any edit; an export makes a new one.
-THUMBNAIL_TAGS = re.compile(r'\s*<tag name="Exif\.Thumbnail\.[^"]*"[^>]*>.*?</tag>', re.S)
-LOCATION_TAGS = re.compile(r'\s*<tag name="(?:Exif\.GPSInfo\.|Exif\.Image\.GPSTag"|Xmp\.exif\.GPS)[^>]*>.*?</tag>',
-                           re.S)
-
-
-def edit_metadata(image, edit):
-    """Rewrites the image's metadata through its serialized form (the one GIMP passes between its processes),
-    which the Gimp.Metadata of every GIMP 3 can read and write."""
-    metadata = image.get_metadata()
-    if metadata is None:
-        return
-    text = metadata.serialize()
-    changed = edit(text)
-    if changed != text:
-        image.set_metadata(Gimp.Metadata.deserialize(changed))
-
-
-def upright(image):
-    """Turns the pixels as the EXIF orientation says and sets it to 1, so that the look, the frame and the
-    edge go on the photo as it is seen, and every viewer shows it so, reading the tag or not.  GIMP's
-    non-interactive load keeps the pixels as stored with the tag."""
-    metadata = image.get_metadata()
-    found = ORIENTATION_TAG.search(metadata.serialize()) if metadata else None
-    for step, how in ORIENTATION_STEPS.get(int(found.group(2)) if found else 1, []):
-        if step == "rotate":
-            image.rotate(how)
-        else:
-            image.flip(how)
-    edit_metadata(image, lambda text: ORIENTATION_TAG.sub(r"\g<1>1\g<3>", text))
-
-
-def is_srgb(profile):
-    return profile.is_equal(Gimp.ColorProfile.new_rgb_srgb()) or profile.get_description() in SRGB_DESCRIPTIONS
-
-
-def prepare_metadata(image, recipe):
-    """Takes out of the image what the recipe strips, and returns {kind: on} of what the export is to write
-    besides the pixels: all the photo has, as GIMP's own export keeps it; with strip_metadata only a colour
-    profile the pixels need.  The image itself is stripped too, for a format written by gimp-file-save."""
-    edit_metadata(image, lambda text: THUMBNAIL_TAGS.sub("", text))
-    if recipe.get("strip_location"):
-        edit_metadata(image, lambda text: LOCATION_TAGS.sub("", text))
-    profile = image.get_color_profile()  # None for GIMP's built-in sRGB
-    if recipe.get("strip_metadata"):
-        if image.get_metadata() is not None:
-            image.set_metadata(Gimp.Metadata.new())
-        if image.get_parasite("gimp-comment") is not None:
-            image.detach_parasite("gimp-comment")
-        if profile is not None and is_srgb(profile):
-            image.set_color_profile(None)
-        return {"exif": False, "xmp": False, "iptc": False, "thumbnail": False, "comment": False,
-                "profile": profile is not None and not is_srgb(profile)}
-    # Without a comment of its own GIMP would write its default one.
-    return {"exif": True, "xmp": True, "iptc": True, "thumbnail": True,
-            "comment": image.get_parasite("gimp-comment") is not None, "profile": True}
-
-
-def export(image, path, recipe):
-    switches = prepare_metadata(image, recipe)
-    settings = [("image", image), ("file", Gio.File.new_for_path(path))]
-    name = EXPORTERS.get(os.path.splitext(path)[1].lower())
-    names = argument_names(name) if name else None
-    if names is None:
-        run("gimp-file-save", settings)
-        return
-    for kind, on in switches.items():
-        settings += [(switch, on) for switch in METADATA_SWITCHES[kind] if switch in names]
-    if recipe.get("quality") is not None and name == "file-jpeg-export":
-        settings.append(("quality", recipe["quality"] / 100.0))
-    run(name, settings)
 
 
 def output_disk_full(path):

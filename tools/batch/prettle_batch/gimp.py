@@ -159,7 +159,7 @@ class Worker:
             # A session of its own: a Ctrl+C reaches the command, which ends the GIMP and its plug-ins.
             self.process = subprocess.Popen(
                 [gimp, "-i", "-f", "--quit", "--system-gimprc=" + gimprc, "--batch-interpreter=python-fu-eval",
-                 "-b", "exec(open(%r).read())" % script],
+                 "-b", "import sys; sys.path.insert(0, %r); exec(open(%r).read())" % (os.path.dirname(script), script)],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=environment,
                 start_new_session=True)
 

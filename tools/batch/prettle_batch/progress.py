@@ -62,7 +62,6 @@ def left_out(photos, stream=sys.stderr):
 
 
 def summary(batch, before, seconds):
-    args = batch.args
     rate = batch.progress.rate() * 60
     told = []
     if batch.converted.get("gray"):
