@@ -26,8 +26,11 @@ mkdir "$stage/no-photos"
 said=$("$stage/usr/bin/prettle-batch" --frame 200377 -o "$stage/no-photos/out" "$stage/no-photos" 2>&1 || true)
 [[ $said == *"nothing to do"* ]] || fail "the installed prettle-batch does not run or find its worker: $said"
 rm -rf "$stage/no-photos"
+# The worker's modules, from where they were installed (GIMP's Python runs the worker with its folder on sys.path).
+(cd / && python3 -B -c "import sys; sys.path.insert(0, sys.argv[1]); import prettle_batch_gimp.file_damage, prettle_batch_gimp.metadata, prettle_batch_gimp.pdb" \
+   "$stage/usr/share/prettle-plugins") || fail "the installed worker's modules do not import"
 left=$(find "$stage" -type f | grep -v -E "/plug-ins/([a-z]+)/(\1|locale/[a-zA-Z_]+/LC_MESSAGES/\1\.mo)$" |
-       grep -v -E "/share/metainfo/[^/]+\.metainfo\.xml$|/bin/prettle-batch$|/share/prettle-plugins/prettle_batch(_worker|/[a-z_]+)\.py$" || true)
+       grep -v -E "/share/metainfo/[^/]+\.metainfo\.xml$|/bin/prettle-batch$|/share/prettle-plugins/prettle_batch(_worker|/[a-z_]+|_gimp/[a-z_]+)\.py$" || true)
 [ -z "$left" ] || fail "unexpected files installed: $left"
 
 DESTDIR="$stage" cmake --build "$build" --target uninstall >/dev/null
