@@ -118,6 +118,9 @@ def photos():
     check(sorted(written) == sorted(good + ["gray.jpg", "indexed.gif"]),
           "nothing is written for the failed photos (%s)" % sorted(written))
     check(checksums(folder) == originals, "the originals are untouched")
+    one_line = os.path.join(folder, "good\\nin two lines.jpg")
+    check(one_line in result.stderr and not any(line.startswith("in two lines") for line in result.stderr.splitlines()),
+          "the progress names the photo whose name holds a newline on one line, as %r" % one_line)
     check(not leftovers(out), "no temporary file is left")
 
     # The gray photo under a look that needs colour: an RGB output, the look of

@@ -62,15 +62,17 @@ def unusable(path):
     return None
 
 
-def quoted(name):
+def quoted(name, spaces=True):
     """A name on one line, as ls -b (the "escape" quoting style) shows it: C escapes for
     control characters, octal for the other non-printable bytes, backslashes before spaces
-    and backslashes."""
+    and backslashes.  Without spaces, a space stays a space: for a name in a message."""
     short = {"\a": "\\a", "\b": "\\b", "\t": "\\t", "\n": "\\n", "\v": "\\v", "\f": "\\f", "\r": "\\r",
              " ": "\\ ", "\\": "\\\\"}
     out = []
     for character in name:
-        if character in short:
+        if character == " " and not spaces:
+            out.append(character)
+        elif character in short:
             out.append(short[character])
         elif "\udc80" <= character <= "\udcff":  # a byte that is not UTF-8 (os.fsdecode's surrogate)
             out.append("\\%03o" % (ord(character) - 0xDC00))

@@ -2,6 +2,13 @@
 import sys
 import time
 
+from .photos import quoted
+
+
+def shown(path):
+    """A photo's path on one line of the messages, whatever its name holds."""
+    return quoted(path, spaces=False)
+
 
 def clock(seconds):
     seconds = int(seconds + 0.5)
@@ -42,10 +49,10 @@ class Progress:
             self.stream.write("\r[%s%s] %d/%d photos  %.1f/min  %s left  " % (
                 "#" * filled, "-" * (width - filled), self.done, self.total, rate * 60, clock(left)))
             if photo.error:
-                self.stream.write("\n  failed: %s: %s\n" % (photo.source, photo.error))
+                self.stream.write("\n  failed: %s: %s\n" % (shown(photo.source), photo.error))
         else:
-            what = "failed: %s" % photo.error if photo.error else "-> %s (%.1f s)" % (photo.target, seconds)
-            self.stream.write("[%d/%d] %s %s\n" % (self.done, self.total, photo.source, what))
+            what = "failed: %s" % photo.error if photo.error else "-> %s (%.1f s)" % (shown(photo.target), seconds)
+            self.stream.write("[%d/%d] %s %s\n" % (self.done, self.total, shown(photo.source), what))
         self.stream.flush()
 
     def close(self):
@@ -57,7 +64,7 @@ class Progress:
 def left_out(photos, stream=sys.stderr):
     """The photos no GIMP is given (a FIFO, an empty file...), told before the batch starts."""
     for photo in photos:
-        stream.write("prettle-batch: left out %s: %s\n" % (photo.source, photo.error))
+        stream.write("prettle-batch: left out %s: %s\n" % (shown(photo.source), photo.error))
     stream.flush()
 
 
@@ -84,6 +91,6 @@ def summary(batch, before, seconds):
     if batch.failed:
         print("failed:", file=sys.stderr)
         for photo in batch.failed:
-            print("  %s: %s" % (photo.source, photo.error), file=sys.stderr)
+            print("  %s: %s" % (shown(photo.source), photo.error), file=sys.stderr)
     if batch.interrupted:
         print("prettle-batch: interrupted; the same command again resumes where this one stopped", file=sys.stderr)
