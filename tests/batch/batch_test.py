@@ -490,8 +490,9 @@ def look_check():
         check(not tagged_processes(), "and its GIMP is gone")
 
 
-setup()
-{"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
- "timeout": timeout, "crashes": crashes, "look_check": look_check}[group]()
-print("%d failed" % len(failures))
-sys.exit(1 if failures else 0)
+if __name__ == "__main__":
+    setup()
+    {"usage": usage, "outputs": outputs, "resume": resume, "shards": shards, "arguments": arguments,
+     "timeout": timeout, "crashes": crashes, "look_check": look_check}[group]()
+    print("%d failed" % len(failures))
+    sys.exit(1 if failures else 0)
