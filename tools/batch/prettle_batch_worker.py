@@ -116,6 +116,9 @@ def process(job, recipe):
     image = run("gimp-file-load", [("file", Gio.File.new_for_path(job["input"]))]).index(1)
     if image is None:
         raise PhotoError("GIMP could not open the file")
+    # Nothing is undone here: without a history GIMP drops what each step
+    # replaced at once instead of keeping a full-size copy per step.
+    image.undo_disable()
     try:
         the_layer(image)
         for name, settings in steps(recipe):

@@ -21,6 +21,14 @@ TILE_CACHE_MIB = 512
 # 12 MP photos with the tile cache above (tools/bench/bench-batch); the default
 # number of workers keeps their sum within the memory available.
 WORKER_PEAK_MIB = 1536
+# babl, converting 8-bit pixels with alpha, builds a table of 256 MiB for
+# each pair of formats once it has converted 32768 pixels of that pair, and
+# keeps it until it has gone unused for 5 minutes (babl 0.1.114 and 0.1.128):
+# one sketch effect on an RGBA photo of 24 MP took GIMP 3.0.4 to 3.9 GiB, 0.7
+# without them.  Without the tables babl converts each pixel as it would have
+# filled them: the outputs are the same to the byte (BABL_TOLERANCE=0), and no
+# slower.
+WORKER_ENVIRONMENT = {"BABL_LUT": "0"}
 
 
 def find_gimp(given):
@@ -94,7 +102,8 @@ class Worker:
             self.process = subprocess.Popen(
                 [gimp, "-i", "-f", "--quit", "--system-gimprc=" + gimprc, "--batch-interpreter=python-fu-eval",
                  "-b", "exec(open(%r).read())" % script],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=environment,
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                env=dict(environment, **WORKER_ENVIRONMENT),
                 start_new_session=True)
 
     def send(self, message):
