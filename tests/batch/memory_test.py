@@ -19,8 +19,8 @@ from batch_test import batch, check, tagged_processes  # noqa: E402
 group, scratch = batch_test.group, batch_test.scratch
 # Two sketches and sliders: grey layers, blurs, dodges and merges on 8-bit RGBA.
 LOOK = "look 1: 66@80 68@70; brightness 10 contrast 5"
-# A worker's GIMP on this photo, measured (GIMP 3.0.4 and 3.2.6): about 0.3 GiB;
-# with babl's tables of 8-bit conversions it held 3.5 GiB and more.
+# A worker's GIMP on this photo, measured: 267 MiB (GIMP 3.0.4), 262 (3.2.6);
+# with babl's tables of 8-bit conversions 3854 and 3784 MiB.
 BOUND_MIB = 1024
 
 
