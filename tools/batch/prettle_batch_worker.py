@@ -219,6 +219,9 @@ def output_disk_full(path):
 def process(job, recipe):
     image = load(job["input"])
     answer = {"ok": True}
+    # Nothing is undone here: without a history GIMP drops what each step
+    # replaced at once instead of keeping a full-size copy per step.
+    image.undo_disable()
     try:
         answer["frames"] = take_frames(image, job["input"], recipe.get("first_frame"))
         upright(image)

@@ -16,12 +16,27 @@ START_TIMEOUT = 180.0
 # GEGL's tile cache in each GIMP, in MiB.  GIMP's own default is a share of the
 # machine's memory, and a GIMP that stays up fills it: on 12 MP photos with a
 # frame and an edge it grew by about 110 MiB a photo, to 2 GiB after 15
-# (GIMP 3.0.4); capped at 512 MiB it stays below WORKER_PEAK_MIB.
-TILE_CACHE_MIB = 512
-# The largest resident size measured of one worker GIMP with its plug-ins (1516 MiB), on
-# 12 MP photos with the tile cache above (tools/bench/bench-batch); the default
-# number of workers keeps their sum within the memory available.
-WORKER_PEAK_MIB = 1536
+# (GIMP 3.0.4).  Each plug-in GIMP runs takes the same cap for its own cache,
+# GIMP's decompose and compose (Meiru Color) too, so a worker's peak is about
+# twice the cap and 0.3 GiB.  On two 24 MP photos with a look, a frame and an
+# edge run side by side (tools/bench/bench-memory, GIMP 3.0.4): 512 MiB gave a
+# peak of 1328 MiB in 267 s, 384 1076 MiB in 290 s, 256 836 MiB in 318 s.
+TILE_CACHE_MIB = 384
+# What one worker GIMP with its plug-ins takes at most: the largest summed
+# resident size measured on 24 MP photos with the tile cache above, JPEG and
+# RGBA PNG, a sketch, a look of the three sketches and Meiru Color, and that
+# look with a frame and an edge, was 1092 MiB on GIMP 3.0.4 and 1130 on 3.2.6
+# (tools/bench/bench-memory); and an eighth more for heavier looks.  The default
+# number of workers keeps their sum within the memory the batch may use.
+WORKER_PEAK_MIB = 1280
+# babl, converting 8-bit pixels with alpha, builds a table of 256 MiB for
+# each pair of formats once it has converted 32768 pixels of that pair, and
+# keeps it until it has gone unused for 5 minutes (babl 0.1.114 and 0.1.128):
+# one sketch effect on an RGBA photo of 24 MP took GIMP 3.0.4 to 3.9 GiB, 0.7
+# without them.  Without the tables babl converts each pixel as it would have
+# filled them: the outputs are the same to the byte (BABL_TOLERANCE=0), and
+# that sketch took 11 s instead of 14, the tables' making included.
+WORKER_ENVIRONMENT = {"BABL_LUT": "0"}
 
 
 def find_gimp(given):
@@ -160,7 +175,8 @@ class Worker:
             self.process = subprocess.Popen(
                 [gimp, "-i", "-f", "--quit", "--system-gimprc=" + gimprc, "--batch-interpreter=python-fu-eval",
                  "-b", "import sys; sys.path.insert(0, %r); exec(open(%r).read())" % (os.path.dirname(script), script)],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=environment,
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                env=dict(environment, **WORKER_ENVIRONMENT),
                 start_new_session=True)
 
     def send(self, message):

@@ -39,10 +39,11 @@ than sRGB, which the pixels need to mean what they meant.
 
 memory: each GIMP's tile cache is capped at --tile-cache MiB (default %d) through
 a system gimprc of the batch's own (the system one's settings, then the cap),
-so a GIMP stays below about %d MiB however many photos it does; a tile-cache-size
-in your own gimprc still wins.  The default number of workers is the number of
-cores the batch may run on (its CPU affinity and CPU quota), fewer when the
-memory available (MemAvailable) holds fewer such GIMPs.
+and its plug-ins' caches with it, so a GIMP with its plug-ins stays below about
+%d MiB on photos of 24 MP however many it does; a tile-cache-size in your own
+gimprc still wins.  The default number of workers is the number of cores the
+batch may run on (its CPU affinity and CPU quota), fewer when the memory it may
+use (MemAvailable, or its cgroup's memory limit if lower) holds fewer such GIMPs.
 
 a photo that hangs or crashes: one that takes longer than --timeout seconds
 (default %d, 0 for no limit) fails with "took longer than N s", and its GIMP is
@@ -78,6 +79,46 @@ def memory_available_mib():
     return None
 
 
+def cgroup_memory_limit_mib():
+    """The lowest memory limit of the cgroups this process is in and their parents (v2 memory.max, v1
+    memory.limit_in_bytes), in MiB; None when there is none."""
+    limits = []
+    try:
+        with open("/proc/self/cgroup") as groups:
+            lines = groups.read().splitlines()
+    except OSError:
+        return None
+    for line in lines:
+        fields = line.split(":", 2)
+        if len(fields) != 3:
+            continue
+        _, controllers, path = fields
+        if controllers == "":
+            root, name = "/sys/fs/cgroup", "memory.max"
+        elif "memory" in controllers.split(","):
+            root, name = "/sys/fs/cgroup/memory", "memory.limit_in_bytes"
+        else:
+            continue
+        # Inside a cgroup namespace the path is "/" and the root its own group.
+        parts = [part for part in path.split("/") if part and part != ".."]
+        for depth in range(len(parts), -1, -1):
+            try:
+                with open(os.path.join(root, *parts[:depth], name)) as limit:
+                    value = limit.read().strip()
+            except OSError:
+                continue
+            # No limit: "max" (v2), or the largest page-aligned number (v1).
+            if value != "max" and value.isdigit() and int(value) < 1 << 62:
+                limits.append(int(value) // 2**20)
+    return min(limits) if limits else None
+
+
+def usable_memory_mib():
+    """The memory the workers may take: what the machine has available, or the cgroup limit where lower."""
+    available = [value for value in (memory_available_mib(), cgroup_memory_limit_mib()) if value is not None]
+    return min(available) if available else None
+
+
 def usable_cores():
     """The cores this process may run on (its CPU affinity), fewer where a cgroup's CPU quota allows less."""
     try:
@@ -95,9 +136,9 @@ def usable_cores():
 
 
 def default_workers():
-    """One GIMP per core it may use, and no more than the memory available holds at their measured peak."""
+    """One GIMP per core it may use, and no more than the memory it may use holds at their measured peak."""
     cores = usable_cores()
-    available = memory_available_mib()
+    available = usable_memory_mib()
     if available is None:
         return cores
     return max(1, min(cores, available // WORKER_PEAK_MIB))
@@ -140,7 +181,7 @@ def parse_arguments(argv):
     run = parser.add_argument_group("running")
     run.add_argument("-j", "--workers", type=int, default=default_workers(), metavar="N",
                      help="parallel GIMP processes (default: the number of cores, or fewer if the memory "
-                     "available holds fewer GIMPs of %d MiB: %%(default)s here)" % WORKER_PEAK_MIB)
+                     "the batch may use holds fewer GIMPs of %d MiB: %%(default)s here)" % WORKER_PEAK_MIB)
     run.add_argument("--tile-cache", type=int, default=TILE_CACHE_MIB, metavar="MIB",
                      help="each GIMP's tile cache in MiB (default %(default)s)")
     run.add_argument("--timeout", type=float, default=float(PHOTO_TIMEOUT), metavar="SECONDS",
