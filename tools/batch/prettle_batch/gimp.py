@@ -6,6 +6,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from .errors import fail_usage
@@ -61,8 +62,21 @@ def find_gimp(given):
                % ", ".join(GIMP_NAMES))
 
 
-def system_gimprc(gimp, cache_mib, folder):
-    """A system gimprc for the workers: the installed one's text, then the cache cap.
+def swap_folder():
+    """A folder of the batch's own for its GIMPs' swap files, on disk in the user's cache (not in
+    /tmp, which may be memory), or None for GIMP's own.  A GIMP that starts deletes the swap files
+    in its folder whose process it cannot see; GIMPs in other pid namespaces (containers, job
+    sandboxes sharing a home) would delete, or take the name of, a running worker's file."""
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    try:
+        os.makedirs(os.path.join(cache, "prettle-batch"), exist_ok=True)
+        return tempfile.mkdtemp(prefix="swap-", dir=os.path.join(cache, "prettle-batch"))
+    except OSError:
+        return None
+
+
+def system_gimprc(gimp, cache_mib, folder, swap=None):
+    """A system gimprc for the workers: the installed one's text, then the cache cap and the swap folder.
 
     Given as --system-gimprc it sits under the user's gimprc, which GIMP reads
     after it, so the user's own settings (plug-in folders, a tile-cache-size of
@@ -82,6 +96,8 @@ def system_gimprc(gimp, cache_mib, folder):
     path = os.path.join(folder, "system-gimprc")
     with open(path, "w") as out:
         out.write(text + "\n# prettle-batch: each worker's tile cache\n(tile-cache-size %dM)\n" % cache_mib)
+        if swap:
+            out.write("(swap-path \"%s\")\n" % swap.replace("\\", "\\\\").replace('"', '\\"'))
     return path
 
 

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 from .errors import fail_usage
-from .gimp import START_TIMEOUT, Worker, batch_profile, check_arguments, find_gimp, system_gimprc
+from .gimp import START_TIMEOUT, Worker, batch_profile, check_arguments, find_gimp, swap_folder, system_gimprc
 from .photos import Journal
 from .progress import Progress
 
@@ -36,17 +36,18 @@ class Batch:
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.listener, selectors.EVENT_READ)
         self.gimp, self.script = find_gimp(args.gimp), script
-        self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch)
+        self.swap = swap_folder()
+        self.gimprc = system_gimprc(self.gimp, args.tile_cache, self.scratch, self.swap)
         self.profile = batch_profile(self.gimp, self.scratch)
         try:
             self.journal = Journal(args.output, args.shard, recipe_id)
         except BlockingIOError:
-            shutil.rmtree(self.scratch, ignore_errors=True)
+            self.discard_scratch()
             fail_usage("another prettle-batch is at work on %s%s" % (
                 args.output, " (shard %d/%d)" % args.shard if args.shard[1] > 1 else ""))
         except OSError as error:
             # A read-only or full disk, a file in the folder's place.
-            shutil.rmtree(self.scratch, ignore_errors=True)
+            self.discard_scratch()
             fail_usage("cannot write into the output folder %s: %s" % (args.output, error.strerror or error))
         self.wanted = min(args.workers, len(todo))
         # Replacements for GIMPs that never said they were ready, so that a GIMP
@@ -239,6 +240,11 @@ class Batch:
                 raise SystemExit(self.calling_error("no GIMP worker is left"))
         self.progress.close()
 
+    def discard_scratch(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        if self.swap:
+            shutil.rmtree(self.swap, ignore_errors=True)
+
     def close(self):
         deadline = time.monotonic() + (10 if self.interrupted else 60)
         # Every GIMP is told to end before any is waited for.  One still starting
@@ -262,4 +268,4 @@ class Batch:
                 os.unlink(worker.photo.temp)
         self.journal.close()
         self.listener.close()
-        shutil.rmtree(self.scratch, ignore_errors=True)
+        self.discard_scratch()
