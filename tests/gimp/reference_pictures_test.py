@@ -31,7 +31,7 @@ STORED = os.path.join(REPO, "tests", "reference")
 MADE = os.environ["REFERENCE_MADE"]
 UPDATE = os.environ.get("REFERENCE_UPDATE") == "1"
 VERSION = ".".join(Gimp.version().split(".")[:2])
-REGENERATE = "tools/update-reference-pictures --gimp %s" % VERSION
+REGENERATE = "tools/update-reference-pictures"
 
 # Stacked looks: the photo's sliders, effects at part opacity with sliders of
 # their own, and merges (";") with sliders on the merged picture.
@@ -89,6 +89,13 @@ def stored(name):
 
 def save(array, path):
     Image.fromarray(array, "RGBA" if array.shape[2] == 4 else "RGB").save(path)
+
+
+def how_far(made, expected):
+    if made.shape != expected.shape:
+        return "made %d x %d, stored %d x %d" % (made.shape[1], made.shape[0], expected.shape[1], expected.shape[0])
+    d = np.abs(made.astype(int) - expected.astype(int)).max(axis=2)
+    return "%d of %d pixels off, by at most %d levels" % (np.count_nonzero(d), d.size, d.max())
 
 
 def difference_picture(made, expected, path):
@@ -151,8 +158,10 @@ try:
             difference_picture(made, expected, os.path.join(MADE, name + "-difference.png"))
         check(why is None, "%s: %s on GIMP %s%s" % (
             name, what, VERSION, "" if why is None else
-            " differs from %s: %s; made: %s; if the change is meant, %s remakes the stored pictures" % (
-                expected_path, why, made_path, REGENERATE)))
+            " differs from %s: %s (%s); made: %s, the differences: %s; if the change is meant,"
+            " %s remakes the stored pictures" % (
+                expected_path, why, how_far(made, expected), made_path,
+                os.path.join(MADE, name + "-difference.png"), REGENERATE)))
 finally:
     Gimp.context_pop()
     photo.delete()
