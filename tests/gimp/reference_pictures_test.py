@@ -123,9 +123,11 @@ for old in os.listdir(MADE):
         os.remove(os.path.join(MADE, old))
 photo = Gimp.file_load(Gimp.RunMode.NONINTERACTIVE, Gio.File.new_for_path(os.path.join(STORED, "photo.png")))
 pdb = Gimp.get_pdb()
+names = set()
 Gimp.context_push()
 try:
     for name, what, procedure_name, settings in cases():
+        names.add(name)
         procedure = pdb.lookup_procedure(procedure_name)
         image = photo.duplicate()
         try:
@@ -165,6 +167,13 @@ try:
 finally:
     Gimp.context_pop()
     photo.delete()
+
+# A stored picture no case makes any more (or that a case named otherwise
+# would have made) is a case lost.
+if not UPDATE:
+    lost = [file for file in sorted(os.listdir(STORED)) if file.endswith(".png") and file != "photo.png"
+            and file.removesuffix(".png").split(".gimp-")[0] not in names]
+    check(not lost, "every stored picture has its case%s" % (": not " + ", ".join(lost) if lost else ""))
 
 with open(os.environ["GUI_TEST_RESULT"], "w") as out:
     out.write("%d passed, %d failed\n" % (passed, failed))
