@@ -1,22 +1,18 @@
 // The 55 recipes inside a real GIMP: every effect through the engine and
-// through the "effect" argument, then the cases where a recipe's order,
-// blend, clipping or round trip shows in the pixels.
+// through the "effect" argument, then what a recipe does beyond its pixels
+// on a whole photo: clipping, patterns, odd sizes, the Lab round trip.
 #include "gimp_test_support.h"
 
 #include "catalogue.h"
 #include "effects/engine.h"
 #include "effects/steps.h"
-#include "prettle_textures.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
 using namespace gimp_test;
-using effects::Frame;
-using effects::GridRows;
 
 constexpr char prettle[] = "plug-in-prettle";
 
@@ -179,192 +175,16 @@ TEST(PrettleEveryEffect, ThroughTheEffectArgumentTexturesShowOnGrayscalePhotos)
   }
 }
 
-// --- recipes against their steps --------------------------------------------
+// --- recipes ---------------------------------------------------------------
 
-// Rows of the tables, for the recipes whose order the tests rebuild.
-constexpr GridRows classic_lomo{
-    {0.00043, 0.034226, 0.156268, 0.337497, 0.542195, 0.728355, 0.862534, 0.942754, 0.994413},
-    {0.000167, 0.023472, 0.139498, 0.318074, 0.520901, 0.705862, 0.84938, 0.952092, 0.994484},
-    {0.000377, 0.030137, 0.16017, 0.335944, 0.545279, 0.71969, 0.867722, 0.965811, 0.99511}};
-constexpr GridRows yellow_dark_corner{
-    {0.093137, 0.125134, 0.227, 0.372794, 0.537491, 0.706434, 0.852155, 0.953969, 0.996078},
-    {0.092647, 0.125205, 0.227129, 0.372871, 0.537711, 0.706357, 0.851153, 0.95324, 0.996078},
-    {0.003922, 0.02981, 0.143778, 0.305764, 0.488796, 0.672134, 0.833704, 0.94801, 0.996078}};
-constexpr GridRows milk{
-    {0.309804, 0.392252, 0.496494, 0.59757, 0.684511, 0.76806, 0.84333, 0.917231, 0.992213},
-    {0.299346, 0.395641, 0.498204, 0.597187, 0.680991, 0.762936, 0.841731, 0.910444, 0.980896},
-    {0.296899, 0.400465, 0.501991, 0.59869, 0.685437, 0.766052, 0.84214, 0.913442, 0.981385}};
-constexpr GridRows old_photos{
-    {0.030719, 0.094286, 0.215434, 0.446688, 0.744585, 0.854446, 0.909348, 0.948601, 0.975656},
-    {0.111275, 0.172338, 0.301636, 0.462942, 0.615155, 0.736568, 0.807584, 0.874171, 0.892938},
-    {0.333451, 0.42325, 0.517089, 0.591683, 0.631057, 0.658333, 0.678149, 0.67855, 0.677872}};
-constexpr GridRows bright_red{
-    {0.001183, 0.13114, 0.353431, 0.538498, 0.690185, 0.804008, 0.900806, 0.988271, 1},
-    {0.000098, 0.097098, 0.286323, 0.458654, 0.611045, 0.744221, 0.858522, 0.96854, 1},
-    {0.000369, 0.10032, 0.285806, 0.459693, 0.612676, 0.745027, 0.86028, 0.967918, 1}};
-constexpr GridRows night_view{
-    {0.003922, 0.181978, 0.348183, 0.498116, 0.630567, 0.74615, 0.848447, 0.939235, 1},
-    {0.002451, 0.182281, 0.347678, 0.495968, 0.629733, 0.747508, 0.852278, 0.937573, 1},
-    {0.00524, 0.182529, 0.347919, 0.496757, 0.63862, 0.753394, 0.852676, 0.94877, 1}};
-constexpr GridRows beam_gradient{
-    {0.003922, 0.041976, 0.156522, 0.317488, 0.499707, 0.68459, 0.845234, 0.957891, 1},
-    {0.005882, 0.041838, 0.156351, 0.317066, 0.4998, 0.684389, 0.843945, 0.958236, 1},
-    {0.005064, 0.043674, 0.157355, 0.31825, 0.499405, 0.683918, 0.844833, 0.95754, 1}};
-constexpr GridRows rainbow_gradient{
-    {0.024183, 0.048308, 0.154831, 0.314038, 0.497584, 0.683345, 0.841507, 0.957243, 0.997723},
-    {0.010784, 0.042665, 0.155542, 0.319728, 0.499008, 0.686299, 0.843454, 0.957699, 0.999459},
-    {0.005853, 0.043693, 0.154759, 0.318024, 0.49993, 0.681052, 0.850097, 0.959228, 0.994901}};
-
-using Steps = std::function<void(Frame &)>;
-
-// The engine's frame around steps written out here: the effect layer
-// inserted above the selected layer, the context pushed and popped.
-GimpDrawable *rebuild(GimpImage *image, const Steps &steps)
-{
-  plugin::ContextScope context;
-  GimpLayer *layer = gimp_layer_copy(plugin::first_selected_layer(image));
-  gimp_image_insert_layer(image, layer, nullptr, -1);
-  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image)};
-  steps(frame);
-  return GIMP_DRAWABLE(frame.layer);
-}
+// What a recipe leaves where the pixels alone cannot tell it (the stored
+// pictures of gimp.reference_pictures hold every effect's pixels on a photo):
+// its bounds on an offset layer, the pattern it uses, odd sizes.
 
 GimpDrawable *render(GimpImage *image, gint32 effect)
 {
   effects::run_effect(image, effect);
   return GIMP_DRAWABLE(plugin::first_selected_layer(image));
-}
-
-void curves(Frame &f, const GridRows &rows)
-{
-  effects::rgb_curves(GIMP_DRAWABLE(f.layer), rows);
-}
-void texture(Frame &f, const guint8 *stream, GimpLayerMode mode, double opacity = 100.0)
-{
-  effects::texture_layer(f, stream, {.mode = mode, .opacity = opacity});
-}
-
-// The photo of the order cases, or a small offset layer over it where the
-// clipping is what the case is about.
-Image order_fixture(bool small_layer)
-{
-  Image image = photo(80, 60);
-  if (small_layer)
-    image.layer = add_layer(image.image.get(), 30, 20, 35, 30);
-  return image;
-}
-
-// Each recipe matches its steps in the listed order, with the listed modes
-// and clipping, and visibly differs from the same steps done otherwise.
-TEST(PrettleRecipes, MatchTheirStepsInTheListedOrderAndNoOther)
-{
-  struct Case {
-    gint32 effect;
-    const char *other;
-    bool small_layer;
-    Steps listed, otherwise;
-  };
-  const Case cases[] = {
-      {12, "curves before the first texture", false,
-       [](Frame &f) {
-         texture(f, texture_classic_LOMO_1, GIMP_LAYER_MODE_OVERLAY);
-         curves(f, classic_lomo);
-         texture(f, texture_classic_LOMO_2, GIMP_LAYER_MODE_MULTIPLY);
-       },
-       [](Frame &f) {
-         curves(f, classic_lomo);
-         texture(f, texture_classic_LOMO_1, GIMP_LAYER_MODE_OVERLAY);
-         texture(f, texture_classic_LOMO_2, GIMP_LAYER_MODE_MULTIPLY);
-       }},
-      {22, "curves after the texture", false,
-       [](Frame &f) {
-         curves(f, yellow_dark_corner);
-         texture(f, texture_yellowing_dark_corners, GIMP_LAYER_MODE_MULTIPLY);
-       },
-       [](Frame &f) {
-         texture(f, texture_yellowing_dark_corners, GIMP_LAYER_MODE_MULTIPLY);
-         curves(f, yellow_dark_corner);
-       }},
-      {43, "curves before the texture", false,
-       [](Frame &f) {
-         texture(f, texture_milk, GIMP_LAYER_MODE_SCREEN, 20.0);
-         curves(f, milk);
-       },
-       [](Frame &f) {
-         curves(f, milk);
-         texture(f, texture_milk, GIMP_LAYER_MODE_SCREEN, 20.0);
-       }},
-      {46, "curves after the texture", false,
-       [](Frame &f) {
-         curves(f, old_photos);
-         texture(f, texture_old_photos, GIMP_LAYER_MODE_SCREEN);
-       },
-       [](Frame &f) {
-         texture(f, texture_old_photos, GIMP_LAYER_MODE_SCREEN);
-         curves(f, old_photos);
-       }},
-      {53, "curves before the texture", false,
-       [](Frame &f) {
-         texture(f, texture_bright_red, GIMP_LAYER_MODE_SCREEN);
-         curves(f, bright_red);
-       },
-       [](Frame &f) {
-         curves(f, bright_red);
-         texture(f, texture_bright_red, GIMP_LAYER_MODE_SCREEN);
-       }},
-      {56, "curves after the texture", false,
-       [](Frame &f) {
-         curves(f, night_view);
-         texture(f, texture_night_view, GIMP_LAYER_MODE_SCREEN);
-       },
-       [](Frame &f) {
-         texture(f, texture_night_view, GIMP_LAYER_MODE_SCREEN);
-         curves(f, night_view);
-       }},
-      {54, "the colour screened", false,
-       [](Frame &f) {
-         effects::color_layer(f, 156, 208, 240, GIMP_LAYER_MODE_OVERLAY);
-         texture(f, texture_christmas_eve, GIMP_LAYER_MODE_SCREEN);
-       },
-       [](Frame &f) {
-         effects::color_layer(f, 156, 208, 240, GIMP_LAYER_MODE_SCREEN);
-         texture(f, texture_christmas_eve, GIMP_LAYER_MODE_SCREEN);
-       }},
-      {60, "the grey overlaid", false,
-       [](Frame &f) {
-         effects::color_layer(f, 62, 62, 62, GIMP_LAYER_MODE_SCREEN);
-         texture(f, texture_pick_light_1, GIMP_LAYER_MODE_SCREEN);
-         texture(f, texture_pick_light_2, GIMP_LAYER_MODE_SCREEN);
-       },
-       [](Frame &f) {
-         effects::color_layer(f, 62, 62, 62, GIMP_LAYER_MODE_OVERLAY);
-         texture(f, texture_pick_light_1, GIMP_LAYER_MODE_SCREEN);
-         texture(f, texture_pick_light_2, GIMP_LAYER_MODE_SCREEN);
-       }},
-      {69, "both merges clipped to the layer", true,
-       [](Frame &f) {
-         const effects::TextureBlend blends[] = {{.mode = GIMP_LAYER_MODE_SCREEN},
-                                                 {.mode = GIMP_LAYER_MODE_OVERLAY, .merge = GIMP_CLIP_TO_IMAGE}};
-         effects::texture_layers(f, texture_color_pencil, blends);
-       },
-       [](Frame &f) {
-         const effects::TextureBlend blends[] = {{.mode = GIMP_LAYER_MODE_SCREEN},
-                                                 {.mode = GIMP_LAYER_MODE_OVERLAY}};
-         effects::texture_layers(f, texture_color_pencil, blends);
-       }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "effect " << c.effect);
-    Image rendered = order_fixture(c.small_layer), listed = order_fixture(c.small_layer),
-          otherwise = order_fixture(c.small_layer);
-    GimpDrawable *result = render(rendered.image.get(), c.effect);
-    GimpDrawable *expected = rebuild(listed.image.get(), c.listed);
-    ASSERT_EQ(bounds(result), bounds(expected));
-    EXPECT_LE(max_difference(pixels(result), pixels(expected)), 1);
-    GimpDrawable *other = rebuild(otherwise.image.get(), c.otherwise);
-    EXPECT_TRUE(!(bounds(other) == bounds(result)) || max_difference(pixels(result), pixels(other)) > 6)
-        << "the fixture cannot tell it from " << c.other;
-  }
 }
 
 // Color Pencil's screen is clipped to a small layer, its overlay to the
@@ -392,48 +212,6 @@ TEST(PrettleRecipes, TexturesAreStretchedToTheImageAndClippedToASmallerOffsetLay
           most = std::max(most, std::abs(cut[y * b.w + x][ch] - full[(y + b.y) * 90 + x + b.x][ch]));
     EXPECT_LE(most, 1) << "the layer shows its part of the texture laid over the whole image";
   }
-}
-
-// Screen never darkens: the gradients are at least what the curves, or
-// without curves the photo, gave each channel.
-TEST(PrettleRecipes, GradientsScreenedNeverDarken)
-{
-  struct Case {
-    gint32 effect;
-    const GridRows *rows;
-  };
-  for (const Case c : {Case{74, &beam_gradient}, Case{75, nullptr}, Case{78, &rainbow_gradient},
-                       Case{80, nullptr}}) {
-    SCOPED_TRACE(testing::Message() << "effect " << c.effect);
-    Image rendered = photo(60, 90), graded = photo(60, 90);
-    const std::vector<Pixel> result = pixels(render(rendered.image.get(), c.effect));
-    const std::vector<Pixel> floor =
-        pixels(rebuild(graded.image.get(), [&](Frame &f) { if (c.rows) curves(f, *c.rows); }));
-    int lighter = 0;
-    for (std::size_t i = 0; i < result.size(); ++i)
-      for (int ch = 0; ch < 3; ++ch) {
-        ASSERT_GE(result[i][ch], floor[i][ch]) << "pixel " << i << ", channel " << ch;
-        lighter += result[i][ch] > floor[i][ch] + 4;
-      }
-    EXPECT_GT(lighter, int(result.size())) << "the gradient shows";
-  }
-}
-
-// Bronze turns every bright red, from x = 0.74902 up (191 of 255, a
-// perceptual value as in GIMP's Curves dialog), into nearly the same red,
-// 0.729412 (186).
-TEST(PrettleRecipes, BronzeFlattensBrightReds)
-{
-  Image image = photo(32, 2);
-  std::vector<Pixel> reds;
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 32; ++x)
-      reds.push_back(y == 0 ? Pixel{226 + x * 29 / 31, 90, 60, 255} : Pixel{40 + 5 * x, 90, 60, 255});
-  put(GIMP_DRAWABLE(image.layer), reds);
-  const std::vector<Pixel> result = pixels(render(image.image.get(), 28));
-  for (int x = 0; x < 32; ++x)
-    EXPECT_NEAR(result[x][0], 0.729412 * 255, 2) << "red " << reds[x][0];
-  EXPECT_GT(result[63][0] - result[32][0], 100) << "darker reds keep their range";
 }
 
 // TV Lines multiplies GIMP's own "Stripes Fine" at 60 %, not whatever
