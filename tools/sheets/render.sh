@@ -87,13 +87,14 @@ sheet_clean_up() {
 # warnings that a python-fu or script-fu batch which only opens, copies,
 # pastes and saves PNGs gets too: the plug-ins' "Broken pipe" as they exit
 # (GIMP 3.0), the contexts and GeglBuffers left at GIMP's exit after a
-# paste, the interpreter not yet gone at exit and the image loaders'
+# paste, a plug-in (the interpreter, a file loader) not yet gone at GIMP's
+# exit on a loaded machine, and the image loaders'
 # missing sandbox in the environment's root (GIMP 3.2); and the three lines
 # rimline prints to standard output per frame by design.
 SHEET_GIMP_NOISE="gimp_wire_read[(][)]: unexpected EOF|Welcome to GIMP|batch command executed successfully|\
 tag cache|cannot open display|^[[:space:]]*$|gimp_flush[(][)]: error: Broken pipe|\
 list of contexts not empty upon exit|^stale context: |gegl_tile_cache_destroy: runtime check failed|\
-GeglBuffers leaked|plug-in 'python-eval.py' never exited|Glycin running without sandbox|\
+GeglBuffers leaked|plug-in '[^']*' never exited|Glycin running without sandbox|\
 ^layer:[0-9a-f]+ w:[0-9]+ h:[0-9]+$|^gimp_edit_copy (start [.][.][.]|[01])$"
 
 # sheet_render KIND LABEL PLUGIN ITEMS: one headless GIMP with a profile of
