@@ -1,5 +1,6 @@
-// The state of one frayedge run, shared by the run and the dialog.  Every
-// run is a new process, so all of it starts at these values.
+// The state of one frayedge run, shared by the run and the dialog; the
+// plug-in defines it (frayedge.cc).  Every run is a new process, so all of
+// it starts at these values.
 #pragma once
 
 #include "texture_library.h"
@@ -12,12 +13,3 @@ extern FrayedgeValues fvals;
 extern GimpImage *image_ID;
 extern gint width;
 extern gint height;
-
-// Shows the dialog for `drawable`, starting from the pick, colour and opacity
-// in `fvals` (a colour of none is white), with `note` (or nothing) under the
-// masks; TRUE when the user pressed OK.  `fvals` then holds the last pick,
-// colour and opacity.
-gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note);
-// The dialog itself, shown; its first frame shows the photo, and its preview
-// copy is made after it.  Destroying it deletes what it made.
-GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note);
