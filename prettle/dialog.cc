@@ -399,8 +399,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
 
   GtkWidget *adjustment_notebook = gtk_notebook_new();
   pack(adjustment_column, adjustment_notebook, FALSE);
-  create_adjustment_pages(adjustment_notebook,
-                          {start_flush, [] { preview_update(widgets.preview); }});
+  create_adjustment_pages(adjustment_notebook, {start_flush, [] { preview_update(widgets.preview); }});
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);
