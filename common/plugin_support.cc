@@ -2,21 +2,7 @@
 
 #include <glib.h>
 
-namespace {
-const char *text_domain = nullptr;
-}
-
-const char *plugin_gettext(const char *text)
-{
-  return text_domain ? g_dgettext(text_domain, text) : text;
-}
-
 namespace plugin {
-
-void set_text_domain(const char *domain)
-{
-  text_domain = domain;
-}
 
 GimpLayer *first_selected_layer(GimpImage *image)
 {
@@ -172,9 +158,9 @@ gboolean set_i18n(GimpPlugIn *, const gchar *, gchar **gettext_domain, gchar **c
   GFreePtr<gchar> locale{g_build_filename(folder.get(), "locale", nullptr)};
   if (!g_file_test(locale.get(), G_FILE_TEST_IS_DIR))
     return FALSE;
-  if (!text_domain)
+  if (!text_domain())
     return FALSE;
-  *gettext_domain = g_strdup(text_domain);
+  *gettext_domain = g_strdup(text_domain());
   *catalog_dir = g_strdup("locale");
   return TRUE;
 }

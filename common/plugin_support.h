@@ -9,19 +9,9 @@
 #include <memory>
 #include <utility>
 
-// Texts of the plug-ins' own message catalogue.
-#define _(text) plugin_gettext(text)
-#define N_(text) (text)
-
-// `text` translated in the plug-in's text domain; as it stands before a
-// domain is set.
-const char *plugin_gettext(const char *text) G_GNUC_FORMAT(1);
+#include "i18n.h"
 
 namespace plugin {
-
-// The text domain of the running plug-in's own message catalogue (its name),
-// set once in its class_init, before any text is translated.
-void set_text_domain(const char *domain);
 
 struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }

@@ -9,11 +9,6 @@
 
 namespace ui {
 
-gint preview_size(gint width, gint height)
-{
-  return std::min(480, std::max(width, height));
-}
-
 namespace {
 
 // What a preview keeps on its widget: the picture shown first and the
@@ -100,7 +95,7 @@ GtkWidget *preview_new()
 
 void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height)
 {
-  const gint size = preview_size(width, height);
+  const gint size = plugin::preview_size(width, height);
   GdkPixbuf *pixbuf = gimp_image_get_thumbnail(preview_image, size, size, GIMP_PIXBUF_SMALL_CHECKS);
   preview_show(preview, pixbuf);
   if (pixbuf)
@@ -125,7 +120,7 @@ void show_run_picture(GtkWidget *preview, GimpDrawable *drawable)
     preview_update(preview, image, width, height);
     return;
   }
-  const gint size = preview_size(width, height);
+  const gint size = plugin::preview_size(width, height);
   plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_drawable_get_thumbnail(drawable, size, size, GIMP_PIXBUF_SMALL_CHECKS)};
   preview_show(preview, pixbuf.get());
 }

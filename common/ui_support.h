@@ -12,10 +12,6 @@ namespace ui {
 inline constexpr int thumbnail_size = 80;
 inline constexpr int grid_columns = 3;
 
-// The side of the square a preview fits in: the smaller of 480 and the
-// longer side of the image as it was when the run began.
-gint preview_size(gint width, gint height);
-
 // A dialog's preview: an image in an event box.  While the mouse button is
 // held down on it, or the backslash key anywhere in its window, it shows the
 // photo as it was when the dialog opened (its first picture); letting go

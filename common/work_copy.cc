@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "ui_support.h"
-
 namespace plugin {
 
 WorkCopy work_copy_new(GimpDrawable *drawable)
@@ -142,13 +140,18 @@ GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable)
   return found && GIMP_IS_LAYER(found) ? GIMP_LAYER(found) : nullptr;
 }
 
+gint preview_size(gint width, gint height)
+{
+  return std::min(480, std::max(width, height));
+}
+
 PreviewCopy preview_copy_new(GimpDrawable *drawable)
 {
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
   ScratchImage copy{gimp_image_duplicate(image)};
   gimp_image_undo_disable(copy.get());
   const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
-  if (const gint size = ui::preview_size(w, h); std::max(w, h) > size) {
+  if (const gint size = preview_size(w, h); std::max(w, h) > size) {
     const auto [rw, rh] = reduced_size(w, h, size);
     gimp_image_scale(copy.get(), rw, rh);
   }
@@ -227,7 +230,7 @@ bool preview_copy_step(PreviewCopyPieces &pieces)
     case PreviewCopyPieces::Step::begin: {
       GimpImage *image = gimp_item_get_image(GIMP_ITEM(pieces.drawable));
       const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
-      const auto [rw, rh] = reduced_size(w, h, ui::preview_size(w, h));
+      const auto [rw, rh] = reduced_size(w, h, preview_size(w, h));
       if (drawable_alone(pieces.drawable)) {
         begin_strips(pieces, rw, rh);
         pieces.step = PreviewCopyPieces::Step::strips;

@@ -44,6 +44,10 @@ bool selection_misses(GimpDrawable *drawable);
 // tattoos are numbered anew), or nullptr.
 GimpLayer *counterpart(GimpImage *copy, GimpDrawable *drawable);
 
+// The side of the square a dialog's preview fits in: the smaller of 480 and
+// the longer side of the image as it was when the run began.
+gint preview_size(gint width, gint height);
+
 // What a dialog's preview shows: a duplicate of the drawable's image, with
 // its other layers and its selection, reduced to fit the preview square
 // (never enlarged), undo disabled.  `layer` is the drawable's counterpart.

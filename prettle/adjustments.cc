@@ -1,18 +1,20 @@
 #include "adjustments.h"
 
 #include <iterator>
-#include <type_traits>
 
-#include "dialog.h"
-#include "effects/steps.h"
-#include "look.h"
 #include "plugin_support.h"
 #include "replay.h"
 #include "session.h"
 
 namespace {
 
-using Handler = void (*)(GtkRange *, gpointer);
+using sliders::Group;
+using sliders::Slider;
+
+constexpr std::size_t slider_count = std::size(sliders::table);
+
+// The dialog the sliders sit in.
+SliderHost host = {};
 
 // The pass waiting for the main loop, if any, and how many passes ran.
 guint pending_pass = 0;
@@ -34,95 +36,60 @@ void schedule_pass()
     pending_pass = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, run_pending_pass, nullptr, nullptr);
 }
 
-// Each slider's "value-changed" handler: stores the slider's value into its
-// field (the integer fields truncate towards zero) and runs a pass.
-template <auto field>
-void value_update(GtkRange *range, gpointer)
+// Each slider's "value-changed" handler, its index in sliders::table as the
+// data: stores the slider's value into its field and runs a pass.
+void value_update(GtkRange *range, gpointer index)
 {
   // A move while the look the dialog opened with is still being played
   // lands on all of it; that look's own values for this slider give way.
   const double moved = gtk_range_get_value(range);
-  start_flush();
+  if (host.before_move)
+    host.before_move();
   if (gtk_range_get_value(range) != moved) {
     gtk_range_set_value(range, moved);
     return;
   }
-  auto &value = session::pvals().*field;
-  value = std::remove_reference_t<decltype(value)>(gtk_range_get_value(range));
+  sliders::set(session::pvals(), sliders::table[GPOINTER_TO_SIZE(index)], gtk_range_get_value(range));
   session::record_values(session::pvals());
   schedule_pass();
 }
-
-constexpr Handler brightness_update = value_update<&PrettleValues::brightness>;
-constexpr Handler contrast_update = value_update<&PrettleValues::contrast>;
-constexpr Handler saturation_update = value_update<&PrettleValues::saturation>;
-constexpr Handler definition_update = value_update<&PrettleValues::definition>;
-constexpr Handler hue_update = value_update<&PrettleValues::hue>;
-constexpr Handler cyan_red_update = value_update<&PrettleValues::cyan_red>;
-constexpr Handler magenta_green_update = value_update<&PrettleValues::magenta_green>;
-constexpr Handler yellow_blue_update = value_update<&PrettleValues::yellow_blue>;
 
 struct Swatch {
   const char *letter;
   guint16 red, green, blue;
 };
 
-// Where a slider sits: under its label on the "Basic" or the "Color" page,
-// or in a row of the Color page's balance table between two swatches.
-enum class Place { basic, color, balance };
-
-struct Slider {
-  Place place;
-  const char *label;  // nullptr for the balance rows, labelled by their swatches
-  double min;
-  double max;
+// The two ends of a balance row.
+struct BalanceEnds {
   SliderField field;
-  Handler handler;
-  Swatch first = {};
-  Swatch second = {};
+  Swatch first;
+  Swatch second;
+};
+constexpr BalanceEnds balance_ends[] = {
+    {&PrettleValues::cyan_red, {"C", 0, 65535, 65535}, {"R", 65535, 0, 0}},
+    {&PrettleValues::magenta_green, {"M", 65535, 0, 65535}, {"G", 0, 65535, 0}},
+    {&PrettleValues::yellow_blue, {"Y", 65535, 65535, 0}, {"B", 0, 0, 65535}},
 };
 
-// The sliders in the order their values are reset.
-constexpr Slider slider_table[] = {
-    {Place::basic, "Brightness", -127, 127, &PrettleValues::brightness, brightness_update},
-    {Place::basic, "Contrast", -50, 50, &PrettleValues::contrast, contrast_update},
-    {Place::basic, "Saturation", -50, 50, &PrettleValues::saturation, saturation_update},
-    {Place::basic, "Definition", -50, 50, &PrettleValues::definition, definition_update},
-    {Place::color, "Hue", -180, 180, &PrettleValues::hue, hue_update},
-    {Place::balance, nullptr, -50, 50, &PrettleValues::cyan_red, cyan_red_update, {"C", 0, 65535, 65535},
-     {"R", 65535, 0, 0}},
-    {Place::balance, nullptr, -50, 50, &PrettleValues::magenta_green, magenta_green_update, {"M", 65535, 0, 65535},
-     {"G", 0, 65535, 0}},
-    {Place::balance, nullptr, -50, 50, &PrettleValues::yellow_blue, yellow_blue_update, {"Y", 65535, 65535, 0},
-     {"B", 0, 0, 65535}},
-};
-constexpr std::size_t slider_count = std::size(slider_table);
-
-// A look names these sliders and checks their ranges.
-constexpr bool same_as_looks()
+constexpr const BalanceEnds *ends_of(const Slider &slider)
 {
-  if (slider_count != std::size(look::sliders))
-    return false;
-  for (std::size_t i = 0; i < slider_count; ++i)
-    if (slider_table[i].min != look::sliders[i].min || slider_table[i].max != look::sliders[i].max ||
-        slider_table[i].field != look::sliders[i].field)
+  for (const BalanceEnds &ends : balance_ends)
+    if (ends.field == slider.field)
+      return &ends;
+  return nullptr;
+}
+
+constexpr bool every_balance_row_has_ends()
+{
+  for (const Slider &slider : sliders::table)
+    if (slider.group == Group::balance && !ends_of(slider))
       return false;
   return true;
 }
-static_assert(same_as_looks());
+static_assert(every_balance_row_has_ends());
 
 // The widgets of the table's rows in the open dialog.
 GtkWidget *scales[slider_count] = {};
-
-double value_of(const Slider &slider)
-{
-  return std::visit([](auto field) { return double(session::pvals().*field); }, slider.field);
-}
-
-void clear_value(const Slider &slider)
-{
-  std::visit([](auto field) { session::pvals().*field = 0; }, slider.field);
-}
 
 // Sets a slider without running its handler.
 void set_quietly(std::size_t index, double value)
@@ -130,10 +97,10 @@ void set_quietly(std::size_t index, double value)
   GtkWidget *scale = scales[index];
   if (!scale)
     return;
-  const gpointer handler = reinterpret_cast<gpointer>(slider_table[index].handler);
-  g_signal_handlers_block_by_func(scale, handler, nullptr);
+  const gpointer handler = reinterpret_cast<gpointer>(value_update);
+  g_signal_handlers_block_by_func(scale, handler, GSIZE_TO_POINTER(index));
   gtk_range_set_value(GTK_RANGE(scale), value);
-  g_signal_handlers_unblock_by_func(scale, handler, nullptr);
+  g_signal_handlers_unblock_by_func(scale, handler, GSIZE_TO_POINTER(index));
 }
 
 // GTK 3 marks the scale constructor, the table and the colour override
@@ -142,11 +109,11 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 GtkWidget *slider_new(std::size_t index)
 {
-  const Slider &slider = slider_table[index];
+  const Slider &slider = sliders::table[index];
   GtkWidget *scale = gtk_hscale_new_with_range(slider.min, slider.max, 1);
   gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  gtk_range_set_value(GTK_RANGE(scale), value_of(slider));
-  g_signal_connect(scale, "value-changed", G_CALLBACK(slider.handler), nullptr);
+  gtk_range_set_value(GTK_RANGE(scale), sliders::value(session::pvals(), slider));
+  g_signal_connect(scale, "value-changed", G_CALLBACK(value_update), GSIZE_TO_POINTER(index));
   scales[index] = scale;
   g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &scales[index]);
   return scale;
@@ -173,18 +140,20 @@ GtkWidget *swatch_new(const Swatch &swatch)
 GtkWidget *balance_table_new()
 {
   guint rows = 0;
-  for (const Slider &slider : slider_table)
-    rows += slider.place == Place::balance;
+  for (const Slider &slider : sliders::table)
+    rows += slider.group == Group::balance;
   GtkWidget *table = gtk_table_new(rows, 3, FALSE);
   gtk_table_set_col_spacings(GTK_TABLE(table), 6);
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   guint row = 0;
   for (std::size_t i = 0; i < slider_count; ++i) {
-    const Slider &slider = slider_table[i];
-    if (slider.place != Place::balance)
+    const Slider &slider = sliders::table[i];
+    if (slider.group != Group::balance)
       continue;
-    GtkWidget *cells[] = {swatch_new(slider.first), slider_new(i), swatch_new(slider.second)};
+    const BalanceEnds &ends = *ends_of(slider);
+    GtkWidget *cells[] = {swatch_new(ends.first), slider_new(i), swatch_new(ends.second)};
     gtk_widget_set_size_request(cells[1], 100, -1);
+    gtk_widget_set_tooltip_text(cells[1], _(slider.label));
     for (guint column = 0; column < 3; ++column) {
       gtk_table_attach_defaults(GTK_TABLE(table), cells[column], column, column + 1, row, row + 1);
       gtk_widget_show(cells[column]);
@@ -204,13 +173,13 @@ GtkWidget *page_box_new()
   return box;
 }
 
-// Each slider of `place`, under its label.
-void pack_labelled_sliders(GtkWidget *box, Place place)
+// Each slider of `group`, under its label.
+void pack_labelled_sliders(GtkWidget *box, Group group)
 {
   for (std::size_t i = 0; i < slider_count; ++i) {
-    if (slider_table[i].place != place)
+    if (sliders::table[i].group != group)
       continue;
-    GtkWidget *label = gtk_label_new(slider_table[i].label);
+    GtkWidget *label = gtk_label_new(_(sliders::table[i].label));
     gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
     gtk_widget_show(label);
     GtkWidget *scale = slider_new(i);
@@ -224,33 +193,31 @@ void pack_labelled_sliders(GtkWidget *box, Place place)
 GtkWidget *adjustment_slider(SliderField field)
 {
   for (std::size_t i = 0; i < slider_count; ++i)
-    if (slider_table[i].field == field)
+    if (sliders::table[i].field == field)
       return scales[i];
   return nullptr;
 }
 
-void create_base_page(GtkWidget *notebook)
+void create_adjustment_pages(GtkWidget *notebook, SliderHost dialog)
 {
-  GtkWidget *box = page_box_new();
-  pack_labelled_sliders(box, Place::basic);
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new("Basic"));
-}
+  host = dialog;
+  GtkWidget *basic = page_box_new();
+  pack_labelled_sliders(basic, Group::basic);
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new("Basic"));
 
-void create_color_page(GtkWidget *notebook)
-{
-  GtkWidget *box = page_box_new();
-  pack_labelled_sliders(box, Place::color);
+  GtkWidget *color = page_box_new();
+  pack_labelled_sliders(color, Group::color);
   GtkWidget *table = balance_table_new();
-  gtk_box_pack_start(GTK_BOX(box), table, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(color), table, FALSE, FALSE, 0);
   gtk_widget_show(table);
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new("Color"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), color, gtk_label_new("Color"));
 }
 
 // A pass always restarts from the saved image, so with every value back at
 // zero the preview shows the picture without adjustments.
 void adjustment(GimpImage *image)
 {
-  const bool adjusting = replay::any_adjustment(session::pvals());
+  const bool adjusting = sliders::any_moved(session::pvals());
   if (image == session::preview_image()) {
     session::record_values(session::pvals());
     if (!session::saved_image() && !adjusting)
@@ -288,23 +255,15 @@ void adjustment_update()
 {
   ++passes;
   adjustment(session::preview_image());
-  preview_update(dialog_widgets().preview);
+  if (host.show)
+    host.show();
 }
 
 void reset_adjustment()
 {
   for (std::size_t i = 0; i < slider_count; ++i) {
-    clear_value(slider_table[i]);
-    set_quietly(i, 0);
+    const Slider &slider = sliders::table[i];
+    sliders::set(session::pvals(), slider, slider.default_value);
+    set_quietly(i, slider.default_value);
   }
-}
-
-void reset_pressed(GtkButton *, gpointer)
-{
-  start_drop();
-  adjustment_drop();
-  reset_adjustment();
-  cancel_effect();
-  session::restart_from_run_image();
-  preview_update(dialog_widgets().preview);
 }

@@ -10,10 +10,10 @@
 #include "effects/engine.h"
 #include "look.h"
 #include "plugin_support.h"
-#include "prettle.h"
 #include "session.h"
 #include "thumbnails.h"
 #include "ui_support.h"
+#include "values.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ std::vector<StartPiece> start_pieces(const replay::History &stages)
   for (const replay::Stage &stage : stages) {
     if (stage.effect != 0)
       pieces.push_back({stage, first, false});
-    if ((stage.effect == 0 && !first) || replay::any_adjustment(stage.values))
+    if ((stage.effect == 0 && !first) || sliders::any_moved(stage.values))
       pieces.push_back({stage, first, true});
     first = false;
   }
@@ -195,7 +195,7 @@ std::vector<StartPiece> start_pieces(const replay::History &stages)
 
 bool is_the_photo(const replay::History &stages)
 {
-  return stages.size() == 1 && stages.front().effect == 0 && !replay::any_adjustment(stages.front().values);
+  return stages.size() == 1 && stages.front().effect == 0 && !sliders::any_moved(stages.front().values);
 }
 
 // A click on the stage's effect with its opacity, or the stage's sliders
@@ -214,13 +214,9 @@ void play_piece(const StartPiece &piece)
     reset_adjustment();
     apply_effect();
   }
-  for (const look::Slider &slider : look::sliders)
-    std::visit(
-        [&](auto field) {
-          if (stage.values.*field != 0)
-            set_slider(field, double(stage.values.*field));
-        },
-        slider.field);
+  for (const sliders::Slider &slider : sliders::table)
+    if (const double value = sliders::value(stage.values, slider); value != slider.default_value)
+      set_slider(slider.field, value);
   adjustment_flush();
 }
 
@@ -296,6 +292,16 @@ void play_history(const replay::History &history)
     return;
   for (const StartPiece &piece : start_pieces(stages))
     play_piece(piece);
+  preview_update(widgets.preview);
+}
+
+void reset_pressed(GtkButton *, gpointer)
+{
+  start_drop();
+  adjustment_drop();
+  reset_adjustment();
+  cancel_effect();
+  session::restart_from_run_image();
   preview_update(widgets.preview);
 }
 
@@ -393,8 +399,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
 
   GtkWidget *adjustment_notebook = gtk_notebook_new();
   pack(adjustment_column, adjustment_notebook, FALSE);
-  create_base_page(adjustment_notebook);
-  create_color_page(adjustment_notebook);
+  create_adjustment_pages(adjustment_notebook, {start_flush, [] { preview_update(widgets.preview); }});
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);

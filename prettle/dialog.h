@@ -48,6 +48,10 @@ void start_drop();
 // Whether part of that look is still to be played.
 bool start_pending();
 
+// Reset: forgets the rest of the look the dialog opened with, sets the
+// sliders back and shows the photo again, without the session's steps.
+void reset_pressed(GtkButton *button, gpointer data);
+
 // Commits the current effect, if any, into the work image.
 void apply_effect();
 // Removes the current effect layer, if any, from the work image.

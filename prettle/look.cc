@@ -4,37 +4,16 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "plugin_support.h"
+#include "i18n.h"
 
 namespace look {
 
 namespace {
 
+using sliders::Slider;
+using sliders::whole;
+
 constexpr std::string_view version = "1";
-
-double get(const PrettleValues &values, const Slider &slider)
-{
-  return std::visit([&](auto field) { return double(values.*field); }, slider.field);
-}
-
-bool any_set(const PrettleValues &values)
-{
-  for (const Slider &slider : sliders)
-    if (get(values, slider) != 0)
-      return true;
-  return false;
-}
-
-bool whole(const Slider &slider)
-{
-  return std::holds_alternative<gint32 PrettleValues::*>(slider.field);
-}
-
-void set(PrettleValues &values, const Slider &slider, double value)
-{
-  std::visit([&](auto field) { values.*field = std::remove_reference_t<decltype(values.*field)>(value); },
-             slider.field);
-}
 
 // The shortest decimal form that reads back as `value`, never with an
 // exponent.
@@ -151,7 +130,7 @@ std::vector<Word> words_of(std::string_view text)
 
 const Slider *slider_named(std::string_view name)
 {
-  for (const Slider &slider : sliders)
+  for (const Slider &slider : sliders::table)
     if (name == slider.name)
       return &slider;
   return nullptr;
@@ -183,11 +162,11 @@ replay::History normalized(const replay::History &history)
 {
   replay::History stages;
   for (const replay::Stage &stage : history) {
-    if (!stages.empty() && stage.effect == 0 && !any_set(stage.values))
+    if (!stages.empty() && stage.effect == 0 && !sliders::any_moved(stage.values))
       continue;
     replay::Stage kept{stage.effect, stage.effect == 0 ? 100.0 : stage.opacity, {}};
-    for (const Slider &slider : sliders)
-      set(kept.values, slider, get(stage.values, slider));
+    for (const Slider &slider : sliders::table)
+      sliders::set(kept.values, slider, sliders::value(stage.values, slider));
     stages.push_back(kept);
   }
   if (stages.empty())
@@ -209,8 +188,8 @@ std::string to_text(const replay::History &history)
     else if (!first)
       text += ";";
     first = false;
-    for (const Slider &slider : sliders)
-      if (const double value = get(stage.values, slider); value != 0)
+    for (const Slider &slider : sliders::table)
+      if (const double value = sliders::value(stage.values, slider); value != slider.default_value)
         text += " " + std::string(slider.name) + " " + number(value);
   }
   return text;
@@ -290,7 +269,7 @@ Parsed parse(std::string_view text)
       return failure_at(word, printed(g_strdup_printf(whole(*slider) ? _("expected a whole number from %s to %s after it.")
                                                                      : _("expected a number from %s to %s after it."),
                                                       number(slider->min).c_str(), number(slider->max).c_str())));
-    set(history.back().values, *slider, *value);
+    sliders::set(history.back().values, *slider, *value);
     set_here.push_back(slider);
     ++i;
   }

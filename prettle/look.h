@@ -37,31 +37,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "prettle.h"
 #include "replay.h"
+#include "values.h"
 
 namespace look {
-
-// The sliders as a look names them, with the ranges of the dialog's
-// sliders (adjustments.cc checks its table against this one).
-struct Slider {
-  const char *name;
-  double min;
-  double max;
-  std::variant<gint32 PrettleValues::*, gdouble PrettleValues::*> field;
-};
-inline constexpr Slider sliders[] = {
-    {"brightness", -127, 127, &PrettleValues::brightness},
-    {"contrast", -50, 50, &PrettleValues::contrast},
-    {"saturation", -50, 50, &PrettleValues::saturation},
-    {"definition", -50, 50, &PrettleValues::definition},
-    {"hue", -180, 180, &PrettleValues::hue},
-    {"cyan-red", -50, 50, &PrettleValues::cyan_red},
-    {"magenta-green", -50, 50, &PrettleValues::magenta_green},
-    {"yellow-blue", -50, 50, &PrettleValues::yellow_blue},
-};
 
 // The stages that change the picture: stages without an effect and
 // without a slider set, after the first, are left out.  The first stage
@@ -69,7 +49,8 @@ inline constexpr Slider sliders[] = {
 replay::History normalized(const replay::History &history);
 
 // The canonical text of a history: its normalized stages, each slider that
-// is not 0 in the order of `sliders`, numbers in their shortest exact form.
+// is not at its default in the order of sliders::table (values.h), numbers
+// in their shortest exact form.
 std::string to_text(const replay::History &history);
 
 // The largest look parse reads: beyond these it refuses before it reads

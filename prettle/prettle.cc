@@ -1,13 +1,12 @@
 // The prettle plug-in: registration, the run, the interactive write-back and
 // the non-interactive apply.
-#include "prettle.h"
-
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
 #include "look.h"
 #include "plugin_support.h"
 #include "session.h"
+#include "values.h"
 #include "work_copy.h"
 
 #include <optional>

@@ -1,17 +1,10 @@
 #include "replay.h"
 
-#include "adjustments.h"
 #include "effects/engine.h"
 #include "effects/steps.h"
 #include "plugin_support.h"
 
 namespace replay {
-
-bool any_adjustment(const PrettleValues &v)
-{
-  return v.brightness != 0 || v.contrast != 0 || v.saturation != 0 || v.definition != 0 || v.hue != 0 ||
-         v.cyan_red != 0 || v.magenta_green != 0 || v.yellow_blue != 0;
-}
 
 void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
 {
@@ -49,7 +42,7 @@ void apply(GimpImage *image, const History &history, double scale, bool progress
     if (stage.effect != 0)
       effects::run_effect(image, stage.effect, scale);
     GimpLayer *layer = plugin::first_selected_layer(image);
-    if (layer && any_adjustment(stage.values))
+    if (layer && sliders::any_moved(stage.values))
       adjust_layer(GIMP_DRAWABLE(layer), stage.values, scale);
     if (layer && stage.effect != 0) {
       gimp_layer_set_opacity(layer, stage.opacity);

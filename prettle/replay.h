@@ -7,7 +7,38 @@
 
 #include <vector>
 
-#include "prettle.h"
+#include "values.h"
+
+// Levels of the Brightness and Contrast sliders, in 0..255 before GIMP's
+// 0..1 scale: positive brightness lowers the input white point, negative
+// brightness the output white point; contrast k = contrast / 50 * 62
+// narrows the input range (k > 0) or the output range (k < 0) by k at both
+// ends.
+struct Levels {
+  gint low_input = 0;
+  gint high_input = 255;
+  gint low_output = 0;
+  gint high_output = 255;
+  bool operator==(const Levels &) const = default;
+};
+
+constexpr Levels levels_for(gint32 brightness, gint32 contrast)
+{
+  Levels levels;
+  if (brightness > 0)
+    levels.high_input = 255 - brightness;
+  else if (brightness < 0)
+    levels.high_output = 255 + brightness;
+  const gint k = gint(contrast / 50.0 * 62.0);  // truncated towards zero
+  if (k > 0) {
+    levels.low_input += k;
+    levels.high_input -= k;
+  } else if (k < 0) {
+    levels.low_output -= k;
+    levels.high_output += k;
+  }
+  return levels;
+}
 
 namespace replay {
 
@@ -18,14 +49,11 @@ namespace replay {
 struct Stage {
   gint32 effect = 0;
   gdouble opacity = 100.0;
-  PrettleValues values;  // only the eight slider fields are read
+  PrettleValues values;  // only the slider fields (sliders::table) are read
 };
 using History = std::vector<Stage>;
 
-// Whether any of the eight slider values is set.
-bool any_adjustment(const PrettleValues &values);
-
-// The eight slider values applied to `layer`.  `scale` is the layer's pixels
+// The slider values applied to `layer`.  `scale` is the layer's pixels
 // per pixel of the photo: Definition's radius is in pixels of the photo.
 void adjust_layer(GimpDrawable *layer, const PrettleValues &values, double scale);
 

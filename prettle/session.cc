@@ -4,7 +4,6 @@
 #include "effects/fine_detail.h"
 #include "plugin_support.h"
 #include "reduced_copy.h"
-#include "ui_support.h"
 #include "work_copy.h"
 
 #include <algorithm>
@@ -60,7 +59,7 @@ GimpLayer *effect_layer()
 bool on_the_photo_as_is()
 {
   const replay::History &history = state.history;
-  return history.size() == 2 && history.front().effect == 0 && !replay::any_adjustment(history.front().values) &&
+  return history.size() == 2 && history.front().effect == 0 && !sliders::any_moved(history.front().values) &&
          state.scale < 1.0 && gimp_image_get_base_type(state.image) == GIMP_RGB;
 }
 
@@ -329,7 +328,7 @@ void choose_effect(gint32 effect)
   // The stage commit_effect opened for passes on the merged picture is
   // still empty: the new effect takes its place.
   if (state.history.size() > 1 && state.history.back().effect == 0 &&
-      !replay::any_adjustment(state.history.back().values))
+      !sliders::any_moved(state.history.back().values))
     state.history.pop_back();
   state.history.push_back({effect, 100.0, {}});
   effects::run_effect(state.preview.get(), effect, state.scale);

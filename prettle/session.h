@@ -8,7 +8,7 @@
 #include <libgimp/gimp.h>
 
 #include "plugin_support.h"
-#include "prettle.h"
+#include "values.h"
 #include "replay.h"
 
 namespace session {

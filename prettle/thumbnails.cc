@@ -33,7 +33,7 @@ constexpr gint fine_detail_band = 1 << 21;
 bool photo_as_is(const Source &source)
 {
   const replay::History &history = source.history;
-  return history.size() == 1 && history.front().effect == 0 && !replay::any_adjustment(history.front().values) &&
+  return history.size() == 1 && history.front().effect == 0 && !sliders::any_moved(history.front().values) &&
          session::thumbnail_scale() < 1.0 && gimp_image_get_base_type(session::image()) == GIMP_RGB;
 }
 

@@ -1,11 +1,13 @@
 // frayedge's dialog: border colour and opacity, the preview with its masked
 // colour layer, and the mask browser with the user's own texture folders.
+#include "dialog.h"
+
 #include <libgimp/gimpui.h>
 
-#include "frayedge.h"
 #include "masks.h"
 #include "plugin_support.h"
 #include "ripped_edge.h"
+#include "run_state.h"
 #include "ui_support.h"
 #include "user_textures.h"
 #include "work_copy.h"

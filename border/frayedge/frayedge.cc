@@ -1,6 +1,7 @@
 // The frayedge plug-in: registration and the run.
-#include "frayedge.h"
+#include "run_state.h"
 
+#include "dialog.h"
 #include "masks.h"
 #include "plugin_support.h"
 #include "ripped_edge.h"

@@ -1,8 +1,10 @@
 // rimline's dialog: the preview of the framed photo and the frame browser.
+#include "dialog.h"
+
 #include <libgimp/gimpui.h>
 
 #include "border.h"
-#include "rimline.h"
+#include "run_state.h"
 #include "textures.h"
 #include "ui_support.h"
 #include "work_copy.h"

@@ -1,7 +1,8 @@
 // The rimline plug-in: registration and the run.
-#include "rimline.h"
+#include "run_state.h"
 
 #include "border.h"
+#include "dialog.h"
 #include "plugin_support.h"
 #include "textures.h"
 

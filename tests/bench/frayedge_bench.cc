@@ -4,7 +4,8 @@
 #include "gimp_test_support.h"
 #include "dialog_opening.h"
 
-#include "frayedge.h"
+#include "dialog.h"
+#include "run_state.h"
 
 #include "masks.h"
 #include "ripped_edge.h"
@@ -99,8 +100,8 @@ TEST(FrayedgeBench, TheDialogOpens)
             gimp_image_insert_layer(copy.image.get(), pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(copy.layer))),
                                     gimp_image_get_item_position(copy.image.get(), GIMP_ITEM(copy.layer)) + 1);
             gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), ui::preview_size(w, h),
-                                                                          ui::preview_size(w, h),
+            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), plugin::preview_size(w, h),
+                                                                          plugin::preview_size(w, h),
                                                                           GIMP_PIXBUF_SMALL_CHECKS)};
           }));
           fvals.texture = mask;
@@ -180,7 +181,7 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
       gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
       StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
       auto render = [&] { frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(copy.layer), values, kept); };
-      const gint size = ui::preview_size(w, h);
+      const gint size = plugin::preview_size(w, h);
       for (int round = 0; round < 3; ++round) {
         // A mask not seen before: the stretched ones are dropped.
         kept = stretched_textures_new(GIMP_DRAWABLE(pristine));

@@ -6,7 +6,7 @@
 
 #include "adjustments.h"
 #include "dialog.h"
-#include "prettle.h"
+#include "values.h"
 #include "session.h"
 #include "thumbnails.h"
 #include "work_copy.h"

@@ -9,7 +9,8 @@
 #include "dialog_opening.h"
 
 #include "border.h"
-#include "rimline.h"
+#include "dialog.h"
+#include "run_state.h"
 #include "textures.h"
 #include "ui_support.h"
 #include "work_copy.h"
@@ -77,7 +78,7 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
             border_preview(plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo_copy.layer)), texture,
                            percent / 100.0 * reduced);
             plugin::ObjectPtr<GdkPixbuf> shown{gimp_image_get_thumbnail(
-                framed.get(), ui::preview_size(w, h), ui::preview_size(w, h), GIMP_PIXBUF_SMALL_CHECKS)};
+                framed.get(), plugin::preview_size(w, h), plugin::preview_size(w, h), GIMP_PIXBUF_SMALL_CHECKS)};
           }));
           plugin::ScratchImage user{gimp_image_duplicate(image.image.get())};
           GimpLayer *layer = plugin::first_selected_layer(user.get());
@@ -119,8 +120,8 @@ TEST(RimlineBench, TheDialogOpens)
         for (int i = 0; i < repeat; ++i) {
           before.push_back(seconds(image.image.get(), [&] {
             plugin::PreviewCopy copy = plugin::preview_copy_new(drawable);
-            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), ui::preview_size(w, h),
-                                                                          ui::preview_size(w, h),
+            plugin::ObjectPtr<GdkPixbuf> pixbuf{gimp_image_get_thumbnail(copy.image.get(), plugin::preview_size(w, h),
+                                                                          plugin::preview_size(w, h),
                                                                           GIMP_PIXBUF_SMALL_CHECKS)};
           }));
           pvals.texture = texture;

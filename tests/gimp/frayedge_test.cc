@@ -4,7 +4,8 @@
 #include "odd_inputs.h"
 #include "dialog_opening.h"
 
-#include "frayedge.h"
+#include "dialog.h"
+#include "run_state.h"
 #include "masks.h"
 #include "ripped_edge.h"
 #include "work_copy.h"

@@ -6,7 +6,7 @@
 
 #include "adjustments.h"
 #include "effects/steps.h"
-#include "prettle.h"
+#include "values.h"
 #include "session.h"
 
 #include <algorithm>

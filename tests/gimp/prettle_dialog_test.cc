@@ -7,7 +7,7 @@
 #include "adjustments.h"
 #include "catalogue.h"
 #include "dialog.h"
-#include "prettle.h"
+#include "values.h"
 #include "session.h"
 #include "thumbnails.h"
 #include "ui_support.h"

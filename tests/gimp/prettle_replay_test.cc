@@ -10,7 +10,7 @@
 #include "dialog.h"
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
-#include "prettle.h"
+#include "values.h"
 #include "session.h"
 #include "thumbnails.h"
 #include "ui_support.h"

@@ -5,7 +5,8 @@
 #include "dialog_opening.h"
 
 #include "border.h"
-#include "rimline.h"
+#include "dialog.h"
+#include "run_state.h"
 #include "textures.h"
 #include "work_copy.h"
 

@@ -1,5 +1,5 @@
 // The levels that the Brightness and Contrast sliders ask of GIMP.
-#include "adjustments.h"
+#include "replay.h"
 
 #include <gtest/gtest.h>
 

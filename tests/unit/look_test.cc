@@ -10,7 +10,7 @@ PrettleValues sliders(std::initializer_list<std::pair<const char *, double>> set
 {
   PrettleValues values;
   for (auto [name, value] : set)
-    for (const look::Slider &slider : look::sliders)
+    for (const sliders::Slider &slider : sliders::table)
       if (std::string_view(name) == slider.name)
         std::visit([&](auto field) { values.*field = std::remove_reference_t<decltype(values.*field)>(value); },
                    slider.field);

@@ -1,17 +1,8 @@
-// The state of one frayedge run, shared by the run and the dialog.  Every
-// run is a new process, so all of it starts at these values.
+// frayedge's dialog, as the run opens it.
 #pragma once
 
-#include "texture_library.h"
-
-inline constexpr char frayedge_procedure_name[] = "plug-in-frayedge";
-
-extern FrayedgeValues fvals;
-
-// The run's image and its size when the run began.
-extern GimpImage *image_ID;
-extern gint width;
-extern gint height;
+#include <libgimp/gimp.h>
+#include <gtk/gtk.h>
 
 // Shows the dialog for `drawable`, starting from the pick, colour and opacity
 // in `fvals` (a colour of none is white), with `note` (or nothing) under the

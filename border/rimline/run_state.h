@@ -1,5 +1,6 @@
-// The state of one rimline run, shared by the run and the dialog.  Every
-// run is a new process, so all of it starts at these values.
+// The state of one rimline run, shared by the run and the dialog; the
+// plug-in defines it (rimline.cc).  Every run is a new process, so all of it
+// starts at these values.
 #pragma once
 
 #include "texture_library.h"
@@ -17,12 +18,6 @@ extern gint height;
 inline constexpr gint rimline_scale_min = 10;
 inline constexpr gint rimline_scale_max = 1000;
 
-// The dialog's frame size: a fixed percent, or fitted to the photo.
-struct FrameSize {
-  gint percent;
-  gboolean fit;
-};
-
 // The size that gives a frame on a photo of w x h the proportion it has on
 // a photo whose longer side is 1600 pixels (the size the pictures are drawn
 // for), in whole percent within the argument's range.
@@ -33,12 +28,3 @@ constexpr gint fitted_scale(gint w, gint h)
   return percent < rimline_scale_min ? rimline_scale_min : percent > rimline_scale_max ? rimline_scale_max : percent;
 }
 static_assert(fitted_scale(1600, 1067) == 100 && fitted_scale(4000, 6000) == 375 && fitted_scale(100, 80) == 10);
-
-// Shows the dialog for `drawable`, starting with the frame size `size`;
-// TRUE when the user pressed OK.  `pvals` then holds the last pick (or none)
-// and `size` the size chosen.  A frame `unknown` other than 0, stored last
-// time but not in the table, is named under the frames.
-gboolean border_dialog(GimpDrawable *drawable, FrameSize &size, gint unknown = 0);
-// The dialog itself, shown; its first frame shows the photo, and its preview
-// copy is made after it.  Destroying it deletes what it made.
-GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &size, gint unknown = 0);
