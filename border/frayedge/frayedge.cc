@@ -11,11 +11,6 @@
 #include <cmath>
 #include <iterator>
 
-FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr, nullptr};
-GimpImage *image_ID = nullptr;
-gint width = 0;
-gint height = 0;
-
 struct Frayedge {
   GimpPlugIn parent_instance;
 };

@@ -6,11 +6,6 @@
 #include "plugin_support.h"
 #include "textures.h"
 
-BorderValues pvals = {nullptr};
-GimpImage *image_ID = nullptr;
-gint width = 0;
-gint height = 0;
-
 struct Rimline {
   GimpPlugIn parent_instance;
 };

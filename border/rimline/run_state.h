@@ -1,6 +1,6 @@
-// The state of one rimline run, shared by the run and the dialog; the
-// plug-in defines it (rimline.cc).  Every run is a new process, so all of it
-// starts at these values.
+// The state of one rimline run, shared by the run and the dialog, defined
+// beside the dialog (run_state.cc), so that whatever links the dialog has it.
+// Every run is a new process, so all of it starts at these values.
 #pragma once
 
 #include "texture_library.h"

@@ -1293,17 +1293,6 @@ TEST(FrayedgeOddInputs, TwentyFourMegapixels)
   expect_outcome(frayedge_name, image.image.get(), GIMP_DRAWABLE(image.layer), mask_argument(3), Outcome::changed);
 }
 
-}  // namespace
-
-// The run's state, which the plug-in keeps in frayedge.cc, for the dialog
-// linked in here.
-FrayedgeValues fvals = {nullptr, nullptr, 100.0, nullptr, nullptr};
-GimpImage *image_ID = nullptr;
-gint width = 0;
-gint height = 0;
-
-namespace {
-
 // The dialog's first frame comes before any copy of the photo; its reduced
 // photo (and the mask the dialog opened with, on Re-show) is made after it,
 // and closing the dialog half-way or after leaves no image behind.  A 6 MP

@@ -983,17 +983,6 @@ TEST(RimlineOddInputs, TwentyFourMegapixels)
   expect_outcome(rimline, image.image.get(), GIMP_DRAWABLE(image.layer), texture_argument(200377), Outcome::changed);
 }
 
-}  // namespace
-
-// The run's state, which the plug-in keeps in rimline.cc, for the dialog
-// linked in here.
-BorderValues pvals = {nullptr};
-GimpImage *image_ID = nullptr;
-gint width = 0;
-gint height = 0;
-
-namespace {
-
 // The text of the label named `name` inside `widget`, or "".
 std::string label_text(GtkWidget *widget, const char *name)
 {
