@@ -197,11 +197,11 @@ gchar *texture_note_text(const char *address)
   if (uri)
     g_uri_unref(uri);
   if (real)
-    return g_strconcat("You can download more textures at ", address, nullptr);
+    return g_strdup_printf(_("You can download more textures at %s"), address);
   plugin::GFreePtr<gchar> folder{user_texture_folder()};
   plugin::GFreePtr<gchar> shown{g_filename_display_name(folder.get())};
-  return g_strdup_printf("Your own pictures can be masks too: put folders of them into\n%s\nand each folder "
-                         "appears here as a page.",
+  return g_strdup_printf(_("Your own pictures can be masks too: put folders of them into\n%s\nand each folder "
+                           "appears here as a page."),
                          shown.get());
 }
 

@@ -79,8 +79,8 @@ GtkWidget *preview_new()
   GtkWidget *image = gtk_image_new();
   gtk_container_add(GTK_CONTAINER(box), image);
   gtk_widget_show(image);
-  gtk_widget_set_tooltip_text(box, "Hold the mouse button down here, or hold the \\ key, to see the photo as it "
-                                   "was; let go to see the result again");
+  gtk_widget_set_tooltip_text(box, _("Hold the mouse button down here, or hold the \\ key, to see the photo as it "
+                                     "was; let go to see the result again"));
   g_signal_connect(box, "button-press-event", G_CALLBACK(preview_button_press), nullptr);
   g_signal_connect(box, "button-release-event", G_CALLBACK(preview_button_release), nullptr);
   // A grab taken away while the button is down ends the look back too.

@@ -203,14 +203,14 @@ void create_adjustment_pages(GtkWidget *notebook, SliderHost dialog)
   host = dialog;
   GtkWidget *basic = page_box_new();
   pack_labelled_sliders(basic, Group::basic);
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new("Basic"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new(_("Basic")));
 
   GtkWidget *color = page_box_new();
   pack_labelled_sliders(color, Group::color);
   GtkWidget *table = balance_table_new();
   gtk_box_pack_start(GTK_BOX(color), table, FALSE, FALSE, 0);
   gtk_widget_show(table);
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), color, gtk_label_new("Color"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), color, gtk_label_new(_("Color")));
 }
 
 // A pass always restarts from the saved image, so with every value back at

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include "i18n.h"
+
 #include <array>
 #include <span>
 
@@ -26,12 +28,12 @@ inline constexpr gint32 gradient_effects[] = {74, 75, 78, 80, 81};
 inline constexpr int page_count = 6;
 
 inline constexpr std::array<Page, page_count> pages{{
-    {"Basic", basic_effects},
-    {"LOMO", lomo_effects},
-    {"Studio", studio_effects},
-    {"Fashion", fashion_effects},
-    {"Art", art_effects},
-    {"Gradient", gradient_effects},
+    {N_("Basic"), basic_effects},
+    {N_("LOMO"), lomo_effects},
+    {N_("Studio"), studio_effects},
+    {N_("Fashion"), fashion_effects},
+    {N_("Art"), art_effects},
+    {N_("Gradient"), gradient_effects},
 }};
 
 // Page 0 "Basic" to page 5 "Gradient".

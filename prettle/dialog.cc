@@ -38,7 +38,7 @@ GtkWidget *column_box_new()
 GtkWidget *effect_option_new()
 {
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  pack(box, gtk_label_new("Effect Opacity:"), FALSE);
+  pack(box, gtk_label_new(_("Effect Opacity:")), FALSE);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GtkWidget *opacity = gtk_hscale_new_with_range(0, 100, 1);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -54,7 +54,7 @@ void create_effect_page(GtkWidget *notebook, const char *tab_label)
 {
   GtkWidget *box = column_box_new();
   gtk_widget_show(box);
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new(tab_label));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new(_(tab_label)));
 }
 
 void create_effect_pages(GtkWidget *notebook)
@@ -85,7 +85,7 @@ GtkWidget *effect_icon_new(gint32 effect, std::vector<thumbnails::Cell> &cells)
   gtk_container_add(GTK_CONTAINER(event_box), image);
   gtk_widget_show(image);
   pack(icon, event_box, FALSE);
-  GtkWidget *text = gtk_label_new(catalogue::label(effect));
+  GtkWidget *text = gtk_label_new(_(catalogue::label(effect)));
   gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
   pack(icon, text, FALSE);
   g_signal_connect(event_box, "button_press_event", G_CALLBACK(select_effect), GINT_TO_POINTER(effect));
@@ -110,12 +110,12 @@ void copy_look(GtkButton *, gpointer)
 GtkWidget *look_field_new()
 {
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  pack(box, gtk_label_new("Look:"), FALSE);
+  pack(box, gtk_label_new(_("Look:")), FALSE);
   keep(widgets.look, gtk_entry_new());
   gtk_editable_set_editable(GTK_EDITABLE(widgets.look), FALSE);
   gtk_entry_set_width_chars(GTK_ENTRY(widgets.look), 1);
   pack(box, widgets.look, TRUE);
-  keep(widgets.look_copy, gtk_button_new_with_label("Copy"));
+  keep(widgets.look_copy, gtk_button_new_with_label(_("Copy")));
   gtk_widget_set_tooltip_text(widgets.look_copy, _("Copy the look to the clipboard, for a script or prettle-batch"));
   g_signal_connect(widgets.look_copy, "clicked", G_CALLBACK(copy_look), nullptr);
   pack(box, widgets.look_copy, FALSE);
@@ -403,7 +403,7 @@ GtkWidget *prettle_dialog_new(const replay::History &start)
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);
-  keep(widgets.reset, gtk_button_new_with_label("Reset"));
+  keep(widgets.reset, gtk_button_new_with_label(_("Reset")));
   pack(reset_box, widgets.reset, FALSE);
   g_signal_connect(widgets.reset, "clicked", G_CALLBACK(reset_pressed), nullptr);
   keep(widgets.preview, ui::preview_new());

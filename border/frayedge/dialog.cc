@@ -128,12 +128,12 @@ static void pack_label(GtkWidget *column, const char *text)
 static GtkWidget *control_column_new(GtkWidget *parent)
 {
   GtkWidget *column = ui::column_new(parent);
-  pack_label(column, "Border color");
-  GtkWidget *button = gimp_color_button_new("Border color", 40, 20, fvals.color, GIMP_COLOR_AREA_FLAT);
+  pack_label(column, _("Border color"));
+  GtkWidget *button = gimp_color_button_new(_("Border color"), 40, 20, fvals.color, GIMP_COLOR_AREA_FLAT);
   gimp_color_button_set_update(GIMP_COLOR_BUTTON(button), TRUE);
   gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
-  pack_label(column, "Border opacity");
+  pack_label(column, _("Border opacity"));
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GtkWidget *scale = gtk_hscale_new_with_range(0, 100, 1);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -148,7 +148,7 @@ static GtkWidget *control_column_new(GtkWidget *parent)
 static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpDrawable *drawable)
 {
   GtkWidget *column = ui::column_new(parent);
-  pack_label(column, "Preview");
+  pack_label(column, _("Preview"));
   preview = ui::preview_new();
   ui::show_run_picture(preview, drawable);
   gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
@@ -160,12 +160,12 @@ static GtkNotebook *texture_column_new(GtkWidget *parent)
 {
   GtkWidget *column = ui::column_new(parent);
   gtk_widget_set_size_request(column, 320, -1);
-  pack_label(column, "Textures");
+  pack_label(column, _("Textures"));
   GtkWidget *notebook = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
   gtk_box_pack_start(GTK_BOX(column), notebook, FALSE, FALSE, 0);
   gtk_widget_show(notebook);
-  browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", {top_textures.data(), top_texture_count},
+  browser::create_texture_page(GTK_NOTEBOOK(notebook), _("Top"), {top_textures.data(), top_texture_count},
                                texture_press);
   if (browser::create_custom_texture_pages(GTK_NOTEBOOK(notebook), custom_texture_press)) {
     textures_timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));

@@ -85,7 +85,7 @@ static void fit_update(GtkToggleButton *toggle, gpointer)
 static void frame_size_new(GtkWidget *column)
 {
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  GtkWidget *label = gtk_label_new_with_mnemonic("Frame _size");
+  GtkWidget *label = gtk_label_new_with_mnemonic(_("Frame _size"));
   ui::pack(row, label, FALSE);
   size_spin = gtk_spin_button_new_with_range(rimline_scale_min, rimline_scale_max, 5);
   gtk_label_set_mnemonic_widget(GTK_LABEL(label), size_spin);
@@ -94,7 +94,7 @@ static void frame_size_new(GtkWidget *column)
   gtk_widget_set_sensitive(size_spin, !size.fit);
   ui::pack(row, size_spin, FALSE);
   ui::pack(row, gtk_label_new("%"), FALSE);
-  GtkWidget *fit = gtk_check_button_new_with_mnemonic("_Fit to photo");
+  GtkWidget *fit = gtk_check_button_new_with_mnemonic(_("_Fit to photo"));
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fit), size.fit);
   ui::pack(row, fit, FALSE);
   g_signal_connect(size_spin, "value-changed", G_CALLBACK(size_spin_update), nullptr);
@@ -178,19 +178,19 @@ GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gi
                    nullptr);
   GtkWidget *hbox = ui::columns_new(dialog);
 
-  GtkWidget *preview_column = titled_column_new(hbox, "Preview");
+  GtkWidget *preview_column = titled_column_new(hbox, _("Preview"));
   preview = ui::preview_new();
   ui::show_run_picture(preview, drawable);
   gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
   gtk_widget_show(preview);
   frame_size_new(preview_column);
 
-  GtkWidget *texture_column = titled_column_new(hbox, "Textures");
+  GtkWidget *texture_column = titled_column_new(hbox, _("Textures"));
   gtk_widget_set_size_request(texture_column, 320, -1);
   GtkWidget *notebook = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
   gtk_box_pack_start(GTK_BOX(texture_column), notebook, FALSE, FALSE, 0);
-  browser::create_texture_page(GTK_NOTEBOOK(notebook), "Top", textures, texture_press);
+  browser::create_texture_page(GTK_NOTEBOOK(notebook), _("Top"), textures, texture_press);
   gtk_widget_show(notebook);
   // The last frame chosen, as the dialog was left: its thumbnail scrolled
   // into view, and framed in the preview once the reduced photo exists.
@@ -198,7 +198,7 @@ GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gi
     show_thumbnail(GTK_NOTEBOOK(notebook), *pvals.texture);
   if (unknown != 0) {
     plugin::GFreePtr<gchar> text{
-        g_strdup_printf("The frame chosen last time, %d, is not among these frames.", unknown)};
+        g_strdup_printf(_("The frame chosen last time, %d, is not among these frames."), unknown)};
     GtkWidget *note = gtk_label_new(text.get());
     gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
     gtk_widget_set_name(note, "unknown-frame");

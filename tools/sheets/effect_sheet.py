@@ -27,8 +27,9 @@ def catalogue():
     # The pages are in the header, the labels in the source.
     text = "".join(open(os.path.join(REPO, "prettle", name)).read() for name in ("catalogue.h", "catalogue.cc"))
     tables = dict(re.findall(r"constexpr gint32 (\w+)_effects\[\] = \{([^}]*)\}", text))
-    tabs = re.findall(r'\{"([^"]+)", (\w+)_effects\}', text)
-    labels = {int(i): l.replace("\\n", "\n") for i, l in re.findall(r'\{(\d+), "([^"]*)"\}', text)}
+    # Each name marked for the message catalogue: N_("...").
+    tabs = re.findall(r'\{(?:N_\()?"([^"]+)"\)?, (\w+)_effects\}', text)
+    labels = {int(i): l.replace("\\n", "\n") for i, l in re.findall(r'\{(\d+), (?:N_\()?"([^"]*)"\)?\}', text)}
     pages = [(tab, [int(i) for i in tables[key].split(",")]) for tab, key in tabs]
     if not pages or not labels:
         sys.exit("effect_sheet: no effect pages found in prettle/catalogue.*")
