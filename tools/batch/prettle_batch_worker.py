@@ -155,9 +155,10 @@ def out_of_range(name, settings):
     """Why a procedure's argument would not take a value (GObject keeps the default then), or None."""
     procedure = Gimp.get_pdb().lookup_procedure(name)
     for key, value in settings:
-        spec = procedure.find_argument(key) if procedure else None
-        if isinstance(value, (int, float)) and hasattr(spec, "minimum") and not spec.minimum <= value <= spec.maximum:
-            return "%s takes %s from %g to %g, not %g" % (name, key, spec.minimum, spec.maximum, value)
+        argument = procedure.find_argument(key) if procedure else None
+        if (isinstance(value, (int, float)) and hasattr(argument, "minimum")
+                and not argument.minimum <= value <= argument.maximum):
+            return "%s takes %s from %g to %g, not %g" % (name, key, argument.minimum, argument.maximum, value)
         if isinstance(value, Gegl.Color) and tuple(round(part, 2) for part in value.get_rgba()) == UNPARSED_COLOUR:
             return "GEGL cannot read the colour"
     return None
