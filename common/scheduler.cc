@@ -1,0 +1,152 @@
+#include "scheduler.h"
+
+#include <utility>
+
+namespace ui {
+
+Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog)
+{
+  for (int n = 0; n < lane_count; ++n)
+    handles_[std::size_t(n)] = {this, Lane(n)};
+  g_object_add_weak_pointer(G_OBJECT(dialog_), reinterpret_cast<gpointer *>(&dialog_));
+  g_signal_connect(dialog_, "draw", G_CALLBACK(dialog_drawn), this);
+  g_signal_connect(dialog_, "destroy", G_CALLBACK(dialog_destroyed), this);
+}
+
+Scheduler::~Scheduler()
+{
+  stop();
+  if (dialog_) {
+    g_signal_handlers_disconnect_by_data(dialog_, this);
+    g_object_remove_weak_pointer(G_OBJECT(dialog_), reinterpret_cast<gpointer *>(&dialog_));
+  }
+}
+
+gboolean Scheduler::dialog_drawn(GtkWidget *dialog, cairo_t *, gpointer self)
+{
+  auto *scheduler = static_cast<Scheduler *>(self);
+  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(dialog_drawn), self);
+  scheduler->drawn_ = true;
+  for (int n = 0; n < lane_count; ++n)
+    scheduler->schedule(Lane(n));
+  return FALSE;
+}
+
+void Scheduler::dialog_destroyed(GtkWidget *, gpointer self)
+{
+  static_cast<Scheduler *>(self)->stop();
+}
+
+gboolean Scheduler::idle_call(gpointer data)
+{
+  auto [scheduler, lane] = *static_cast<std::pair<Scheduler *, Lane> *>(data);
+  Queue &queue = scheduler->queue(lane);
+  const guint source = queue.source;
+  scheduler->run_first(lane);
+  if (queue.source == source) {
+    if (!queue.pieces.empty())
+      return G_SOURCE_CONTINUE;
+    queue.source = 0;
+    return G_SOURCE_REMOVE;
+  }
+  // The piece flushed or dropped its lane, which removed this source; what
+  // it queued afterwards needs one of its own.
+  scheduler->schedule(lane);
+  return G_SOURCE_REMOVE;
+}
+
+bool Scheduler::run_first(Lane lane)
+{
+  Queue &queue = this->queue(lane);
+  if (queue.pieces.empty())
+    return false;
+  Piece piece = std::move(queue.pieces.front());
+  queue.pieces.pop_front();
+  const std::uint64_t drops = queue.drops;
+  g_log("prettle-pieces", G_LOG_LEVEL_DEBUG, "%s", piece.name);
+  queue.running = true;
+  const Left left = piece.call();
+  queue.running = false;
+  if (stopped_ || queue.drops != drops)
+    return true;
+  switch (left) {
+    case Left::nothing:
+      break;
+    case Left::again:
+      queue.pieces.push_front(std::move(piece));
+      break;
+    case Left::after_others:
+      queue.pieces.push_back(std::move(piece));
+      break;
+  }
+  return true;
+}
+
+void Scheduler::schedule(Lane lane)
+{
+  Queue &queue = this->queue(lane);
+  if (stopped_ || queue.source != 0 || queue.pieces.empty())
+    return;
+  if (lane_waits_for_first_frame[std::size_t(lane)] && !drawn_)
+    return;
+  queue.source = g_idle_add_full(lane_priority[std::size_t(lane)], idle_call, &handles_[std::size_t(lane)], nullptr);
+}
+
+void Scheduler::unschedule(Lane lane)
+{
+  Queue &queue = this->queue(lane);
+  if (queue.source != 0)
+    g_source_remove(queue.source);
+  queue.source = 0;
+}
+
+void Scheduler::add(Lane lane, const char *name, PieceCall piece)
+{
+  if (stopped_)
+    return;
+  queue(lane).pieces.push_back({name, std::move(piece)});
+  schedule(lane);
+}
+
+void Scheduler::add_first(Lane lane, const char *name, PieceCall piece)
+{
+  if (stopped_)
+    return;
+  queue(lane).pieces.push_front({name, std::move(piece)});
+  schedule(lane);
+}
+
+void Scheduler::add(Lane lane, const char *name, std::function<bool()> piece)
+{
+  add(lane, name, PieceCall([piece = std::move(piece)] { return piece() ? Left::again : Left::nothing; }));
+}
+
+bool Scheduler::pending(Lane lane) const
+{
+  const Queue &queue = this->queue(lane);
+  return queue.running || !queue.pieces.empty();
+}
+
+void Scheduler::flush(Lane lane)
+{
+  while (run_first(lane)) {
+  }
+  unschedule(lane);
+}
+
+void Scheduler::drop(Lane lane)
+{
+  Queue &queue = this->queue(lane);
+  ++queue.drops;
+  queue.pieces.clear();
+  unschedule(lane);
+}
+
+void Scheduler::stop()
+{
+  for (int n = 0; n < lane_count; ++n)
+    drop(Lane(n));
+  stopped_ = true;
+}
+
+}  // namespace ui
