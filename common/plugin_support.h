@@ -86,7 +86,7 @@ GimpLayer *first_selected_layer(GimpImage *image);
 // perceptual filters (Invert, Hue-Saturation; on GIMP 3.2 Curves and Levels
 // too) convert 8-bit RGBA through a table that GIMP builds once its process
 // converts some 40 000 such pixels in one go: 256 MB that GIMP keeps until
-// it quits, and 1-2 s of work.
+// it quits, and longer to build than most filters take.
 bool drop_opaque_alpha(GimpLayer *layer);
 
 // A pixbuf over an embedded texture stream; the pixels stay in the

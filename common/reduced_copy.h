@@ -13,8 +13,9 @@
 
 namespace plugin {
 
-// Source pixels a strip covers: GIMP scales about 3 MP in 0.02-0.05 s on a
-// quiet 15-core machine (0.07-0.19 s under a load of 30).
+// Source pixels a strip covers: a strip is one piece of a dialog's main
+// loop, and GIMP scales this many in a small part of a frame's time even on
+// a loaded machine (tools/bench/bench-dialog prints the longest piece).
 inline constexpr double strip_pixels = 3e6;
 
 // Rows of a drawable of `width` x `height` pixels reduced to

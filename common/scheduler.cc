@@ -4,6 +4,10 @@
 
 namespace ui {
 
+namespace {
+constexpr char log_domain[] = "prettle-pieces";
+}
+
 Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog)
 {
   for (int n = 0; n < lane_count; ++n)
@@ -63,10 +67,14 @@ bool Scheduler::run_first(Lane lane)
   Piece piece = std::move(queue.pieces.front());
   queue.pieces.pop_front();
   const std::uint64_t drops = queue.drops;
-  g_log("prettle-pieces", G_LOG_LEVEL_DEBUG, "%s", piece.name);
+  const bool logged = !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, log_domain);
+  const gint64 begin = logged ? g_get_monotonic_time() : 0;
   queue.running = true;
   const Left left = piece.call();
   queue.running = false;
+  if (logged)
+    g_log(log_domain, G_LOG_LEVEL_DEBUG, "%s: %.3f s", piece.name,
+          double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC);
   if (stopped_ || queue.drops != drops)
     return true;
   switch (left) {

@@ -54,8 +54,8 @@ using PieceCall = std::function<Left()>;
 // The queue of one open dialog.  Destroying the dialog, or the scheduler,
 // drops every piece.  A piece may add, flush or drop pieces of any lane,
 // its own included; a lane dropped while its piece runs does not take that
-// piece back.  With G_MESSAGES_DEBUG=prettle-pieces each piece's name is
-// logged as it runs.
+// piece back.  With G_MESSAGES_DEBUG=prettle-pieces each piece's name and
+// the time it held the main loop are logged after it ran.
 class Scheduler {
  public:
   explicit Scheduler(GtkWidget *dialog);

@@ -32,9 +32,9 @@ void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf);
 
 // Shows the run's picture in `preview` as the dialog opens: the drawable's
 // thumbnail when it is the whole picture (scaled from the layer's pixels),
-// the image's otherwise (for which GIMP composites the full-size picture:
-// 0.15 s at 24 MP where no display of the image has done it already).  One
-// core call, where a reduced copy is a full-size duplicate.
+// the image's otherwise (for which GIMP composites the full-size picture,
+// where no display of the image has done it already).  One core call, where
+// a reduced copy is a full-size duplicate.
 void show_run_picture(GtkWidget *preview, GimpDrawable *drawable);
 
 // Calls `piece` once per idle call from the dialog's first frame on, until

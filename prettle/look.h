@@ -54,8 +54,8 @@ replay::History normalized(const replay::History &history);
 std::string to_text(const replay::History &history);
 
 // The largest look parse reads: beyond these it refuses before it reads
-// further, so that a script's look cannot hold a run for minutes (4000
-// effects take 37 s on a 48 x 32 image).
+// further, so that a script's look cannot hold a run for minutes: every
+// stage costs a full pass of its effect, however small the image.
 inline constexpr std::size_t max_bytes = 64 * 1024;
 inline constexpr std::size_t max_stages = 256;
 

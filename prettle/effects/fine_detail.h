@@ -38,8 +38,9 @@ struct FineDetailReader {
 };
 
 // Photo pixels a band covers when a band is one piece of the dialog's main
-// loop: two megapixels read in about 0.05 s on this machine, 12 bands for a
-// 24 MP photo.
+// loop: short beside a frame, and few enough calls that a large photo's
+// detail follows the click closely (tools/bench/bench-dialog prints the
+// longest piece).
 inline constexpr gint fine_detail_band = 1 << 21;
 
 // A reader of `photo`'s means over the pixels of a width x height reduction

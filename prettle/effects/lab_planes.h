@@ -1,7 +1,7 @@
 // Curves on the L, a and b planes of a layer, done in this process: the
 // same trip GIMP's decompose and compose procedures make, without the four
-// plug-in starts (about 0.15 s each, whatever the size) that a thumbnail
-// or a preview cannot wait for.
+// plug-in starts (each as long whatever the size) that a thumbnail or a
+// preview cannot wait for.
 #pragma once
 
 #include "steps.h"

@@ -72,7 +72,8 @@ void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
   frame.layer = plugin::first_selected_layer(frame.image);
   // The merge gave the layer alpha, which costs the next perceptual step a
   // table of 256 MB in GIMP (plugin_support.h).  Only on a reduced copy:
-  // at 24 MP the check alone takes 1.6-1.8 s.
+  // the check reads every pixel, which at full size costs about what the
+  // table does.
   if (frame.scale < 1.0)
     plugin::drop_opaque_alpha(frame.layer);
 }
