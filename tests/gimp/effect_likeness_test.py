@@ -4,12 +4,12 @@
 # street, a bright beach); the luminance of a 96 x 96 copy of the result must
 # correlate with that of the original by at least 0.6.  Invert, Sketch and
 # Relief are meant to turn the tones around or into lines, and are left out.
-import os
 
 import gi
 gi.require_version("Gimp", "3.0")
 gi.require_version("Gegl", "0.4")
 from gi.repository import Gegl, Gimp
+from script_results import check, write_result  # noqa: E402
 
 FLOOR = 0.6
 SIDE = 96
@@ -61,16 +61,6 @@ PHOTOS = {
     ]),
 }
 
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
 
 
 def make_photo(size, ground, shapes):
@@ -138,5 +128,5 @@ try:
 finally:
     Gimp.context_pop()
 
-with open(os.environ["GUI_TEST_RESULT"], "w") as out:
-    out.write("%d passed, %d failed\n" % (passed, failed))
+write_result()
+

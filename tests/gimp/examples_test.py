@@ -8,21 +8,12 @@ import gi
 gi.require_version("Gimp", "3.0")
 gi.require_version("Gegl", "0.4")
 from gi.repository import Gegl, Gimp
+from script_results import check, write_result  # noqa: E402
 
 EXAMPLES = os.environ["EXAMPLES_DIR"]
 W, H = 160, 120
 BASE, SPOT = "#b08060", "#3070c0"
 
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
 
 
 def make_image():
@@ -93,5 +84,5 @@ for name, effect in CASES:
             other.delete()
         image.delete()
 
-with open(os.environ["GUI_TEST_RESULT"], "w") as result:
-    result.write("%d passed, %d failed\n" % (passed, failed))
+write_result()
+

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "assets"))
 sys.path.insert(0, os.path.join(REPO, "tools", "sheets"))
 from effect_sheet import catalogue  # noqa: E402
 from picture_tolerance import difference  # noqa: E402
+from script_results import check, write_result  # noqa: E402
 
 STORED = os.path.join(REPO, "tests", "reference")
 MADE = os.environ["REFERENCE_MADE"]
@@ -105,16 +106,6 @@ def difference_picture(made, expected, path):
     save(np.clip(128 + 32 * d, 0, 255).astype(np.uint8), path)
 
 
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
 
 
 os.makedirs(MADE, exist_ok=True)
@@ -175,5 +166,5 @@ if not UPDATE:
             and file.removesuffix(".png").split(".gimp-")[0] not in names]
     check(not lost, "every stored picture has its case%s" % (": not " + ", ".join(lost) if lost else ""))
 
-with open(os.environ["GUI_TEST_RESULT"], "w") as out:
-    out.write("%d passed, %d failed\n" % (passed, failed))
+write_result()
+

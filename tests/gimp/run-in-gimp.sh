@@ -12,6 +12,8 @@
 # --script the same script runs in the headless GIMP, without a display.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
+# The scripts import their shared module (script_results.py) from here.
+here=$(cd "$(dirname "$0")" && pwd)
 gimp_console=$("$tools/gimp-binary" console)
 gui=0 script=0
 if [ "$1" = --gui ]; then gui=1; shift; fi
@@ -73,11 +75,11 @@ if [ $gui = 1 ]; then
   export GUI_TEST_RESULT="$profile/result.txt"
   if [ $script = 1 ]; then
     timeout 600 "$gimp_console" -i --quit --batch-interpreter=python-fu-eval \
-      -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+      -b "import sys; sys.path.insert(0, '$here'); exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   else
     start_xvfb 1280x1024x24
     timeout 600 "$("$tools/gimp-binary" gui)" --no-splash --quit --batch-interpreter=python-fu-eval \
-      -b "exec(open('$filter').read())" >"$log" 2>&1 || status=$?
+      -b "import sys; sys.path.insert(0, '$here'); exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   fi
 else
   timeout 1200 "$gimp_console" -i --quit --batch-interpreter=python-fu-eval -b "$batch" >"$log" 2>&1 || status=$?

@@ -1,7 +1,6 @@
 # Runs inside a GIMP 3 with its user interface (python-fu-eval): each of our
 # procedures, run on an image shown in a window, must be undone by a single
 # Ctrl+Z, which brings back the pixels, the layers and the clean state.
-import os
 import subprocess
 import time
 
@@ -9,6 +8,7 @@ import gi
 gi.require_version("Gimp", "3.0")
 gi.require_version("Gegl", "0.4")
 from gi.repository import Gegl, Gimp
+from script_results import check, write_result  # noqa: E402
 
 # (procedure, arguments, whether the pixels change); a run that changes
 # nothing leaves no undo step either.
@@ -22,16 +22,6 @@ CASES = [
     ("plug-in-frayedge", {"texture": 3, "opacity": 80.0}, True),
 ]
 
-passed = failed = 0
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-        print("FAIL:", what, flush=True)
 
 
 def snapshot(image):
@@ -103,6 +93,5 @@ for name, arguments, changes in CASES:
     display.delete()
 Gimp.context_pop()
 
-with open(os.environ["GUI_TEST_RESULT"], "w") as result:
-    result.write("%d passed, %d failed\n" % (passed, failed))
-print("%d passed, %d failed" % (passed, failed), flush=True)
+write_result()
+
