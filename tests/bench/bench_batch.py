@@ -51,8 +51,56 @@ def resident_sum():
     return total
 
 
-print("%8s %10s %12s %14s %12s" % ("workers", "seconds", "photos/min", "peak MiB", "load after"), flush=True)
+# GIMP's own open and export of the same photos with as many processes, each
+# with a fresh profile and its share of the photos: the floor a batch of
+# GIMPs can reach.
+OPEN_AND_EXPORT = """
+import gi
+gi.require_version('Gimp', '3.0')
+from gi.repository import Gimp, Gio
+export = Gimp.get_pdb().lookup_procedure('file-jpeg-export')
+for source, target in %r:
+    image = Gimp.file_load(Gimp.RunMode.NONINTERACTIVE, Gio.File.new_for_path(source))
+    config = export.create_config()
+    config.set_property('image', image)
+    config.set_property('file', Gio.File.new_for_path(target))
+    config.set_property('quality', 0.9)
+    export.run(config)
+    image.delete()
+"""
+
+
+def open_and_export(processes):
+    """Seconds for GIMP alone to open and export every photo with `processes` GIMPs."""
+    out = os.path.join(work, "floor")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    names = sorted(os.listdir(photos))
+    running = []
+    began = time.monotonic()
+    for shard in range(processes):
+        pairs = [(os.path.join(photos, name), os.path.join(out, name)) for name in names[shard::processes]]
+        profile = os.path.join(out, "profile-%d" % shard)
+        os.makedirs(profile)
+        running.append(subprocess.Popen([os.environ["BENCH_GIMP"], "-i", "--quit",
+                                         "--batch-interpreter=python-fu-eval", "-b", OPEN_AND_EXPORT % pairs],
+                                        env=dict(os.environ, GIMP3_DIRECTORY=profile),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    for process in running:
+        process.wait()
+    seconds = time.monotonic() - began
+    exported = len([name for name in os.listdir(out) if name.endswith(".jpg")])
+    shutil.rmtree(out, ignore_errors=True)
+    if exported != len(names):
+        print("GIMP's own open and export made %d of %d photos" % (exported, len(names)), file=sys.stderr)
+        sys.exit(1)
+    return seconds
+
+
+print("%8s %10s %12s %14s %12s %14s %8s" % ("workers", "seconds", "photos/min", "peak MiB", "load after",
+                                            "GIMP photos/min", "ratio"), flush=True)
 for workers in os.environ["BENCH_WORKERS"].split():
+    floor = open_and_export(int(workers))
     out = os.path.join(work, "out")
     shutil.rmtree(out, ignore_errors=True)
     environment = dict(os.environ, PRETTLE_BENCH_BATCH=str(os.getpid()))
@@ -77,6 +125,7 @@ for workers in os.environ["BENCH_WORKERS"].split():
     if process.returncode != 0:
         print("prettle-batch failed with %d workers:\n%s" % (int(workers), stderr[-2000:]), file=sys.stderr)
         sys.exit(1)
-    print("%8s %10.1f %12.1f %14.0f %12s" % (workers, seconds, count * 60 / seconds, peak[0] / 2**20,
-                                            open("/proc/loadavg").read().split()[0]), flush=True)
+    print("%8s %10.1f %12.1f %14.0f %12s %14.1f %7.2fx" % (workers, seconds, count * 60 / seconds, peak[0] / 2**20,
+                                                         open("/proc/loadavg").read().split()[0],
+                                                         count * 60 / floor, seconds / floor), flush=True)
 shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
