@@ -8,7 +8,9 @@ namespace {
 constexpr char log_domain[] = "prettle-pieces";
 }
 
-Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog)
+// A dialog already on screen has drawn its first frame, or draws it ahead
+// of every lane: GTK paints at a higher priority.
+Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog), drawn_(gtk_widget_get_mapped(dialog))
 {
   for (int n = 0; n < lane_count; ++n)
     handles_[std::size_t(n)] = {this, Lane(n)};

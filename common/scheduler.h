@@ -51,8 +51,8 @@ enum class Left { nothing, again, after_others };
 
 using PieceCall = std::function<Left()>;
 
-// The queue of one open dialog.  Destroying the dialog, or the scheduler,
-// drops every piece.  A piece may add, flush or drop pieces of any lane,
+// The queue of one open dialog (one on screen counts as drawn).  Destroying
+// the dialog, or the scheduler, drops every piece.  A piece may add, flush or drop pieces of any lane,
 // its own included; a lane dropped while its piece runs does not take that
 // piece back.  With G_MESSAGES_DEBUG=prettle-pieces each piece's name and
 // the time it held the main loop are logged after it ran.
@@ -107,7 +107,7 @@ class Scheduler {
   bool run_first(Lane lane);
 
   GtkWidget *dialog_;
-  bool drawn_ = false;
+  bool drawn_;
   bool stopped_ = false;
   std::array<Queue, lane_count> lanes_;
   // The lanes' idle sources find the scheduler and their lane through these.
