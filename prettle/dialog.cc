@@ -211,15 +211,15 @@ void play_piece(PrettleDialog &dialog, const StartPiece &piece)
 // (the Look field then says it, and the pages viewed so far start from it).
 bool play_next_start_piece(PrettleDialog &dialog)
 {
-  if (!dialog.start)
+  if (!dialog.start_look)
     return false;
   dialog.playing_start = true;
-  if (dialog.next_start_piece < dialog.start->size())
-    play_piece(dialog, (*dialog.start)[dialog.next_start_piece++]);
+  if (dialog.next_start_piece < dialog.start_look->size())
+    play_piece(dialog, (*dialog.start_look)[dialog.next_start_piece++]);
   dialog.playing_start = false;
-  if (dialog.next_start_piece < dialog.start->size())
+  if (dialog.next_start_piece < dialog.start_look->size())
     return true;
-  dialog.start.reset();
+  dialog.start_look.reset();
   dialog.next_start_piece = 0;
   preview_update(dialog);
   // The pages viewed so far were queued with the photo as it opened.
@@ -238,9 +238,9 @@ void queue_preview_pieces(PrettleDialog &dialog)
     run.preview_image();
     return false;
   });
-  if (!dialog.start)
+  if (!dialog.start_look)
     return;
-  for (const StartPiece &piece : *dialog.start)
+  for (const StartPiece &piece : *dialog.start_look)
     dialog.scheduler.add(ui::Lane::preview, piece.pass ? "start look: slider pass" : "start look: effect",
                          ui::PieceCall([&dialog] {
                            play_next_start_piece(dialog);
@@ -290,7 +290,7 @@ void preview_update(PrettleDialog &dialog)
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
   // The field names the look the dialog opened with until all of it is
   // played, and then follows the session.
-  if (dialog.widgets.look && !dialog.start)
+  if (dialog.widgets.look && !dialog.start_look)
     gtk_entry_set_text(GTK_ENTRY(dialog.widgets.look), look::to_text(run.history()).c_str());
 }
 
@@ -316,7 +316,7 @@ void reset_pressed(PrettleDialog &dialog)
 
 void start_flush(PrettleDialog &dialog)
 {
-  if (!dialog.start || dialog.playing_start)
+  if (!dialog.start_look || dialog.playing_start)
     return;
   // The copies first, if they are still being made, then the look's pieces.
   dialog.scheduler.flush(ui::Lane::preview);
@@ -324,17 +324,17 @@ void start_flush(PrettleDialog &dialog)
 
 bool start_pending(const PrettleDialog &dialog)
 {
-  return dialog.start.has_value();
+  return dialog.start_look.has_value();
 }
 
 void start_drop(PrettleDialog &dialog)
 {
-  if (!dialog.start || dialog.playing_start)
+  if (!dialog.start_look || dialog.playing_start)
     return;
   // The lane's copies piece goes with the look's: Reset makes the copies
   // at once.
   dialog.scheduler.drop(ui::Lane::preview);
-  dialog.start.reset();
+  dialog.start_look.reset();
   dialog.next_start_piece = 0;
   thumbnails::record_session(dialog.thumbnails);
 }
@@ -406,9 +406,9 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   // queued before it re-record the session when it has been played.
   const replay::History stages = look::normalized(opened_with);
   if (!is_the_photo(stages))
-    start = start_pieces(stages);
+    start_look = start_pieces(stages);
   queue_preview_pieces(*this);
-  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(start ? stages : run.history()).c_str());
+  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(start_look ? stages : run.history()).c_str());
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);

@@ -66,7 +66,7 @@ struct PrettleDialog {
   thumbnails::Queue thumbnails;
   // The look the dialog opened with, while part of it is still to be
   // played, and the next piece of it.
-  std::optional<std::vector<StartPiece>> start;
+  std::optional<std::vector<StartPiece>> start_look;
   std::size_t next_start_piece = 0;
   // A piece is being played: the handlers it drives must not play the rest.
   bool playing_start = false;
