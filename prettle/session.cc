@@ -381,8 +381,8 @@ void Run::commit_effect()
     GimpLayer *selection[] = {merged, nullptr};
     gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
     // The next effect's curves on the merge's alpha would cost GIMP a
-    // table of 256 MB (plugin_support.h).  Only on a reduced copy, where the
-    // check is quick; on a full-size photo the check itself is slow.
+    // table of 256 MB (plugin_support.h).  Only on a reduced copy: the
+    // check goes over every pixel, long on a full-size photo.
     if (state.scale < 1.0)
       plugin::drop_opaque_alpha(merged);
   }

@@ -1,5 +1,5 @@
 // The prettle dialog inside a real GIMP on an X display: built through
-// prettle_dialog_new and driven through its own handlers, the way GTK calls
+// PrettleDialog and driven through its own handlers, the way GTK calls
 // them; the pixels of the preview image show what OK would write.
 #include "gimp_test_support.h"
 #include "prettle_dialog_support.h"
@@ -385,6 +385,38 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   click(dialog, invert);
   EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity(dialog))), 100.0);
   EXPECT_LE(max_difference(picture(preview_image(dialog)), inverted(before)), 1);
+}
+
+// Each run holds its own session and each dialog its own sliders and
+// queue: a second dialog open beside the first starts from its own photo,
+// and what either does leaves the other as it was.
+TEST(PrettleDialog, TwoDialogsAtOnceKeepTheirOwnSessions)
+{
+  Image image = photo(40, 30), other = photo(60, 40);
+  const std::vector<Pixel> other_photo = pixels(GIMP_DRAWABLE(other.layer));
+  Dialog first{image.image.get()};
+  click(first, invert);
+  move(first, slider(first, &PrettleValues::brightness), 30);
+  const std::vector<Pixel> first_shown = picture(preview_image(first));
+  const std::string first_look = gtk_entry_get_text(GTK_ENTRY(first.widgets.look));
+
+  Dialog second{other.image.get()};
+  EXPECT_EQ(second.run.current_effect(), 0);
+  EXPECT_TRUE(pvals(second) == PrettleValues{});
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(second, &PrettleValues::brightness))), 0.0);
+  EXPECT_EQ(max_difference(picture(preview_image(second)), other_photo), 0);
+  click(second, black_and_white);
+  move(second, slider(second, &PrettleValues::contrast), -20);
+  thumbnails::finish(second.thumbnails);
+  reset_pressed(second);
+
+  EXPECT_EQ(first.run.current_effect(), invert);
+  EXPECT_EQ(pvals(first).brightness, 30);
+  EXPECT_EQ(pvals(first).contrast, 0);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(first, &PrettleValues::brightness))), 30.0);
+  EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(first.widgets.look)), first_look);
+  EXPECT_TRUE(thumbnails::pending(first.thumbnails)) << "the first dialog's Basic page is still queued";
+  EXPECT_EQ(max_difference(picture(preview_image(first)), first_shown), 0);
 }
 
 // Each slider sets its own value and no other, and Reset clears it.
