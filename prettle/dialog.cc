@@ -35,6 +35,7 @@ GtkWidget *column_box_new()
   return box;
 }
 
+// Effect Opacity's handler: the current effect layer at the slider's value.
 void effect_opacity_update(GtkRange *range, gpointer data)
 {
   PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
@@ -65,10 +66,7 @@ void create_effect_page(GtkWidget *notebook, const char *tab_label)
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new(_(tab_label)));
 }
 
-
-// A cell of the browser over the effect's label, whose thumbnail comes
-// later (thumbnails.h).  An effect the image cannot take gets no
-// thumbnail: its cell is insensitive and says why.
+// A press on a cell's event box, which holds its effect under effect_key.
 gboolean effect_pressed(GtkWidget *event_box, GdkEventButton *event, gpointer dialog)
 {
   // A double click arrives as press, press, double press: one effect per
@@ -79,6 +77,9 @@ gboolean effect_pressed(GtkWidget *event_box, GdkEventButton *event, gpointer di
   return TRUE;
 }
 
+// A cell of the browser over the effect's label, whose thumbnail comes
+// later (thumbnails.h).  An effect the image cannot take gets no
+// thumbnail: its cell is insensitive and says why.
 GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thumbnails::Cell> &cells)
 {
   const session::Run &run = dialog.run;
@@ -388,9 +389,9 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   pack(preview_column, reset_box, FALSE);
   keep(widgets.reset, gtk_button_new_with_label(_("Reset")));
   pack(reset_box, widgets.reset, FALSE);
-  g_signal_connect(widgets.reset, "clicked",
-                   G_CALLBACK(+[](GtkButton *, gpointer dialog) { reset_pressed(*static_cast<PrettleDialog *>(dialog)); }),
-                   this);
+  g_signal_connect(
+      widgets.reset, "clicked",
+      G_CALLBACK(+[](GtkButton *, gpointer dialog) { reset_pressed(*static_cast<PrettleDialog *>(dialog)); }), this);
   keep(widgets.preview, ui::preview_new());
   // The first frame shows the run's image as it stands, which is what the
   // display image starts as: one core call, where the dialog's reduced
