@@ -1,6 +1,8 @@
 #include "adjustments.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "plugin_support.h"
 #include "replay.h"
@@ -11,47 +13,39 @@ namespace {
 using sliders::Group;
 using sliders::Slider;
 
-constexpr std::size_t slider_count = std::size(sliders::table);
-
-// The dialog the sliders sit in.
-SliderHost host = {};
-
-// The pass waiting for the main loop, if any, and how many passes ran.
-guint pending_pass = 0;
-gint passes = 0;
-
-gboolean run_pending_pass(gpointer)
+// One coalesced pass in the slider lane: the moves that come before it
+// runs all land in it, so that a drag's stale values are dropped.
+void schedule_pass(Sliders &sliders)
 {
-  pending_pass = 0;
-  adjustment_update();
-  return G_SOURCE_REMOVE;
+  if (!sliders.scheduler.pending(ui::Lane::slider_pass))
+    sliders.scheduler.add(ui::Lane::slider_pass, "slider pass", ui::PieceCall([&sliders] {
+                            adjustment_update(sliders);
+                            return ui::Left::nothing;
+                          }));
 }
 
-// A pass runs once the main loop has taken every event that came while the
-// last one ran: a drag's values that a newer one made stale are dropped.
-// Below GTK's drawing, above the thumbnails.
-void schedule_pass()
+// Each slider's "value-changed" handler: stores the slider's value into
+// its field and queues a pass.
+void value_update(GtkRange *range, gpointer data)
 {
-  if (pending_pass == 0)
-    pending_pass = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 30, run_pending_pass, nullptr, nullptr);
-}
-
-// Each slider's "value-changed" handler, its index in sliders::table as the
-// data: stores the slider's value into its field and runs a pass.
-void value_update(GtkRange *range, gpointer index)
-{
+  Sliders &sliders = *static_cast<Sliders *>(data);
+  const auto row = std::find(sliders.scales.begin(), sliders.scales.end(), GTK_WIDGET(range));
+  if (row == sliders.scales.end())
+    return;
+  const std::size_t index = std::size_t(row - sliders.scales.begin());
   // A move while the look the dialog opened with is still being played
   // lands on all of it; that look's own values for this slider give way.
   const double moved = gtk_range_get_value(range);
-  if (host.before_move)
-    host.before_move();
+  if (sliders.host.before_move)
+    sliders.host.before_move();
   if (gtk_range_get_value(range) != moved) {
     gtk_range_set_value(range, moved);
     return;
   }
-  sliders::set(session::pvals(), sliders::table[GPOINTER_TO_SIZE(index)], gtk_range_get_value(range));
-  session::record_values(session::pvals());
-  schedule_pass();
+  session::Run &run = sliders.run;
+  sliders::set(run.pvals(), sliders::table[index], gtk_range_get_value(range));
+  run.record_values(run.pvals());
+  schedule_pass(sliders);
 }
 
 struct Swatch {
@@ -88,34 +82,31 @@ constexpr bool every_balance_row_has_ends()
 }
 static_assert(every_balance_row_has_ends());
 
-// The widgets of the table's rows in the open dialog.
-GtkWidget *scales[slider_count] = {};
-
 // Sets a slider without running its handler.
-void set_quietly(std::size_t index, double value)
+void set_quietly(Sliders &sliders, std::size_t index, double value)
 {
-  GtkWidget *scale = scales[index];
+  GtkWidget *scale = sliders.scales[index];
   if (!scale)
     return;
   const gpointer handler = reinterpret_cast<gpointer>(value_update);
-  g_signal_handlers_block_by_func(scale, handler, GSIZE_TO_POINTER(index));
+  g_signal_handlers_block_by_func(scale, handler, &sliders);
   gtk_range_set_value(GTK_RANGE(scale), value);
-  g_signal_handlers_unblock_by_func(scale, handler, GSIZE_TO_POINTER(index));
+  g_signal_handlers_unblock_by_func(scale, handler, &sliders);
 }
 
 // GTK 3 marks the scale constructor, the table and the colour override
 // deprecated; the dialog is laid out with them.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
-GtkWidget *slider_new(std::size_t index)
+GtkWidget *slider_new(Sliders &sliders, std::size_t index)
 {
   const Slider &slider = sliders::table[index];
   GtkWidget *scale = gtk_hscale_new_with_range(slider.min, slider.max, 1);
   gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  gtk_range_set_value(GTK_RANGE(scale), sliders::value(session::pvals(), slider));
-  g_signal_connect(scale, "value-changed", G_CALLBACK(value_update), GSIZE_TO_POINTER(index));
-  scales[index] = scale;
-  g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &scales[index]);
+  gtk_range_set_value(GTK_RANGE(scale), sliders::value(sliders.run.pvals(), slider));
+  sliders.scales[index] = scale;
+  g_signal_connect(scale, "value-changed", G_CALLBACK(value_update), &sliders);
+  g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &sliders.scales[index]);
   return scale;
 }
 
@@ -137,7 +128,7 @@ GtkWidget *swatch_new(const Swatch &swatch)
   return box;
 }
 
-GtkWidget *balance_table_new()
+GtkWidget *balance_table_new(Sliders &sliders)
 {
   guint rows = 0;
   for (const Slider &slider : sliders::table)
@@ -151,7 +142,7 @@ GtkWidget *balance_table_new()
     if (slider.group != Group::balance)
       continue;
     const BalanceEnds &ends = *ends_of(slider);
-    GtkWidget *cells[] = {swatch_new(ends.first), slider_new(i), swatch_new(ends.second)};
+    GtkWidget *cells[] = {swatch_new(ends.first), slider_new(sliders, i), swatch_new(ends.second)};
     gtk_widget_set_size_request(cells[1], 100, -1);
     gtk_widget_set_tooltip_text(cells[1], _(slider.label));
     for (guint column = 0; column < 3; ++column) {
@@ -174,7 +165,7 @@ GtkWidget *page_box_new()
 }
 
 // Each slider of `group`, under its label.
-void pack_labelled_sliders(GtkWidget *box, Group group)
+void pack_labelled_sliders(Sliders &sliders, GtkWidget *box, Group group)
 {
   for (std::size_t i = 0; i < slider_count; ++i) {
     if (sliders::table[i].group != group)
@@ -182,7 +173,7 @@ void pack_labelled_sliders(GtkWidget *box, Group group)
     GtkWidget *label = gtk_label_new(_(sliders::table[i].label));
     gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
     gtk_widget_show(label);
-    GtkWidget *scale = slider_new(i);
+    GtkWidget *scale = slider_new(sliders, i);
     gtk_box_pack_start(GTK_BOX(box), scale, FALSE, FALSE, 0);
     gtk_widget_show(scale);
   }
@@ -190,24 +181,24 @@ void pack_labelled_sliders(GtkWidget *box, Group group)
 
 }  // namespace
 
-GtkWidget *adjustment_slider(SliderField field)
+GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field)
 {
   for (std::size_t i = 0; i < slider_count; ++i)
     if (sliders::table[i].field == field)
-      return scales[i];
+      return sliders.scales[i];
   return nullptr;
 }
 
-void create_adjustment_pages(GtkWidget *notebook, SliderHost dialog)
+void create_adjustment_pages(Sliders &sliders, GtkWidget *notebook, SliderHost host)
 {
-  host = dialog;
+  sliders.host = std::move(host);
   GtkWidget *basic = page_box_new();
-  pack_labelled_sliders(basic, Group::basic);
+  pack_labelled_sliders(sliders, basic, Group::basic);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new(_("Basic")));
 
   GtkWidget *color = page_box_new();
-  pack_labelled_sliders(color, Group::color);
-  GtkWidget *table = balance_table_new();
+  pack_labelled_sliders(sliders, color, Group::color);
+  GtkWidget *table = balance_table_new(sliders);
   gtk_box_pack_start(GTK_BOX(color), table, FALSE, FALSE, 0);
   gtk_widget_show(table);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), color, gtk_label_new(_("Color")));
@@ -215,55 +206,45 @@ void create_adjustment_pages(GtkWidget *notebook, SliderHost dialog)
 
 // A pass always restarts from the saved image, so with every value back at
 // zero the preview shows the picture without adjustments.
-void adjustment(GimpImage *image)
+void adjustment(session::Run &run, GimpImage *image)
 {
-  const bool adjusting = sliders::any_moved(session::pvals());
-  if (image == session::preview_image()) {
-    session::record_values(session::pvals());
-    if (!session::saved_image() && !adjusting)
+  const bool adjusting = sliders::any_moved(run.pvals());
+  if (image == run.preview_image()) {
+    run.record_values(run.pvals());
+    if (!run.saved_image() && !adjusting)
       return;
-    image = session::restart_from_saved_image();
+    image = run.restart_from_saved_image();
   }
   if (!adjusting)
     return;
   GimpLayer *layer = plugin::first_selected_layer(image);
   if (layer)
-    replay::adjust_layer(GIMP_DRAWABLE(layer), session::pvals(), session::preview_scale());
+    replay::adjust_layer(GIMP_DRAWABLE(layer), run.pvals(), run.preview_scale());
 }
 
-void adjustment_flush()
+void adjustment_flush(Sliders &sliders)
 {
-  if (pending_pass == 0)
-    return;
-  g_source_remove(pending_pass);
-  run_pending_pass(nullptr);
+  sliders.scheduler.flush(ui::Lane::slider_pass);
 }
 
-void adjustment_drop()
+void adjustment_drop(Sliders &sliders)
 {
-  if (pending_pass != 0)
-    g_source_remove(pending_pass);
-  pending_pass = 0;
+  sliders.scheduler.drop(ui::Lane::slider_pass);
 }
 
-gint adjustment_pass_count()
+void adjustment_update(Sliders &sliders)
 {
-  return passes;
+  ++sliders.passes;
+  adjustment(sliders.run, sliders.run.preview_image());
+  if (sliders.host.show)
+    sliders.host.show();
 }
 
-void adjustment_update()
-{
-  ++passes;
-  adjustment(session::preview_image());
-  if (host.show)
-    host.show();
-}
-
-void reset_adjustment()
+void reset_adjustment(Sliders &sliders)
 {
   for (std::size_t i = 0; i < slider_count; ++i) {
     const Slider &slider = sliders::table[i];
-    sliders::set(session::pvals(), slider, slider.default_value);
-    set_quietly(i, slider.default_value);
+    sliders::set(sliders.run.pvals(), slider, slider.default_value);
+    set_quietly(sliders, i, slider.default_value);
   }
 }

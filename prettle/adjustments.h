@@ -6,37 +6,58 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
+#include <array>
+#include <functional>
+#include <iterator>
+
+#include "scheduler.h"
 #include "values.h"
+
+namespace session {
+class Run;
+}
 
 using SliderField = sliders::Field;
 
-// The slider of `field` in the open dialog; nullptr once destroyed.
-GtkWidget *adjustment_slider(SliderField field);
+constexpr std::size_t slider_count = std::size(sliders::table);
 
 // What the sliders ask of the dialog they sit in.  `before_move` runs ahead
 // of a move's value landing (the dialog plays the rest of the look it opened
 // with, which may set the slider itself); `show` after each pass.
 struct SliderHost {
-  void (*before_move)();
-  void (*show)();
+  std::function<void()> before_move;
+  std::function<void()> show;
 };
+
+// The sliders of one open dialog on the session of `run`; their passes go
+// through `scheduler`'s slider lane.
+struct Sliders {
+  session::Run &run;
+  ui::Scheduler &scheduler;
+  SliderHost host = {};
+  // The passes run since the dialog opened.
+  gint passes = 0;
+  // The widgets of the table's rows; nullptr once destroyed.
+  std::array<GtkWidget *, slider_count> scales = {};
+};
+
+// The slider of `field`; nullptr once destroyed.
+GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field);
 
 // The "Basic" and "Color" pages of `notebook`, their sliders at the
 // session's values.
-void create_adjustment_pages(GtkWidget *notebook, SliderHost host);
+void create_adjustment_pages(Sliders &sliders, GtkWidget *notebook, SliderHost host);
 
-// Rebuilds `image` (always the preview image) from the saved image and
-// applies the slider values as they stand.
-void adjustment(GimpImage *image);
+// Rebuilds `image` (the preview image, or a test's own) from the saved
+// image and applies the slider values of `run` as they stand.
+void adjustment(session::Run &run, GimpImage *image);
 // Runs a pass and shows it.
-void adjustment_update();
-// A slider's move schedules a pass for the main loop; flush runs a pending
+void adjustment_update(Sliders &sliders);
+// A slider's move queues a pass for the main loop; flush runs a pending
 // one now (what a click commits must include it), drop forgets it.
-void adjustment_flush();
-void adjustment_drop();
-// The passes run since the process started.
-gint adjustment_pass_count();
+void adjustment_flush(Sliders &sliders);
+void adjustment_drop(Sliders &sliders);
 
 // Sets the slider values and their sliders back to their defaults without
 // running a pass: what the preview shows stays as it is.
-void reset_adjustment();
+void reset_adjustment(Sliders &sliders);

@@ -84,9 +84,9 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
 
 // Renders the effect of `pvals` at the effect opacity on a work copy of the
 // drawable and writes the result back into it.
-static bool prettle_effect(GimpDrawable *drawable)
+static bool prettle_effect(session::Run &run, GimpDrawable *drawable)
 {
-  const PrettleValues &pvals = session::pvals();
+  const PrettleValues &pvals = run.pvals();
   plugin::WorkCopy work = plugin::work_copy_new(drawable);
   effects::run_effect(work.image.get(), pvals.effect);
   GimpLayer *effect_layer = plugin::first_selected_layer(work.image.get());
@@ -113,17 +113,17 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   GimpDrawable *drawable = nullptr;
   if (GimpValueArray *refused = plugin::check_one_workable_drawable(procedure, drawables, &drawable))
     return refused;
-  const session::Run run{image, drawable};
+  session::Run run{image, drawable};
   const std::optional<look::Parsed> given = look_of(config);
 
   if (run_mode == GIMP_RUN_INTERACTIVE) {
     // The dialog opens with the last look, as GIMP's own filters open with
     // their last settings; one this prettle cannot read is left aside.
     const replay::History start = given && given->history ? *given->history : replay::History{};
-    if (!prettle_dialog(image, drawable, start))
+    if (!prettle_dialog(run, start))
       return gimp_procedure_new_return_values(procedure, GIMP_PDB_CANCEL, nullptr);
     // GIMP keeps the config of a successful run as the last values.
-    g_object_set(config, "look", look::to_text(session::history()).c_str(), nullptr);
+    g_object_set(config, "look", look::to_text(run.history()).c_str(), nullptr);
   }
 
   std::optional<replay::History> history;
@@ -138,7 +138,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
                                                 "works on colour. Convert the image with Image > Mode > RGB first."),
                                               prettle_procedure_name, stage.effect));
   } else if (run_mode != GIMP_RUN_INTERACTIVE) {
-    PrettleValues &pvals = session::pvals();
+    PrettleValues &pvals = run.pvals();
     g_object_get(config, "effect", &pvals.effect, "opacity", &pvals.opacity, nullptr);
     if (pvals.effect != 0 && !catalogue::is_assigned(pvals.effect))
       return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR,
@@ -162,11 +162,11 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
   bool written = false;
   plugin::apply(image, run_mode, [&] {
     if (run_mode == GIMP_RUN_INTERACTIVE)
-      written = session::write_result();
+      written = run.write_result();
     else if (history)
-      written = session::write_history(*history);
+      written = run.write_history(*history);
     else
-      written = prettle_effect(drawable);
+      written = prettle_effect(run, drawable);
   });
   if (!written)
     return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,

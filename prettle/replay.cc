@@ -50,8 +50,8 @@ void apply(GimpImage *image, const History &history, double scale, bool progress
         const GimpLayer *selection[] = {merged, nullptr};
         gimp_image_set_selected_layers(image, selection);
         // The next stage's curves on the merge's alpha would cost GIMP a
-        // table of 256 MB (plugin_support.h).  Only on a reduced copy: at
-        // 24 MP the check alone takes 1.6-1.8 s.
+        // table of 256 MB (plugin_support.h).  Only on a reduced copy: the
+        // check goes over every pixel, long on a full-size photo.
         if (scale < 1.0)
           plugin::drop_opaque_alpha(merged);
       }

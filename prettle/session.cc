@@ -14,13 +14,6 @@
 
 namespace session {
 
-namespace {
-
-// The longer side of the copy thumbnails are made from: a thumbnail costs
-// GIMP about the same from any copy this size or larger, and smaller ones
-// lose the detail an 80-pixel thumbnail shows.
-constexpr gint thumbnail_source_size = 320;
-
 struct State {
   GimpImage *image = nullptr;
   GimpDrawable *drawable = nullptr;
@@ -45,18 +38,27 @@ struct State {
   // The photo's fine detail at the preview's size, being read for the
   // current effect.
   std::unique_ptr<effects::FineDetailReader> fine;
+  // The reduced copies are made a piece at a time (make_copies_step): a
+  // piece of the display copy, then the thumbnails' copy.
+  enum class Step { begin, display, thumbnails, done } step = Step::begin;
+  plugin::PreviewCopyPieces display_pieces;  // the display copy, being made
 };
 
-State state;
+namespace {
 
-GimpLayer *effect_layer()
+// The longer side of the copy thumbnails are made from: a thumbnail costs
+// GIMP about the same from any copy this size or larger, and smaller ones
+// lose the detail an 80-pixel thumbnail shows.
+constexpr gint thumbnail_source_size = 320;
+
+GimpLayer *effect_layer(const State &state)
 {
   return plugin::first_selected_layer(state.preview.get());
 }
 
 // Whether the picture under the current effect is the photo as it is, at
 // the preview's reduction: what the photo's fine detail describes.
-bool on_the_photo_as_is()
+bool on_the_photo_as_is(const State &state)
 {
   const replay::History &history = state.history;
   return history.size() == 2 && history.front().effect == 0 && !sliders::any_moved(history.front().values) &&
@@ -65,7 +67,7 @@ bool on_the_photo_as_is()
 
 // The current effect's layer in `image` (the preview or the saved image)
 // made again with `detail`, at the opacity the slider last set.
-void remake_effect_layer(GimpImage *image, const effects::FineDetail &detail)
+void remake_effect_layer(const State &state, GimpImage *image, const effects::FineDetail &detail)
 {
   GimpLayer *layer = plugin::first_selected_layer(image);
   plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(image)};
@@ -93,7 +95,7 @@ plugin::ScratchImage duplicate(GimpImage *image)
 // A work copy of `layer`, the drawable's counterpart in a reduced copy of
 // the run image, and its pixels per photo pixel.  The drawable itself when
 // it has no counterpart (not a layer).
-std::pair<plugin::ScratchImage, double> reduced_work_copy(GimpImage *copy, GimpLayer *layer)
+std::pair<plugin::ScratchImage, double> reduced_work_copy(const State &state, GimpImage *copy, GimpLayer *layer)
 {
   if (!layer)
     return {plugin::work_copy_new(state.drawable).image, 1.0};
@@ -101,28 +103,19 @@ std::pair<plugin::ScratchImage, double> reduced_work_copy(GimpImage *copy, GimpL
   return {plugin::work_copy_new(GIMP_DRAWABLE(layer)).image, scale};
 }
 
-// The reduced copies are made a piece at a time (make_copies_step): a
-// piece of the display copy, then the thumbnails' copy.
-struct Build {
-  enum class Step { begin, display, thumbnails, done } step = Step::begin;
-  plugin::PreviewCopyPieces display;  // the display copy, being made
-};
-
-Build build;
-
 // The display copy is complete: the work copy at its size, which Reset
 // starts from.
-void finish_display_copy()
+void finish_display_copy(State &state)
 {
-  plugin::PreviewCopy &copy = build.display.copy;
-  std::tie(state.base, state.scale) = reduced_work_copy(copy.image.get(), copy.layer);
+  plugin::PreviewCopy &copy = state.display_pieces.copy;
+  std::tie(state.base, state.scale) = reduced_work_copy(state, copy.image.get(), copy.layer);
   state.display = std::move(copy.image);
   state.display_layer = copy.layer;
 }
 
 // The copy thumbnails start from, reduced from the display copy: the same
 // layers, a sixth of a preview's pixels to scale.
-void make_thumbnail_copy()
+void make_thumbnail_copy(State &state)
 {
   if (!state.display_layer) {
     state.thumbnail_base = plugin::work_copy_new(state.drawable).image;
@@ -136,104 +129,100 @@ void make_thumbnail_copy()
   if (w != gimp_image_get_width(display) || h != gimp_image_get_height(display))
     gimp_image_scale(copy.get(), w, h);
   std::tie(state.thumbnail_base, state.thumbnail_scale) =
-      reduced_work_copy(copy.get(), plugin::counterpart(copy.get(), GIMP_DRAWABLE(state.display_layer)));
-}
-
-// The preview's copies are made on first use, so that the dialog can show
-// its first frame before any of them exists.
-void ensure_copies()
-{
-  while (!make_copies_step()) {
-  }
-  if (!state.preview)
-    restart_from_run_image();
+      reduced_work_copy(state, copy.get(), plugin::counterpart(copy.get(), GIMP_DRAWABLE(state.display_layer)));
 }
 
 }  // namespace
 
-bool make_copies_step()
+Run::Run(GimpImage *image, GimpDrawable *drawable) : state_{std::make_unique<State>()}
 {
-  switch (build.step) {
-    case Build::Step::begin:
-      build.display = plugin::preview_copy_pieces(state.drawable);
-      build.step = Build::Step::display;
+  state_->image = image;
+  state_->drawable = drawable ? drawable : GIMP_DRAWABLE(plugin::first_selected_layer(image));
+  state_->width = gimp_image_get_width(image);
+  state_->height = gimp_image_get_height(image);
+}
+
+Run::~Run() = default;
+
+void Run::ensure_copies()
+{
+  while (!make_copies_step()) {
+  }
+  if (!state_->preview)
+    restart_from_run_image();
+}
+
+bool Run::make_copies_step()
+{
+  State &state = *state_;
+  switch (state.step) {
+    case State::Step::begin:
+      state.display_pieces = plugin::preview_copy_pieces(state.drawable);
+      state.step = State::Step::display;
       [[fallthrough]];
-    case Build::Step::display:
-      if (plugin::preview_copy_step(build.display)) {
-        finish_display_copy();
-        build.step = Build::Step::thumbnails;
+    case State::Step::display:
+      if (plugin::preview_copy_step(state.display_pieces)) {
+        finish_display_copy(state);
+        state.step = State::Step::thumbnails;
       }
       return false;
-    case Build::Step::thumbnails:
-      make_thumbnail_copy();
-      build.step = Build::Step::done;
+    case State::Step::thumbnails:
+      make_thumbnail_copy(state);
+      state.step = State::Step::done;
       return true;
-    case Build::Step::done:
+    case State::Step::done:
       return true;
   }
   return true;
 }
 
-Run::Run(GimpImage *image, GimpDrawable *drawable)
+GimpImage *Run::image() const
 {
-  state.image = image;
-  state.drawable = drawable ? drawable : GIMP_DRAWABLE(plugin::first_selected_layer(image));
-  state.width = gimp_image_get_width(image);
-  state.height = gimp_image_get_height(image);
+  return state_->image;
 }
 
-Run::~Run()
+gint Run::width() const
 {
-  build = Build{};
-  state = State{};
+  return state_->width;
 }
 
-GimpImage *image()
+gint Run::height() const
 {
-  return state.image;
+  return state_->height;
 }
 
-gint width()
+PrettleValues &Run::pvals()
 {
-  return state.width;
+  return state_->values;
 }
 
-gint height()
-{
-  return state.height;
-}
-
-PrettleValues &pvals()
-{
-  return state.values;
-}
-
-GimpImage *preview_image()
+GimpImage *Run::preview_image()
 {
   ensure_copies();
-  return state.preview.get();
+  return state_->preview.get();
 }
 
-GimpDrawable *drawable()
+GimpDrawable *Run::drawable() const
 {
-  return state.drawable;
+  return state_->drawable;
 }
 
-GimpImage *display_image()
-{
-  ensure_copies();
-  return state.display.get();
-}
-
-GimpLayer *display_layer()
+GimpImage *Run::display_image()
 {
   ensure_copies();
-  return state.display_layer;
+  return state_->display.get();
 }
 
-void refresh_display_image()
+GimpLayer *Run::display_layer()
 {
   ensure_copies();
+  return state_->display_layer;
+}
+
+void Run::refresh_display_image()
+{
+  ensure_copies();
+  State &state = *state_;
   if (!state.display_layer)
     return;
   // The work image's picture: its layer with the effect layer at its
@@ -245,86 +234,89 @@ void refresh_display_image()
   gimp_image_remove_layer(display, picture);
 }
 
-GimpImage *saved_image()
+GimpImage *Run::saved_image() const
 {
-  return state.saved.get();
+  return state_->saved.get();
 }
 
-gint32 current_effect()
+gint32 Run::current_effect() const
 {
-  return state.current_effect;
+  return state_->current_effect;
 }
 
-void restart_from_run_image()
+void Run::restart_from_run_image()
 {
   drop_saved_image();
   while (!make_copies_step()) {
   }
+  State &state = *state_;
   state.preview = duplicate(state.base.get());
   state.fine.reset();
   state.current_effect = 0;
   state.history = {replay::Stage{}};
 }
 
-double preview_scale()
+double Run::preview_scale()
 {
   ensure_copies();
-  return state.scale;
+  return state_->scale;
 }
 
-const replay::History &history()
+const replay::History &Run::history() const
 {
-  return state.history;
+  return state_->history;
 }
 
-void record_values(const PrettleValues &values)
+void Run::record_values(const PrettleValues &values)
 {
-  state.history.back().values = values;
+  state_->history.back().values = values;
 }
 
-plugin::ScratchImage thumbnail_source()
+plugin::ScratchImage Run::thumbnail_source()
 {
-  return thumbnail_source(state.history);
+  return thumbnail_source(state_->history);
 }
 
-plugin::ScratchImage thumbnail_source(const replay::History &history)
+plugin::ScratchImage Run::thumbnail_source(const replay::History &history)
 {
   // The session's steps stand on the preview's copies.
   ensure_copies();
-  plugin::ScratchImage source = duplicate(state.thumbnail_base.get());
-  replay::apply(source.get(), history, state.thumbnail_scale);
+  plugin::ScratchImage source = duplicate(state_->thumbnail_base.get());
+  replay::apply(source.get(), history, state_->thumbnail_scale);
   return source;
 }
 
-double thumbnail_scale()
+double Run::thumbnail_scale()
 {
   ensure_copies();
-  return state.thumbnail_scale;
+  return state_->thumbnail_scale;
 }
 
-GimpImage *restart_from_saved_image()
+GimpImage *Run::restart_from_saved_image()
 {
   ensure_copies();
+  State &state = *state_;
   if (!state.saved)
     state.saved = duplicate(state.preview.get());
   state.preview = duplicate(state.saved.get());
   // The copy's effect layer has the opacity it had when the saved image
   // was taken; the Effect Opacity slider may have moved since.
   if (state.current_effect != 0)
-    gimp_layer_set_opacity(effect_layer(), state.effect_opacity);
+    gimp_layer_set_opacity(effect_layer(state), state.effect_opacity);
   return state.preview.get();
 }
 
-void drop_saved_image()
+void Run::drop_saved_image()
 {
-  state.saved.reset();
+  state_->saved.reset();
 }
 
-void choose_effect(gint32 effect)
+void Run::choose_effect(gint32 effect)
 {
   ensure_copies();
   drop_saved_image();
   commit_effect();
+  State &state = *state_;
   // The stage commit_effect opened for passes on the merged picture is
   // still empty: the new effect takes its place.
   if (state.history.size() > 1 && state.history.back().effect == 0 &&
@@ -336,21 +328,22 @@ void choose_effect(gint32 effect)
   // The copy keeps the opacity of the layer it was made from; the slider
   // says 100.
   state.effect_opacity = 100.0;
-  gimp_layer_set_opacity(effect_layer(), state.effect_opacity);
-  if (effects::uses_fine_detail(effect) && on_the_photo_as_is()) {
-    GimpDrawable *layer = GIMP_DRAWABLE(effect_layer());
+  gimp_layer_set_opacity(effect_layer(state), state.effect_opacity);
+  if (effects::uses_fine_detail(effect) && on_the_photo_as_is(state)) {
+    GimpDrawable *layer = GIMP_DRAWABLE(effect_layer(state));
     state.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
         state.drawable, gimp_drawable_get_width(layer), gimp_drawable_get_height(layer)));
   }
 }
 
-bool fine_detail_pending()
+bool Run::fine_detail_pending() const
 {
-  return bool(state.fine);
+  return bool(state_->fine);
 }
 
-bool fine_detail_step()
+bool Run::fine_detail_step()
 {
+  State &state = *state_;
   if (!state.fine)
     return true;
   if (!effects::read_all(*state.fine)) {
@@ -358,36 +351,38 @@ bool fine_detail_step()
     return false;
   }
   const std::unique_ptr<effects::FineDetailReader> fine = std::move(state.fine);
-  remake_effect_layer(state.saved ? state.saved.get() : state.preview.get(), fine->detail);
+  remake_effect_layer(state, state.saved ? state.saved.get() : state.preview.get(), fine->detail);
   return true;
 }
 
-void drop_fine_detail()
+void Run::drop_fine_detail()
 {
-  state.fine.reset();
+  state_->fine.reset();
 }
 
-bool set_effect_opacity(gdouble opacity)
+bool Run::set_effect_opacity(gdouble opacity)
 {
+  State &state = *state_;
   if (state.current_effect == 0)
     return false;
   state.effect_opacity = opacity;
   state.history.back().opacity = opacity;
-  gimp_layer_set_opacity(effect_layer(), opacity);
+  gimp_layer_set_opacity(effect_layer(state), opacity);
   return true;
 }
 
-void commit_effect()
+void Run::commit_effect()
 {
+  State &state = *state_;
   if (state.current_effect == 0)
     return;
   GimpImage *preview = state.preview.get();
-  if (GimpLayer *merged = gimp_image_merge_down(preview, effect_layer(), GIMP_EXPAND_AS_NECESSARY)) {
+  if (GimpLayer *merged = gimp_image_merge_down(preview, effect_layer(state), GIMP_EXPAND_AS_NECESSARY)) {
     GimpLayer *selection[] = {merged, nullptr};
     gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
     // The next effect's curves on the merge's alpha would cost GIMP a
-    // table of 256 MB (plugin_support.h).  Only on a reduced copy: at 24 MP
-    // the check alone takes 1.6-1.8 s.
+    // table of 256 MB (plugin_support.h).  Only on a reduced copy: the
+    // check goes over every pixel, long on a full-size photo.
     if (state.scale < 1.0)
       plugin::drop_opaque_alpha(merged);
   }
@@ -397,26 +392,28 @@ void commit_effect()
   drop_saved_image();
 }
 
-void cancel_effect()
+void Run::cancel_effect()
 {
+  State &state = *state_;
   if (state.current_effect == 0)
     return;
-  gimp_image_remove_layer(state.preview.get(), effect_layer());
+  gimp_image_remove_layer(state.preview.get(), effect_layer(state));
   state.history.back() = {};
   state.current_effect = 0;
   state.fine.reset();
   drop_saved_image();
 }
 
-bool write_result()
+bool Run::write_result()
 {
   commit_effect();
-  return write_history(state.history);
+  return write_history(state_->history);
 }
 
-bool write_history(const replay::History &history)
+bool Run::write_history(const replay::History &history)
 {
   // The session once more, at full size, on a fresh copy of the drawable.
+  State &state = *state_;
   plugin::WorkCopy work = plugin::work_copy_new(state.drawable);
   replay::apply(work.image.get(), history, 1.0, true);
   GimpLayer *result = plugin::first_selected_layer(work.image.get());

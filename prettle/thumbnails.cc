@@ -1,8 +1,8 @@
 #include "thumbnails.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
+#include <utility>
 
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
@@ -11,8 +11,6 @@
 #include "ui_support.h"
 
 namespace thumbnails {
-
-namespace {
 
 // The picture a page's thumbnails start from: the session's steps when the
 // page was first viewed, made into a small copy by the page's first job,
@@ -25,139 +23,87 @@ struct Source {
   std::unique_ptr<effects::FineDetailReader> fine;
 };
 
-// Two megapixels: about 0.05 s of reading per band on this machine, 12
-// bands for a 24 MP photo.
-constexpr gint fine_detail_band = 1 << 21;
+namespace {
 
 // Fine detail describes the photo as it is, at the small copy's reduction.
-bool photo_as_is(const Source &source)
+bool photo_as_is(session::Run &run, const Source &source)
 {
   const replay::History &history = source.history;
   return history.size() == 1 && history.front().effect == 0 && !sliders::any_moved(history.front().values) &&
-         session::thumbnail_scale() < 1.0 && gimp_image_get_base_type(session::image()) == GIMP_RGB;
+         run.thumbnail_scale() < 1.0 && gimp_image_get_base_type(run.image()) == GIMP_RGB;
 }
 
-struct Job {
-  GtkWidget *image;  // nullptr once destroyed
-  gint32 effect;
-  std::shared_ptr<Source> source;
+// One cell's thumbnail being made.
+class Job {
+ public:
+  Job(GtkWidget *image, gint32 effect, std::shared_ptr<Source> source)
+      : image_{image}, effect_{effect}, source_{std::move(source)}
+  {
+    g_object_add_weak_pointer(G_OBJECT(image_), reinterpret_cast<gpointer *>(&image_));
+  }
+  ~Job()
+  {
+    if (image_)
+      g_object_remove_weak_pointer(G_OBJECT(image_), reinterpret_cast<gpointer *>(&image_));
+  }
+  Job(const Job &) = delete;
+  Job &operator=(const Job &) = delete;
+
+  ui::Left make(session::Run &run);
+
+ private:
+  GtkWidget *image_;  // nullptr once destroyed
+  gint32 effect_;
+  std::shared_ptr<Source> source_;
   // The effect rendered on a copy of the source, waiting for its thumbnail.
-  plugin::ScratchImage copy = {};
+  plugin::ScratchImage copy_ = {};
 };
-
-// What a job has left after a call: nothing, its next piece at once, or a
-// piece after the other queued jobs have had theirs.
-enum class Left { nothing, now, later };
-
-struct Queue {
-  std::deque<std::unique_ptr<Job>> jobs;
-  guint source_id = 0;
-  bool started = false;
-};
-
-Queue queue_state;
 
 // A job's next piece: the page's source; a band of the photo's fine detail,
-// for the effects that need all of it; the effect on a copy of the source;
-// its thumbnail.  Each is a call of its own, so that no piece holds the
-// main loop long.
-Left make(Job &job)
+// for the effects that need all of it (after the other queued jobs have had
+// their pieces); the effect on a copy of the source; its thumbnail.  Each is
+// a call of its own, so that no piece holds the main loop long.
+ui::Left Job::make(session::Run &run)
 {
-  if (!job.image)
-    return Left::nothing;
-  Source &source = *job.source;
+  if (!image_)
+    return ui::Left::nothing;
+  Source &source = *source_;
   if (!source.image) {
-    source.image = session::thumbnail_source(source.history);
+    source.image = run.thumbnail_source(source.history);
     // The photo's own layer may have alpha, opaque: without it, the same
     // pixels spare GIMP a table of 256 MB (plugin_support.h).  The look's
     // merges have dropped theirs already.
     plugin::drop_opaque_alpha(plugin::first_selected_layer(source.image.get()));
-    return Left::now;
+    return ui::Left::again;
   }
-  if (!job.copy) {
+  if (!copy_) {
     const effects::FineDetail *detail = nullptr;
-    if (effects::uses_fine_detail(job.effect) && photo_as_is(source)) {
+    if (effects::uses_fine_detail(effect_) && photo_as_is(run, source)) {
       if (!source.fine) {
         GimpDrawable *small = GIMP_DRAWABLE(plugin::first_selected_layer(source.image.get()));
         source.fine = std::make_unique<effects::FineDetailReader>(effects::fine_detail_reader(
-            session::drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
+            run.drawable(), gimp_drawable_get_width(small), gimp_drawable_get_height(small)));
       }
       if (!effects::read_all(*source.fine)) {
-        effects::read_band(*source.fine, fine_detail_band);
-        return Left::later;
+        effects::read_band(*source.fine, effects::fine_detail_band);
+        return ui::Left::after_others;
       }
       detail = &source.fine->detail;
     }
-    job.copy = plugin::ScratchImage{gimp_image_duplicate(source.image.get())};
-    gimp_image_undo_disable(job.copy.get());
-    effects::run_effect(job.copy.get(), job.effect, session::thumbnail_scale(), detail);
-    return Left::now;
+    copy_ = plugin::ScratchImage{gimp_image_duplicate(source.image.get())};
+    gimp_image_undo_disable(copy_.get());
+    effects::run_effect(copy_.get(), effect_, run.thumbnail_scale(), detail);
+    return ui::Left::again;
   }
   // One layer left makes the thumbnail's projection a copy of it: the same
   // pixels without compositing the stack again.
-  GimpImage *copy = job.copy.get();
+  GimpImage *copy = copy_.get();
   gimp_image_merge_down(copy, plugin::first_selected_layer(copy), GIMP_EXPAND_AS_NECESSARY);
   plugin::ObjectPtr<GdkPixbuf> thumbnail{
       gimp_image_get_thumbnail(copy, ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
-  job.copy.reset();
-  gtk_image_set_from_pixbuf(GTK_IMAGE(job.image), thumbnail.get());
-  return Left::nothing;
-}
-
-void forget(Job &job)
-{
-  if (job.image)
-    g_object_remove_weak_pointer(G_OBJECT(job.image), reinterpret_cast<gpointer *>(&job.image));
-}
-
-// The next piece of the first queued thumbnail.
-void make_first()
-{
-  std::unique_ptr<Job> job = std::move(queue_state.jobs.front());
-  queue_state.jobs.pop_front();
-  switch (make(*job)) {
-    case Left::nothing:
-      forget(*job);
-      break;
-    case Left::now:
-      queue_state.jobs.push_front(std::move(job));
-      break;
-    case Left::later:
-      queue_state.jobs.push_back(std::move(job));
-      break;
-  }
-}
-
-// One piece per call, below GTK's drawing and the input events, so that
-// the user's clicks and drags come first.
-gboolean work_one(gpointer)
-{
-  if (queue_state.jobs.empty()) {
-    queue_state.source_id = 0;
-    return G_SOURCE_REMOVE;
-  }
-  make_first();
-  if (queue_state.jobs.empty()) {
-    queue_state.source_id = 0;
-    return G_SOURCE_REMOVE;
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-void schedule()
-{
-  if (queue_state.started && queue_state.source_id == 0 && !queue_state.jobs.empty())
-    queue_state.source_id = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, work_one, nullptr, nullptr);
-}
-
-// Drawing the first frame: the idle source then runs after the frame is
-// painted, where an idle source alone ran before the window showed.
-gboolean dialog_drawn(GtkWidget *dialog, cairo_t *, gpointer)
-{
-  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(dialog_drawn), nullptr);
-  queue_state.started = true;
-  schedule();
-  return FALSE;
+  copy_.reset();
+  gtk_image_set_from_pixbuf(GTK_IMAGE(image_), thumbnail.get());
+  return ui::Left::nothing;
 }
 
 }  // namespace
@@ -174,49 +120,40 @@ void fitted_size(gint w, gint h, gint &tw, gint &th)
   }
 }
 
-void queue(std::vector<Cell> cells)
+void queue(Queue &queue, std::vector<Cell> cells)
 {
-  auto source = std::make_shared<Source>(Source{session::history(), {}});
+  std::erase_if(queue.sources, [](const std::weak_ptr<Source> &source) { return source.expired(); });
+  auto source = std::make_shared<Source>(Source{queue.run.history(), {}, {}});
+  queue.sources.push_back(source);
+  session::Run &run = queue.run;
+  // Each at the front, the last cell first: the page in its cells' order,
+  // ahead of the pages viewed before.
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
-    auto job = std::make_unique<Job>(Job{cell->image, cell->effect, source});
-    g_object_add_weak_pointer(G_OBJECT(job->image), reinterpret_cast<gpointer *>(&job->image));
-    queue_state.jobs.push_front(std::move(job));
+    auto job = std::make_shared<Job>(cell->image, cell->effect, source);
+    queue.scheduler.add_first(ui::Lane::thumbnails, "thumbnail", [job, &run] { return job->make(run); });
   }
-  schedule();
 }
 
-void record_session()
+void record_session(Queue &queue)
 {
-  for (auto &job : queue_state.jobs)
-    if (!job->source->image)
-      job->source->history = session::history();
+  for (const std::weak_ptr<Source> &queued : queue.sources)
+    if (const std::shared_ptr<Source> source = queued.lock(); source && !source->image)
+      source->history = queue.run.history();
 }
 
-void start_after_first_frame(GtkWidget *dialog)
+bool pending(const Queue &queue)
 {
-  stop();
-  g_signal_connect(dialog, "draw", G_CALLBACK(dialog_drawn), nullptr);
-  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) { stop(); }), nullptr);
+  return queue.scheduler.pending(ui::Lane::thumbnails);
 }
 
-bool pending()
+void finish(Queue &queue)
 {
-  return !queue_state.jobs.empty();
+  queue.scheduler.flush(ui::Lane::thumbnails);
 }
 
-void finish()
+void stop(Queue &queue)
 {
-  while (!queue_state.jobs.empty())
-    make_first();
-}
-
-void stop()
-{
-  if (queue_state.source_id)
-    g_source_remove(queue_state.source_id);
-  for (auto &job : queue_state.jobs)
-    forget(*job);
-  queue_state = Queue{};
+  queue.scheduler.drop(ui::Lane::thumbnails);
 }
 
 }  // namespace thumbnails

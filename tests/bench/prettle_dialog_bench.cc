@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -33,7 +34,7 @@ double seconds(const std::function<void()> &work)
   const auto start = std::chrono::steady_clock::now();
   work();
   // The next request waits for GIMP to finish what the last one started.
-  gimp_image_get_width(session::image());
+  plugin::GFreePtr<GimpImage *> images{gimp_get_images()};
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -76,21 +77,22 @@ void iterate()
   longest_piece = std::max(longest_piece, double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC);
 }
 
-// Opens the dialog (with `start`, as Re-show does) and waits until its
-// first frame is painted; the seconds that took.
-double open_dialog(GtkWidget *&dialog, const replay::History &start = {})
+// Opens the dialog of `run` in `open` (with `start`, as Re-show does) and
+// waits until its first frame is painted; the seconds that took.
+double open_dialog(std::optional<PrettleDialog> &open, session::Run &run, const replay::History &start = {})
 {
-  return open_until_first_frame([&] { return prettle_dialog_new(start); }, dialog);
+  GtkWidget *window = nullptr;
+  return open_until_first_frame([&] { return open.emplace(run, start).window; }, window);
 }
 
 // The parts of OK for `history` on the run's drawable, as
-// session::write_result() does them: the work copy, the steps at full size,
-// the write-back into the drawable inside an undo group, and the flush; the
-// best of `rounds` for each.
-void ok_parts(const char *what, const replay::History &history, int rounds = 1)
+// session::Run::write_result() does them: the work copy, the steps at full
+// size, the write-back into the drawable inside an undo group, and the
+// flush; the best of `rounds` for each.
+void ok_parts(const session::Run &run, const char *what, const replay::History &history, int rounds = 1)
 {
-  GimpImage *image = session::image();
-  GimpDrawable *drawable = session::drawable();
+  GimpImage *image = run.image();
+  GimpDrawable *drawable = run.drawable();
   double copy = 1e9, steps = 1e9, write = 1e9, flush = 1e9;
   for (int round = 0; round < rounds; ++round) {
     plugin::WorkCopy work{plugin::ScratchImage{}, nullptr};
@@ -110,10 +112,10 @@ void ok_parts(const char *what, const replay::History &history, int rounds = 1)
 
 // A click on `effect` in the browser: its seconds and what GIMP's
 // resident memory grew by.
-void click(const char *label, gint32 effect)
+void click(PrettleDialog &dialog, const char *label, gint32 effect)
 {
   const double before = resident_mb(getppid());
-  const double took = seconds([effect] { select_effect(nullptr, nullptr, GINT_TO_POINTER(effect)); });
+  const double took = seconds([&dialog, effect] { select_effect(dialog, effect); });
   std::printf("  click %-11s %.2f s, GIMP %+.0f MB\n", label, took, resident_mb(getppid()) - before);
 }
 
@@ -149,48 +151,49 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     // Re-show: the dialog opened with a look of two effects and a slider,
     // until its preview shows the look and the Basic page is complete.
     if (!g_getenv("BENCH_NO_RESHOW")) {
-      const session::Run run{image.image.get()};
-      GtkWidget *reshown = nullptr;
+      session::Run run{image.image.get()};
+      std::optional<PrettleDialog> reshown;
       longest_piece = 0;
       const gint64 begin = g_get_monotonic_time();
-      const double shown = open_dialog(reshown, {replay::Stage{}, replay::Stage{2, 70.0, {}},
-                                                 replay::Stage{14, 50.0, {.brightness = 20}}});
+      const double shown = open_dialog(reshown, run, {replay::Stage{}, replay::Stage{2, 70.0, {}},
+                                                      replay::Stage{14, 50.0, {.brightness = 20}}});
       print_memory("Re-show on screen");
-      while (start_pending())
+      while (start_pending(*reshown))
         iterate();
       const double played = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
       print_memory("Re-show's look shown");
-      while (thumbnails::pending()) {
+      while (thumbnails::pending(reshown->thumbnails)) {
         const double before = resident_mb(getppid());
         iterate();
         if (resident_mb(getppid()) - before > 20 && g_getenv("BENCH_MEMORY_STEPS"))
           std::printf("  GIMP +%.0f MB in one main-loop piece (look field \"%s\")\n", resident_mb(getppid()) - before,
-                      gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look)));
+                      gtk_entry_get_text(GTK_ENTRY(reshown->widgets.look)));
       }
       const double complete = double(g_get_monotonic_time() - begin) / G_USEC_PER_SEC;
       print_memory("Re-show's Basic page complete");
       std::printf("%.0f MP Re-show: dialog on screen %.2f s, the look shown %.2f s, Basic page complete %.2f s, "
                   "longest main-loop piece after the first frame %.2f s\n",
                   mp, shown, played, complete, longest_piece);
-      gtk_widget_destroy(reshown);
+      reshown.reset();
     }
     print_memory("Re-show closed");
-    const session::Run run{image.image.get()};
-    GtkWidget *dialog = nullptr;
-    const DialogWidgets &widgets = dialog_widgets();
-    const double start = open_dialog(dialog);
+    session::Run run{image.image.get()};
+    std::optional<PrettleDialog> open;
+    const double start = open_dialog(open, run);
+    PrettleDialog &dialog = *open;
+    const DialogWidgets &widgets = dialog.widgets;
     longest_piece = 0;
-    const double basic = seconds([] {
+    const double basic = seconds([&] {
       while (gtk_events_pending())
         iterate();
-      while (thumbnails::pending())
+      while (thumbnails::pending(dialog.thumbnails))
         iterate();
     });
     const double longest_start = longest_piece;
     print_memory("Basic page complete");
     GtkWidget *opacity = widgets.effect_opacity;
-    GtkWidget *brightness = adjustment_slider(&PrettleValues::brightness);
-    GtkWidget *definition = adjustment_slider(&PrettleValues::definition);
+    GtkWidget *brightness = adjustment_slider(dialog.sliders, &PrettleValues::brightness);
+    GtkWidget *definition = adjustment_slider(dialog.sliders, &PrettleValues::definition);
     std::printf("%.0f MP (%d x %d): dialog on screen with the photo %.2f s, Basic page complete %.2f s later, "
                 "longest main-loop piece %.2f s\n",
                 mp, w, h, start, basic, longest_start);
@@ -198,7 +201,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
       const double before = resident_mb(getppid());
       const double took = seconds([&] {
         gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), page);
-        while (thumbnails::pending())
+        while (thumbnails::pending(dialog.thumbnails))
           gtk_main_iteration();
       });
       std::printf("  page %-8s %.2f s, GIMP %+.0f MB\n", catalogue::page(page).tab_label, took,
@@ -210,14 +213,14 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     gint32 slowest = 0, slowest_whole = 0;
     const char *slowest_piece = "";
     {
-      const plugin::ScratchImage source = session::thumbnail_source();
+      const plugin::ScratchImage source = run.thumbnail_source();
       for (int page = 0; page < catalogue::page_count; ++page)
         for (gint32 effect : catalogue::page(page).effects) {
           plugin::ScratchImage copy;
           const double render = seconds([&] {
             copy = plugin::ScratchImage{gimp_image_duplicate(source.get())};
             gimp_image_undo_disable(copy.get());
-            effects::run_effect(copy.get(), effect, session::thumbnail_scale());
+            effects::run_effect(copy.get(), effect, run.thumbnail_scale());
           });
           const double thumbnail = seconds([&] {
             gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
@@ -233,15 +236,15 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  longest thumbnail piece %.2f s (effect %d, %s); longest whole thumbnail %.2f s (effect %d)\n",
                 longest, slowest, slowest_piece, longest_whole, slowest_whole);
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
-    click("Warm", 2);
-    click("Warm again", 2);
+    click(dialog, "Warm", 2);
+    click(dialog, "Warm again", 2);
     std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
       passes.push_back(seconds([&, v] {
         gtk_range_set_value(GTK_RANGE(brightness), -127 + v);
-        adjustment_flush();
+        adjustment_flush(dialog.sliders);
       }));
     std::sort(passes.begin(), passes.end());
     double total = 0;
@@ -252,40 +255,40 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
                 total / steps * 254);
     std::printf("  Definition pass   %.2f s\n", seconds([&] {
       gtk_range_set_value(GTK_RANGE(definition), 20);
-      adjustment_flush();
+      adjustment_flush(dialog.sliders);
     }));
     // Invert on the picture the commit merged: GIMP's one-time table for
     // 8-bit RGBA shows here as some 256 MB, unless a step before built it.
-    click("Invert", 10);
+    click(dialog, "Invert", 10);
     // GIMP started this plug-in: its parent holds the images.
     print_memory("dialog open");
     // The session's own GIMP work at full size, without the copy and the write.
-    plugin::WorkCopy work = plugin::work_copy_new(session::drawable());
-    const double session_work = seconds([&] { replay::apply(work.image.get(), session::history(), 1.0); });
+    plugin::WorkCopy work = plugin::work_copy_new(run.drawable());
+    const double session_work = seconds([&] { replay::apply(work.image.get(), run.history(), 1.0); });
     work.image.reset();
     std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
-                seconds([] { session::write_result(); }), session_work);
+                seconds([&] { run.write_result(); }), session_work);
     {
       // Christmas Eve on the photo: the plain Overlay at once, then the
       // photo's fine detail a band per main-loop piece.
-      reset_pressed(nullptr, nullptr);
-      const double click = seconds([] { select_effect(nullptr, nullptr, GINT_TO_POINTER(54)); });
+      reset_pressed(dialog);
+      const double click = seconds([&] { select_effect(dialog, 54); });
       longest_piece = 0;
       int pieces = 0;
       const double read = seconds([&] {
-        for (; session::fine_detail_pending(); ++pieces)
+        for (; run.fine_detail_pending(); ++pieces)
           iterate();
       });
       std::printf("  click Christmas Eve %.2f s, its fine detail %.2f s in %d pieces, longest %.2f s\n", click, read,
                   pieces, longest_piece);
     }
     if (mp > 1) {
-      ok_parts("one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}});
-      ok_parts("three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
+      ok_parts(run, "one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}});
+      ok_parts(run, "three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
                                  replay::Stage{22, 100.0, {}}});
     }
     std::fflush(stdout);
-    gtk_widget_destroy(dialog);
+    open.reset();
     print_memory("dialog closed");
    }
     // What holds GIMP's memory once the dialog is gone: the run's scratch
@@ -366,8 +369,8 @@ TEST(PrettleDialogBench, Ok)
     Image image = photo(w, h);
     const session::Run run{image.image.get()};
     std::printf("%.0f MP (%d x %d), load %s\n", mp, w, h, load_average().c_str());
-    ok_parts("one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}}, 3);
-    ok_parts("three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
+    ok_parts(run, "one effect:", {replay::Stage{}, replay::Stage{2, 100.0, {}}}, 3);
+    ok_parts(run, "three effects:", {replay::Stage{}, replay::Stage{2, 70.0, {}}, replay::Stage{14, 50.0, {}},
                                replay::Stage{22, 100.0, {}}}, 3);
     std::fflush(stdout);
   }
@@ -476,21 +479,21 @@ TEST(PrettleDialogBench, LayeredPhoto)
     GimpLayer *top = make_layered(run, w, h);
     gimp_image_get_width(run);
     for (int round = 0; round < 2; ++round) {
-      const session::Run session{run, GIMP_DRAWABLE(top)};
-      GtkWidget *dialog = nullptr;
-      const double start = open_dialog(dialog);
+      session::Run session{run, GIMP_DRAWABLE(top)};
+      std::optional<PrettleDialog> dialog;
+      const double start = open_dialog(dialog, session);
       longest_piece = 0;
-      const double basic = seconds([] {
+      const double basic = seconds([&] {
         while (gtk_events_pending())
           iterate();
-        while (thumbnails::pending())
+        while (thumbnails::pending(dialog->thumbnails))
           iterate();
       });
       std::printf("%.0f MP layered (%d x %d, 3 layers, a mask, a selection): dialog on screen %.2f s, Basic page "
                   "complete %.2f s later, longest main-loop piece %.2f s\n",
                   mp, w, h, start, basic, longest_piece);
       std::fflush(stdout);
-      gtk_widget_destroy(dialog);
+      dialog.reset();
     }
   }
 }

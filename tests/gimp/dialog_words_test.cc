@@ -7,6 +7,8 @@
 #include "dialog.h"
 #if DIALOG_WORDS_OF_PRETTLE
 #include "session.h"
+
+#include <optional>
 #else
 #include "run_state.h"
 #endif
@@ -21,8 +23,12 @@ TEST(DialogWords, NoEnglishLeftInGerman)
   Image image = photo(300, 200);
 #if DIALOG_WORDS_OF_PRETTLE
   use_catalogue_of("prettle");
-  const session::Run run{image.image.get(), GIMP_DRAWABLE(image.layer)};
-  auto make = [] { return prettle_dialog_new(); };
+  session::Run run{image.image.get(), GIMP_DRAWABLE(image.layer)};
+  std::optional<PrettleDialog> open;
+  auto make = [&] {
+    open.reset();
+    return open.emplace(run).window;
+  };
 #else
   image_ID = image.image.get();
   width = 300;

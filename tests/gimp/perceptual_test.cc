@@ -123,22 +123,20 @@ TEST(PrettlePerceptual, EveryToneStepGivesThePerceptualResultOnEveryPrecision)
        [] { return flat(51); }, [] { return flat(102); }, [] { return flat(153); }},
       {"Brightness +20, Contrast +25",
        [](effects::Frame &f) {
-         session::pvals().brightness = 20;
-         session::pvals().contrast = 25;
-         adjustment(f.image);
-         session::pvals().brightness = 0;
-         session::pvals().contrast = 0;
+         session::Run run{f.image};
+         run.pvals().brightness = 20;
+         run.pvals().contrast = 25;
+         adjustment(run, f.image);
        },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); },
        [] { return levels_line(31 / 255.0, 204 / 255.0, 0, 1); }},
       {"Brightness -40, Contrast -30",
        [](effects::Frame &f) {
-         session::pvals().brightness = -40;
-         session::pvals().contrast = -30;
-         adjustment(f.image);
-         session::pvals().brightness = 0;
-         session::pvals().contrast = 0;
+         session::Run run{f.image};
+         run.pvals().brightness = -40;
+         run.pvals().contrast = -30;
+         adjustment(run, f.image);
        },
        [] { return levels_line(0, 1, 37 / 255.0, 178 / 255.0); },
        [] { return levels_line(0, 1, 37 / 255.0, 178 / 255.0); },

@@ -9,22 +9,21 @@
 
 namespace gimp_test {
 
+// The run a Dialog holds, made before its dialog.
+struct DialogRun {
+  DialogRun(GimpImage *image, GimpDrawable *drawable) : session_run{image, drawable} {}
+  session::Run session_run;
+};
+
 // The dialog of one run on `image` (and `drawable`, the image's selected
-// layer when none is given), opened with `start` as Re-show opens it; everything it made is gone afterwards and the
-// run state is as a new process starts it.
-class Dialog {
+// layer when none is given), opened with `start` as Re-show opens it; the
+// dialog and everything the run made are gone afterwards.
+class Dialog : private DialogRun, public PrettleDialog {
  public:
   explicit Dialog(GimpImage *image, GimpDrawable *drawable = nullptr, const replay::History &start = {})
-      : run_{image, drawable}, widget_{prettle_dialog_new(start)}
+      : DialogRun{image, drawable}, PrettleDialog{session_run, start}
   {
   }
-  ~Dialog() { gtk_widget_destroy(widget_); }
-  Dialog(const Dialog &) = delete;
-  Dialog &operator=(const Dialog &) = delete;
-
- private:
-  session::Run run_;
-  GtkWidget *widget_;
 };
 
 }  // namespace gimp_test

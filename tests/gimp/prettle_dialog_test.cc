@@ -1,5 +1,5 @@
 // The prettle dialog inside a real GIMP on an X display: built through
-// prettle_dialog_new and driven through its own handlers, the way GTK calls
+// PrettleDialog and driven through its own handlers, the way GTK calls
 // them; the pixels of the preview image show what OK would write.
 #include "gimp_test_support.h"
 #include "prettle_dialog_support.h"
@@ -28,24 +28,24 @@ using namespace gimp_test;
 constexpr gint32 invert = 10;
 constexpr gint32 black_and_white = 9;
 
-GimpImage *preview_image()
+GimpImage *preview_image(PrettleDialog &dialog)
 {
-  return session::preview_image();
+  return dialog.run.preview_image();
 }
 
-GtkWidget *effect_opacity()
+GtkWidget *effect_opacity(const PrettleDialog &dialog)
 {
-  return dialog_widgets().effect_opacity;
+  return dialog.widgets.effect_opacity;
 }
 
-PrettleValues &pvals()
+PrettleValues &pvals(PrettleDialog &dialog)
 {
-  return session::pvals();
+  return dialog.run.pvals();
 }
 
-GtkWidget *slider(SliderField field)
+GtkWidget *slider(const PrettleDialog &dialog, SliderField field)
 {
-  return adjustment_slider(field);
+  return adjustment_slider(dialog.sliders, field);
 }
 
 struct NamedField {
@@ -67,9 +67,9 @@ std::vector<Pixel> picture(GimpImage *image)
   return pixels(GIMP_DRAWABLE(merged));
 }
 
-std::vector<Pixel> selected_layer_pixels()
+std::vector<Pixel> selected_layer_pixels(PrettleDialog &dialog)
 {
-  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(preview_image())));
+  return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(preview_image(dialog))));
 }
 
 std::vector<Pixel> inverted(std::vector<Pixel> p)
@@ -80,16 +80,16 @@ std::vector<Pixel> inverted(std::vector<Pixel> p)
   return p;
 }
 
-void click(gint32 effect)
+void click(PrettleDialog &dialog, gint32 effect)
 {
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(effect));
+  select_effect(dialog, effect);
 }
 
 // A slider moved and its pass run, as the main loop runs it after the move.
-void move(GtkWidget *slider, double value)
+void move(PrettleDialog &dialog, GtkWidget *slider, double value)
 {
   gtk_range_set_value(GTK_RANGE(slider), value);
-  adjustment_flush();
+  adjustment_flush(dialog.sliders);
 }
 
 double mean_value(const std::vector<Pixel> &p)
@@ -100,9 +100,9 @@ double mean_value(const std::vector<Pixel> &p)
   return sum / (3.0 * p.size());
 }
 
-GtkWidget *page_table(int page)
+GtkWidget *page_table(const PrettleDialog &dialog, int page)
 {
-  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
+  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
   GList *children = gtk_container_get_children(GTK_CONTAINER(box));
   GtkWidget *table = nullptr;
   if (children) {
@@ -113,9 +113,9 @@ GtkWidget *page_table(int page)
   return table;
 }
 
-int icon_count(int page)
+int icon_count(const PrettleDialog &dialog, int page)
 {
-  GtkWidget *table = page_table(page);
+  GtkWidget *table = page_table(dialog, page);
   if (!table)
     return 0;
   GList *children = gtk_container_get_children(GTK_CONTAINER(table));
@@ -135,15 +135,12 @@ TEST(PrettleDialog, PreviewFitsTheSmallerOf480AndTheLongerSide)
     plugin::ScratchImage image{gimp_image_new(c.w, c.h, GIMP_RGB)};
     GimpLayer *layer = gimp_layer_new(image.get(), "photo", c.w, c.h, GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
     gimp_image_insert_layer(image.get(), layer, nullptr, 0);
-    const session::Run run{image.get()};
-    session::restart_from_run_image();
-    GtkWidget *widget = g_object_ref_sink(gtk_image_new());
-    preview_update(widget);
-    GdkPixbuf *shown = gtk_image_get_pixbuf(GTK_IMAGE(widget));
+    Dialog dialog{image.get()};
+    preview_update(dialog);
+    GdkPixbuf *shown = ui::preview_shown(dialog.widgets.preview);
     ASSERT_NE(shown, nullptr);
     EXPECT_NEAR(gdk_pixbuf_get_width(shown), c.preview_w, 1);
     EXPECT_NEAR(gdk_pixbuf_get_height(shown), c.preview_h, 1);
-    g_object_unref(widget);
   }
 }
 
@@ -195,13 +192,13 @@ TEST(PrettleDialog, TheFirstFrameShowsThePictureBeforeAnyCopyIsMade)
     const int images = image_count();
     Dialog dialog{image.image.get(), drawable};
     EXPECT_EQ(image_count(), images) << "no copy before the first frame";
-    GdkPixbuf *first = ui::preview_shown(dialog_widgets().preview);
+    GdkPixbuf *first = ui::preview_shown(dialog.widgets.preview);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(first), 480);
     EXPECT_EQ(gdk_pixbuf_get_height(first), 360);
     g_object_ref(first);
-    preview_update(dialog_widgets().preview);
-    GdkPixbuf *later = ui::preview_shown(dialog_widgets().preview);
+    preview_update(dialog);
+    GdkPixbuf *later = ui::preview_shown(dialog.widgets.preview);
     ASSERT_EQ(gdk_pixbuf_get_width(later), 480);
     ASSERT_EQ(gdk_pixbuf_get_height(later), 360);
     const auto [mean, largest] = pixbuf_difference(first, later);
@@ -232,9 +229,9 @@ TEST(PrettleDialog, ALayeredPhotoWithASelectionIsPreviewedAsItsScale)
   gimp_image_scale(scaled.get(), 480, 360);
   {
     Dialog dialog{image.image.get(), GIMP_DRAWABLE(top)};
-    while (thumbnails::pending())
+    while (thumbnails::pending(dialog.thumbnails))
       gtk_main_iteration();
-    GimpImage *shown = session::display_image();
+    GimpImage *shown = dialog.run.display_image();
     const auto a = picture(shown), b = picture(scaled.get());
     ASSERT_EQ(a.size(), b.size());
     double sum = 0;
@@ -242,7 +239,7 @@ TEST(PrettleDialog, ALayeredPhotoWithASelectionIsPreviewedAsItsScale)
       for (int c = 0; c < 3; ++c)
         sum += std::abs(a[i][c] - b[i][c]);
     EXPECT_LT(sum / (3.0 * a.size()), 1.0) << "the preview's picture";
-    GimpLayer *layer = session::display_layer();
+    GimpLayer *layer = dialog.run.display_layer();
     ASSERT_NE(layer, nullptr);
     gint x = 0, y = 0;
     gimp_drawable_get_offsets(GIMP_DRAWABLE(layer), &x, &y);
@@ -271,22 +268,22 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
   Image image = photo(60, 40);
   const int images_before = image_count();
   Dialog dialog{image.image.get()};
-  EXPECT_EQ(icon_count(0), 8);
+  EXPECT_EQ(icon_count(dialog, 0), 8);
   for (int page = 1; page < catalogue::page_count; ++page) {
-    EXPECT_EQ(dialog_widgets().effects_timestamp[page], 0) << page;
-    EXPECT_EQ(icon_count(page), 0) << page;
+    EXPECT_EQ(dialog.widgets.effects_timestamp[page], 0) << page;
+    EXPECT_EQ(icon_count(dialog, page), 0) << page;
   }
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), 1);
-  EXPECT_EQ(icon_count(1), 12);
-  const gint64 built = dialog_widgets().effects_timestamp[1];
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), 1);
+  EXPECT_EQ(icon_count(dialog, 1), 12);
+  const gint64 built = dialog.widgets.effects_timestamp[1];
   EXPECT_GT(built, 0);
   for (int page : {0, 1, 0, 1})
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
-  EXPECT_EQ(icon_count(0), 8);
-  EXPECT_EQ(icon_count(1), 12);
-  EXPECT_EQ(dialog_widgets().effects_timestamp[1], built);
-  EXPECT_EQ(icon_count(2), 0);
-  thumbnails::finish();
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
+  EXPECT_EQ(icon_count(dialog, 0), 8);
+  EXPECT_EQ(icon_count(dialog, 1), 12);
+  EXPECT_EQ(dialog.widgets.effects_timestamp[1], built);
+  EXPECT_EQ(icon_count(dialog, 2), 0);
+  thumbnails::finish(dialog.thumbnails);
   EXPECT_EQ(image_count(), images_before + 4)
       << "only the work and display images and the two small copies they start from outlive the thumbnails";
 }
@@ -318,19 +315,19 @@ TEST(PrettleDialog, EffectsStackAtTheOpacityTheyHad)
     Dialog dialog{image.image.get()};
     for (const Step &step : c.steps) {
       if (step.click) {
-        click(step.click);
-        EXPECT_EQ(session::current_effect(), step.click);
-        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity())), 100.0);
-        EXPECT_TRUE(gtk_widget_get_visible(dialog_widgets().effect_option));
-        EXPECT_EQ(layer_count(preview_image()), 2) << "the photo with everything committed, and the effect layer";
+        click(dialog, step.click);
+        EXPECT_EQ(dialog.run.current_effect(), step.click);
+        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity(dialog))), 100.0);
+        EXPECT_TRUE(gtk_widget_get_visible(dialog.widgets.effect_option));
+        EXPECT_EQ(layer_count(preview_image(dialog)), 2) << "the photo with everything committed, and the effect layer";
       } else {
-        move(effect_opacity(), step.opacity);
+        move(dialog, effect_opacity(dialog), step.opacity);
       }
     }
-    apply_effect();
-    EXPECT_EQ(session::current_effect(), 0);
-    EXPECT_EQ(layer_count(preview_image()), 1);
-    EXPECT_LE(max_difference(selected_layer_pixels(), c.result_inverted ? inverted(before) : before), 1);
+    apply_effect(dialog);
+    EXPECT_EQ(dialog.run.current_effect(), 0);
+    EXPECT_EQ(layer_count(preview_image(dialog)), 1);
+    EXPECT_LE(max_difference(selected_layer_pixels(dialog), c.result_inverted ? inverted(before) : before), 1);
     EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0) << "the run's image is untouched";
   }
 }
@@ -342,18 +339,18 @@ TEST(PrettleDialog, ACommitOnTheReducedPreviewKeepsThePictureWithoutAlpha)
 {
   Image image = photo(1200, 800);
   Dialog dialog{image.image.get()};
-  ASSERT_LT(session::preview_scale(), 1.0);
-  click(14);
-  move(effect_opacity(), 60);
-  const std::vector<Pixel> shown = picture(preview_image());
-  click(invert);
-  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(preview_image())};
-  ASSERT_EQ(layer_count(preview_image()), 2);
+  ASSERT_LT(dialog.run.preview_scale(), 1.0);
+  click(dialog, 14);
+  move(dialog, effect_opacity(dialog), 60);
+  const std::vector<Pixel> shown = picture(preview_image(dialog));
+  click(dialog, invert);
+  plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(preview_image(dialog))};
+  ASSERT_EQ(layer_count(preview_image(dialog)), 2);
   GimpDrawable *committed = GIMP_DRAWABLE(layers.get()[1]);
   EXPECT_FALSE(gimp_drawable_has_alpha(committed));
   EXPECT_FALSE(gimp_drawable_has_alpha(GIMP_DRAWABLE(layers.get()[0])));
   EXPECT_EQ(max_difference(pixels(committed), shown), 0);
-  EXPECT_LE(max_difference(selected_layer_pixels(), inverted(shown)), 1);
+  EXPECT_LE(max_difference(selected_layer_pixels(dialog), inverted(shown)), 1);
 }
 
 TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
@@ -361,33 +358,65 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get()};
-  click(invert);
-  move(slider(&PrettleValues::brightness), 40);
-  click(black_and_white);
-  move(slider(&PrettleValues::contrast), -20);
-  move(slider(&PrettleValues::hue), 90);
-  move(effect_opacity(), 60);
-  ASSERT_GT(max_difference(picture(preview_image()), before), 10);
+  click(dialog, invert);
+  move(dialog, slider(dialog, &PrettleValues::brightness), 40);
+  click(dialog, black_and_white);
+  move(dialog, slider(dialog, &PrettleValues::contrast), -20);
+  move(dialog, slider(dialog, &PrettleValues::hue), 90);
+  move(dialog, effect_opacity(dialog), 60);
+  ASSERT_GT(max_difference(picture(preview_image(dialog)), before), 10);
 
-  reset_pressed(nullptr, nullptr);
-  EXPECT_EQ(session::current_effect(), 0);
-  EXPECT_EQ(session::saved_image(), nullptr);
-  EXPECT_EQ(layer_count(preview_image()), 1);
-  EXPECT_EQ(max_difference(picture(preview_image()), before), 0);
+  reset_pressed(dialog);
+  EXPECT_EQ(dialog.run.current_effect(), 0);
+  EXPECT_EQ(dialog.run.saved_image(), nullptr);
+  EXPECT_EQ(layer_count(preview_image(dialog)), 1);
+  EXPECT_EQ(max_difference(picture(preview_image(dialog)), before), 0);
   for (const auto &[name, field] : slider_fields)
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0) << name;
-  EXPECT_EQ(pvals().brightness, 0);
-  EXPECT_EQ(pvals().contrast, 0);
-  EXPECT_EQ(pvals().hue, 0.0);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, field))), 0.0) << name;
+  EXPECT_EQ(pvals(dialog).brightness, 0);
+  EXPECT_EQ(pvals(dialog).contrast, 0);
+  EXPECT_EQ(pvals(dialog).hue, 0.0);
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
 
   // The opacity box stays; with no effect chosen it changes nothing.
-  EXPECT_TRUE(gtk_widget_get_visible(dialog_widgets().effect_option));
-  move(effect_opacity(), 20);
-  EXPECT_EQ(max_difference(picture(preview_image()), before), 0);
-  click(invert);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity())), 100.0);
-  EXPECT_LE(max_difference(picture(preview_image()), inverted(before)), 1);
+  EXPECT_TRUE(gtk_widget_get_visible(dialog.widgets.effect_option));
+  move(dialog, effect_opacity(dialog), 20);
+  EXPECT_EQ(max_difference(picture(preview_image(dialog)), before), 0);
+  click(dialog, invert);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity(dialog))), 100.0);
+  EXPECT_LE(max_difference(picture(preview_image(dialog)), inverted(before)), 1);
+}
+
+// Each run holds its own session and each dialog its own sliders and
+// queue: a second dialog open beside the first starts from its own photo,
+// and what either does leaves the other as it was.
+TEST(PrettleDialog, TwoDialogsAtOnceKeepTheirOwnSessions)
+{
+  Image image = photo(40, 30), other = photo(60, 40);
+  const std::vector<Pixel> other_photo = pixels(GIMP_DRAWABLE(other.layer));
+  Dialog first{image.image.get()};
+  click(first, invert);
+  move(first, slider(first, &PrettleValues::brightness), 30);
+  const std::vector<Pixel> first_shown = picture(preview_image(first));
+  const std::string first_look = gtk_entry_get_text(GTK_ENTRY(first.widgets.look));
+
+  Dialog second{other.image.get()};
+  EXPECT_EQ(second.run.current_effect(), 0);
+  EXPECT_TRUE(pvals(second) == PrettleValues{});
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(second, &PrettleValues::brightness))), 0.0);
+  EXPECT_EQ(max_difference(picture(preview_image(second)), other_photo), 0);
+  click(second, black_and_white);
+  move(second, slider(second, &PrettleValues::contrast), -20);
+  thumbnails::finish(second.thumbnails);
+  reset_pressed(second);
+
+  EXPECT_EQ(first.run.current_effect(), invert);
+  EXPECT_EQ(pvals(first).brightness, 30);
+  EXPECT_EQ(pvals(first).contrast, 0);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(first, &PrettleValues::brightness))), 30.0);
+  EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(first.widgets.look)), first_look);
+  EXPECT_TRUE(thumbnails::pending(first.thumbnails)) << "the first dialog's Basic page is still queued";
+  EXPECT_EQ(max_difference(picture(preview_image(first)), first_shown), 0);
 }
 
 // Each slider sets its own value and no other, and Reset clears it.
@@ -397,14 +426,14 @@ TEST(PrettleDialog, EachSliderSetsItsOwnValue)
   Dialog dialog{image.image.get()};
   for (const auto &[name, field] : slider_fields) {
     SCOPED_TRACE(name);
-    ASSERT_NE(slider(field), nullptr);
-    move(slider(field), -7);
+    ASSERT_NE(slider(dialog, field), nullptr);
+    move(dialog, slider(dialog, field), -7);
     PrettleValues expected;
     std::visit([&](auto member) { expected.*member = -7; }, field);
-    EXPECT_TRUE(pvals() == expected);
-    reset_pressed(nullptr, nullptr);
-    EXPECT_TRUE(pvals() == PrettleValues{});
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(field))), 0.0);
+    EXPECT_TRUE(pvals(dialog) == expected);
+    reset_pressed(dialog);
+    EXPECT_TRUE(pvals(dialog) == PrettleValues{});
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, field))), 0.0);
   }
 }
 
@@ -417,15 +446,15 @@ TEST(PrettleDialog, SlidersBackAtZeroUndoTheirAdjustment)
     Image image = photo(40, 30);
     Dialog dialog{image.image.get()};
     if (with_effect)
-      click(invert);
-    const std::vector<Pixel> unadjusted = picture(preview_image());
-    move(slider(&PrettleValues::saturation), 40);
-    move(slider(&PrettleValues::brightness), 60);
-    ASSERT_GT(max_difference(picture(preview_image()), unadjusted), 10);
-    move(slider(&PrettleValues::saturation), 0);
-    move(slider(&PrettleValues::brightness), 0);
-    EXPECT_EQ(max_difference(picture(preview_image()), unadjusted), 0);
-    EXPECT_EQ(layer_count(preview_image()), with_effect ? 2 : 1);
+      click(dialog, invert);
+    const std::vector<Pixel> unadjusted = picture(preview_image(dialog));
+    move(dialog, slider(dialog, &PrettleValues::saturation), 40);
+    move(dialog, slider(dialog, &PrettleValues::brightness), 60);
+    ASSERT_GT(max_difference(picture(preview_image(dialog)), unadjusted), 10);
+    move(dialog, slider(dialog, &PrettleValues::saturation), 0);
+    move(dialog, slider(dialog, &PrettleValues::brightness), 0);
+    EXPECT_EQ(max_difference(picture(preview_image(dialog)), unadjusted), 0);
+    EXPECT_EQ(layer_count(preview_image(dialog)), with_effect ? 2 : 1);
   }
 }
 
@@ -437,32 +466,32 @@ TEST(PrettleDialog, ChoosingAnEffectKeepsTheAdjustedPicture)
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get()};
-  move(slider(&PrettleValues::brightness), 40);
-  move(slider(&PrettleValues::contrast), 20);
-  move(slider(&PrettleValues::yellow_blue), 30);
-  const std::vector<Pixel> adjusted = picture(preview_image());
+  move(dialog, slider(dialog, &PrettleValues::brightness), 40);
+  move(dialog, slider(dialog, &PrettleValues::contrast), 20);
+  move(dialog, slider(dialog, &PrettleValues::yellow_blue), 30);
+  const std::vector<Pixel> adjusted = picture(preview_image(dialog));
   ASSERT_GT(max_difference(adjusted, before), 10);
 
-  click(invert);
-  EXPECT_EQ(session::saved_image(), nullptr);
-  EXPECT_EQ(pvals().brightness, 0);
-  EXPECT_EQ(pvals().yellow_blue, 0.0);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(&PrettleValues::contrast))), 0.0);
-  EXPECT_LE(max_difference(picture(preview_image()), inverted(adjusted)), 1);
+  click(dialog, invert);
+  EXPECT_EQ(dialog.run.saved_image(), nullptr);
+  EXPECT_EQ(pvals(dialog).brightness, 0);
+  EXPECT_EQ(pvals(dialog).yellow_blue, 0.0);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, &PrettleValues::contrast))), 0.0);
+  EXPECT_LE(max_difference(picture(preview_image(dialog)), inverted(adjusted)), 1);
 
-  move(effect_opacity(), 40);
-  const double effect_mean = mean_value(selected_layer_pixels());
-  move(slider(&PrettleValues::brightness), 60);
-  ASSERT_EQ(layer_count(preview_image()), 2) << "the pass keeps the effect layer";
-  GimpLayer *layer = plugin::first_selected_layer(preview_image());
-  EXPECT_EQ(gimp_image_get_item_position(preview_image(), GIMP_ITEM(layer)), 0) << "the effect layer is on top";
+  move(dialog, effect_opacity(dialog), 40);
+  const double effect_mean = mean_value(selected_layer_pixels(dialog));
+  move(dialog, slider(dialog, &PrettleValues::brightness), 60);
+  ASSERT_EQ(layer_count(preview_image(dialog)), 2) << "the pass keeps the effect layer";
+  GimpLayer *layer = plugin::first_selected_layer(preview_image(dialog));
+  EXPECT_EQ(gimp_image_get_item_position(preview_image(dialog), GIMP_ITEM(layer)), 0) << "the effect layer is on top";
   EXPECT_DOUBLE_EQ(gimp_layer_get_opacity(layer), 40.0) << "the slider still says 40";
-  EXPECT_GT(mean_value(selected_layer_pixels()), effect_mean + 5) << "the effect layer is adjusted";
+  EXPECT_GT(mean_value(selected_layer_pixels(dialog)), effect_mean + 5) << "the effect layer is adjusted";
 
-  move(effect_opacity(), 0);
-  apply_effect();
-  EXPECT_EQ(layer_count(preview_image()), 1);
-  EXPECT_LE(max_difference(selected_layer_pixels(), adjusted), 1) << "the effect at 0 over the adjusted photo";
+  move(dialog, effect_opacity(dialog), 0);
+  apply_effect(dialog);
+  EXPECT_EQ(layer_count(preview_image(dialog)), 1);
+  EXPECT_LE(max_difference(selected_layer_pixels(dialog), adjusted), 1) << "the effect at 0 over the adjusted photo";
 }
 
 // Passes on a grey ramp 0..255: the levels reach GIMP as the sliders say,
@@ -495,22 +524,22 @@ TEST(PrettleDialog, AdjustmentPassesOnAGreyRamp)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "brightness " << c.brightness << ", contrast " << c.contrast);
-    move(slider(&PrettleValues::brightness), c.brightness);
-    move(slider(&PrettleValues::contrast), c.contrast);
-    const std::vector<Pixel> p = selected_layer_pixels();
+    move(dialog, slider(dialog, &PrettleValues::brightness), c.brightness);
+    move(dialog, slider(dialog, &PrettleValues::contrast), c.contrast);
+    const std::vector<Pixel> p = selected_layer_pixels(dialog);
     for (int v = 0; v < 256; ++v) {
       const double in = double(v - c.low_input) / (c.high_input - c.low_input);
       const double out = c.low_output + in * (c.high_output - c.low_output);
       ASSERT_NEAR(p[v][0], std::clamp(out, 0.0, 255.0), 1) << "grey " << v;
     }
-    reset_pressed(nullptr, nullptr);
+    reset_pressed(dialog);
   }
 
   // Definition below zero: the same pixels as without it.
-  move(slider(&PrettleValues::brightness), 30);
-  const std::vector<Pixel> brightened = selected_layer_pixels();
-  move(slider(&PrettleValues::definition), -30);
-  EXPECT_EQ(max_difference(selected_layer_pixels(), brightened), 0);
+  move(dialog, slider(dialog, &PrettleValues::brightness), 30);
+  const std::vector<Pixel> brightened = selected_layer_pixels(dialog);
+  move(dialog, slider(dialog, &PrettleValues::definition), -30);
+  EXPECT_EQ(max_difference(selected_layer_pixels(dialog), brightened), 0);
 }
 
 // A drag across Brightness: the slider's moves arrive as the events that
@@ -522,9 +551,9 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
 {
   Image image = photo(1800, 1200);
   Dialog dialog{image.image.get()};
-  GtkWidget *brightness = slider(&PrettleValues::brightness);
-  thumbnails::stop();
-  const gint passes_before = adjustment_pass_count();
+  GtkWidget *brightness = slider(dialog, &PrettleValues::brightness);
+  thumbnails::stop(dialog.thumbnails);
+  const gint passes_before = dialog.sliders.passes;
   int value = -127, bursts = 0;
   while (value < 127) {
     for (int k = 0; k < 16 && value < 127; ++k)
@@ -533,12 +562,12 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   }
-  EXPECT_EQ(adjustment_pass_count() - passes_before, bursts) << "254 values in " << bursts << " bursts";
-  const std::vector<Pixel> dragged = picture(preview_image());
+  EXPECT_EQ(dialog.sliders.passes - passes_before, bursts) << "254 values in " << bursts << " bursts";
+  const std::vector<Pixel> dragged = picture(preview_image(dialog));
 
-  reset_pressed(nullptr, nullptr);
-  move(brightness, 127);
-  EXPECT_EQ(max_difference(picture(preview_image()), dragged), 0);
+  reset_pressed(dialog);
+  move(dialog, brightness, 127);
+  EXPECT_EQ(max_difference(picture(preview_image(dialog)), dragged), 0);
 }
 
 }  // namespace

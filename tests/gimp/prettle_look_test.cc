@@ -29,30 +29,30 @@ Result run_with_look(GimpRunMode mode, Image &image, const std::string &text)
                              [&](GimpProcedureConfig *config) { g_object_set(config, "look", text.c_str(), nullptr); });
 }
 
-std::string look_field()
+std::string look_field(const PrettleDialog &dialog)
 {
-  return gtk_entry_get_text(GTK_ENTRY(dialog_widgets().look));
+  return gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look));
 }
 
-double slider(SliderField field)
+double slider(const PrettleDialog &dialog, SliderField field)
 {
-  return gtk_range_get_value(GTK_RANGE(adjustment_slider(field)));
+  return gtk_range_get_value(GTK_RANGE(adjustment_slider(dialog.sliders, field)));
 }
 
 // Three effects stacked at different opacities, a slider on the photo and
 // one on an effect layer, clicked through the dialog's handlers.
-void play_session()
+void play_session(PrettleDialog &dialog)
 {
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::brightness)), 25);
-  adjustment_flush();
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(2));
-  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 40);
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(70));
-  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 75);
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::saturation)), -20);
-  adjustment_flush();
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(36));
-  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 55);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
+  adjustment_flush(dialog.sliders);
+  select_effect(dialog, 2);
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
+  select_effect(dialog, 70);
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 75);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
+  adjustment_flush(dialog.sliders);
+  select_effect(dialog, 36);
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 55);
 }
 constexpr const char *session_look = "look 1: brightness 25 2@40 70@75 saturation -20 36@55";
 
@@ -62,10 +62,10 @@ TEST(PrettleLook, AScriptWithTheLookWritesThePixelsOfOk)
   std::string text;
   {
     Dialog dialog{by_dialog.image.get()};
-    EXPECT_EQ(look_field(), "look 1:");
-    play_session();
-    text = look_field();
-    ASSERT_TRUE(session::write_result());
+    EXPECT_EQ(look_field(dialog), "look 1:");
+    play_session(dialog);
+    text = look_field(dialog);
+    ASSERT_TRUE(dialog.run.write_result());
   }
   EXPECT_EQ(text, session_look);
   const Result result = run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, text);
@@ -78,15 +78,15 @@ TEST(PrettleLook, TheLookFieldFollowsEveryChangeAndReset)
 {
   Image image = photo(300, 200);
   Dialog dialog{image.image.get()};
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(9));
-  EXPECT_EQ(look_field(), "look 1: 9@100");
-  gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 30);
-  EXPECT_EQ(look_field(), "look 1: 9@30");
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::hue)), -40);
-  adjustment_flush();
-  EXPECT_EQ(look_field(), "look 1: 9@30 hue -40");
-  reset_pressed(nullptr, nullptr);
-  EXPECT_EQ(look_field(), "look 1:");
+  select_effect(dialog, 9);
+  EXPECT_EQ(look_field(dialog), "look 1: 9@100");
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 30);
+  EXPECT_EQ(look_field(dialog), "look 1: 9@30");
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -40);
+  adjustment_flush(dialog.sliders);
+  EXPECT_EQ(look_field(dialog), "look 1: 9@30 hue -40");
+  reset_pressed(dialog);
+  EXPECT_EQ(look_field(dialog), "look 1:");
 }
 
 // The dialog opened with a look is where the clicks left it: the field, the
@@ -100,14 +100,14 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
     Dialog dialog{by_dialog.image.get(), nullptr, *parsed.history};
     // The look follows the first frame; a user's first click plays it too.
     // The field names it from the start.
-    EXPECT_EQ(look_field(), look::to_text(*parsed.history));
-    start_flush();
-    EXPECT_EQ(look_field(), look::to_text(*parsed.history));
-    EXPECT_EQ(slider(&PrettleValues::hue), -30);
-    EXPECT_EQ(slider(&PrettleValues::saturation), 0);
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(dialog_widgets().effect_opacity)), 35);
-    EXPECT_EQ(session::current_effect(), 1);
-    ASSERT_TRUE(session::write_result());
+    EXPECT_EQ(look_field(dialog), look::to_text(*parsed.history));
+    start_flush(dialog);
+    EXPECT_EQ(look_field(dialog), look::to_text(*parsed.history));
+    EXPECT_EQ(slider(dialog, &PrettleValues::hue), -30);
+    EXPECT_EQ(slider(dialog, &PrettleValues::saturation), 0);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(dialog.widgets.effect_opacity)), 35);
+    EXPECT_EQ(dialog.run.current_effect(), 1);
+    ASSERT_TRUE(dialog.run.write_result());
   }
   ASSERT_EQ(run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, look::to_text(*parsed.history)).status,
             GIMP_PDB_SUCCESS);
@@ -128,26 +128,26 @@ TEST(PrettleLook, InputBeforeTheLookIsPlayedLandsOnItOrDropsIt)
   };
   {
     Dialog dialog{image.image.get(), nullptr, *parsed.history};
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::saturation)), -35);
-    adjustment_flush();
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -35);
+    adjustment_flush(dialog.sliders);
     drain();
-    EXPECT_EQ(look_field(), "look 1: contrast 10 14@60 saturation -35");
-    EXPECT_EQ(slider(&PrettleValues::saturation), -35);
+    EXPECT_EQ(look_field(dialog), "look 1: contrast 10 14@60 saturation -35");
+    EXPECT_EQ(slider(dialog, &PrettleValues::saturation), -35);
   }
   {
     Dialog dialog{image.image.get(), nullptr, *parsed.history};
-    reset_pressed(nullptr, nullptr);
+    reset_pressed(dialog);
     drain();
-    EXPECT_EQ(look_field(), "look 1:");
-    EXPECT_EQ(session::current_effect(), 0);
-    EXPECT_EQ(slider(&PrettleValues::saturation), 0);
+    EXPECT_EQ(look_field(dialog), "look 1:");
+    EXPECT_EQ(dialog.run.current_effect(), 0);
+    EXPECT_EQ(slider(dialog, &PrettleValues::saturation), 0);
   }
 }
 
 // The thumbnail in the Basic page's cell of `effect`, as a new reference.
-plugin::ObjectPtr<GdkPixbuf> basic_thumbnail(gint32 effect)
+plugin::ObjectPtr<GdkPixbuf> basic_thumbnail(const PrettleDialog &dialog, gint32 effect)
 {
-  GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), 0);
+  GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), 0);
   plugin::ObjectPtr<GdkPixbuf> found;
   auto search = [&](auto &self, GtkWidget *widget) -> void {
     if (found || !GTK_IS_CONTAINER(widget))
@@ -180,14 +180,14 @@ TEST(PrettleLook, TheBasicThumbnailsOfAReshownDialogShowTheLook)
   auto thumbnail = [&](Start start) {
     Dialog dialog{image.image.get(), nullptr, start == Start::reshown ? *parsed.history : replay::History{}};
     if (start == Start::clicked) {
-      play_history(*parsed.history);
-      thumbnails::record_session();
+      play_history(dialog, *parsed.history);
+      thumbnails::record_session(dialog.thumbnails);
     }
     // Until the look is played and the page complete, as the main loop
     // does them after the first frame.
-    while (thumbnails::pending() || start_pending())
+    while (thumbnails::pending(dialog.thumbnails) || start_pending(dialog))
       gtk_main_iteration();
-    return basic_thumbnail(effect);
+    return basic_thumbnail(dialog, effect);
   };
   const plugin::ObjectPtr<GdkPixbuf> bare = thumbnail(Start::photo);
   const plugin::ObjectPtr<GdkPixbuf> reshown = thumbnail(Start::reshown);

@@ -34,21 +34,21 @@ struct Action {
   SliderField field = &PrettleValues::brightness;
 };
 
-void play(const Action &action)
+void play(PrettleDialog &dialog, const Action &action)
 {
   switch (action.kind) {
     case Action::click:
-      select_effect(nullptr, nullptr, GINT_TO_POINTER(gint32(action.value)));
+      select_effect(dialog, gint32(action.value));
       break;
     case Action::opacity:
-      gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), action.value);
+      gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), action.value);
       break;
     case Action::slider:
-      gtk_range_set_value(GTK_RANGE(adjustment_slider(action.field)), action.value);
-      adjustment_flush();
+      gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, action.field)), action.value);
+      adjustment_flush(dialog.sliders);
       break;
     case Action::reset:
-      reset_pressed(nullptr, nullptr);
+      reset_pressed(dialog);
       break;
   }
 }
@@ -89,12 +89,12 @@ TEST(PrettleDialog, OkReplaysTheSessionAsTheFullSizePreviewBuiltIt)
     SCOPED_TRACE(s.what);
     Image image = photo(300, 200);
     Dialog dialog{image.image.get()};
-    ASSERT_EQ(session::preview_scale(), 1.0);
+    ASSERT_EQ(dialog.run.preview_scale(), 1.0);
     for (const Action &action : s.actions)
-      play(action);
-    apply_effect();
-    const std::vector<Pixel> built = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(session::preview_image())));
-    ASSERT_TRUE(session::write_result());
+      play(dialog, action);
+    apply_effect(dialog);
+    const std::vector<Pixel> built = pixels(GIMP_DRAWABLE(plugin::first_selected_layer(dialog.run.preview_image())));
+    ASSERT_TRUE(dialog.run.write_result());
     EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), built), 0);
   }
 }
@@ -110,10 +110,10 @@ TEST(PrettleDialog, OkOnALargePhotoWritesWhatScriptsWrite)
     Image dialog_run = photo(1200, 800), script_run = photo(1200, 800);
     {
       Dialog dialog{dialog_run.image.get()};
-      ASSERT_LT(session::preview_scale(), 0.5);
+      ASSERT_LT(dialog.run.preview_scale(), 0.5);
       for (const Action &action : s.actions)
-        play(action);
-      ASSERT_TRUE(session::write_result());
+        play(dialog, action);
+      ASSERT_TRUE(dialog.run.write_result());
     }
     // The effects that survive a Reset, each at its last opacity.
     std::vector<std::pair<int, double>> applied;
@@ -225,9 +225,9 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
   for (int w : {640, 1600}) {
     const int h = w * 3 / 4, block = w / ui::thumbnail_size;
     Image image = photo(w, h);
-    const session::Run run{image.image.get()};
-    session::restart_from_run_image();
-    const plugin::ScratchImage small = session::thumbnail_source();
+    session::Run run{image.image.get()};
+    run.restart_from_run_image();
+    const plugin::ScratchImage small = run.thumbnail_source();
     plugin::WorkCopy full = plugin::work_copy_new(GIMP_DRAWABLE(image.layer));
     GimpDrawable *small_layer = GIMP_DRAWABLE(plugin::first_selected_layer(small.get()));
     const effects::FineDetail detail = effects::fine_detail(
@@ -243,7 +243,7 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
         const std::vector<Pixel> reference = area_reduced(pixels(GIMP_DRAWABLE(merged)), w, block);
         int tw = 0, th = 0, sw = 0, sh = 0;
         const std::vector<Pixel> today = thumbnail_of(result.get(), tw, th);
-        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, session::thumbnail_scale(), sw, sh,
+        const std::vector<Pixel> reduced = effect_thumbnail(small.get(), effect, run.thumbnail_scale(), sw, sh,
                                                              effects::uses_fine_detail(effect) ? &detail : nullptr);
         ASSERT_EQ(tw, w / block);
         ASSERT_EQ(sw, tw);
@@ -263,9 +263,9 @@ TEST(PrettleThumbnails, FromTheSmallCopyCloseToTheFullSizeResult)
 
 // The picture in the browser cell of `effect` on the page shown, nullptr
 // while it has none.
-GdkPixbuf *cell_picture(gint32 effect)
+GdkPixbuf *cell_picture(const PrettleDialog &dialog, gint32 effect)
 {
-  GtkNotebook *notebook = GTK_NOTEBOOK(dialog_widgets().effect_notebook);
+  GtkNotebook *notebook = GTK_NOTEBOOK(dialog.widgets.effect_notebook);
   GtkWidget *box = gtk_notebook_get_nth_page(notebook, gtk_notebook_get_current_page(notebook));
   GdkPixbuf *found = nullptr;
   GList *boxes = gtk_container_get_children(GTK_CONTAINER(box));
@@ -292,33 +292,34 @@ TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
   const int images_before = image_count();
   {
     Dialog dialog{image.image.get()};
-    gtk_widget_show_all(gtk_widget_get_toplevel(dialog_widgets().effect_notebook));
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), fashion);
+    gtk_widget_show_all(gtk_widget_get_toplevel(dialog.widgets.effect_notebook));
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), fashion);
     // Night View (56) comes after Christmas Eve in the queue.
-    for (int i = 0; i < 10000 && !cell_picture(56); ++i)
+    for (int i = 0; i < 10000 && !cell_picture(dialog, 56); ++i)
       g_main_context_iteration(nullptr, FALSE);
-    ASSERT_TRUE(cell_picture(56));
-    EXPECT_FALSE(cell_picture(54));
-    EXPECT_TRUE(thumbnails::pending());
+    ASSERT_TRUE(cell_picture(dialog, 56));
+    EXPECT_FALSE(cell_picture(dialog, 54));
+    EXPECT_TRUE(thumbnails::pending(dialog.thumbnails));
+    gtk_widget_destroy(dialog.window);
+    EXPECT_FALSE(thumbnails::pending(dialog.thumbnails));
   }
-  EXPECT_FALSE(thumbnails::pending());
   EXPECT_EQ(image_count(), images_before);
 
   Dialog dialog{image.image.get()};
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), fashion);
-  thumbnails::finish();
-  ASSERT_TRUE(cell_picture(54));
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), fashion);
+  thumbnails::finish(dialog.thumbnails);
+  ASSERT_TRUE(cell_picture(dialog, 54));
   int w = 0, h = 0, sw = 0, sh = 0;
-  const std::vector<Pixel> cell = pixbuf_pixels(cell_picture(54), w, h);
-  const plugin::ScratchImage small = session::thumbnail_source();
+  const std::vector<Pixel> cell = pixbuf_pixels(cell_picture(dialog, 54), w, h);
+  const plugin::ScratchImage small = dialog.run.thumbnail_source();
   GimpDrawable *small_layer = GIMP_DRAWABLE(plugin::first_selected_layer(small.get()));
   const effects::FineDetail detail = effects::fine_detail(
       GIMP_DRAWABLE(image.layer), gimp_drawable_get_width(small_layer), gimp_drawable_get_height(small_layer));
-  const std::vector<Pixel> expected = effect_thumbnail(small.get(), 54, session::thumbnail_scale(), sw, sh, &detail);
+  const std::vector<Pixel> expected = effect_thumbnail(small.get(), 54, dialog.run.thumbnail_scale(), sw, sh, &detail);
   ASSERT_EQ(sw, w);
   ASSERT_EQ(sh, h);
   EXPECT_EQ(max_difference(cell, expected), 0);
-  const std::vector<Pixel> plain = effect_thumbnail(small.get(), 54, session::thumbnail_scale(), sw, sh);
+  const std::vector<Pixel> plain = effect_thumbnail(small.get(), 54, dialog.run.thumbnail_scale(), sw, sh);
   EXPECT_GT(mean_difference(cell, plain), 2.0) << "the stripes' overlay, seen at the cell's size";
 }
 
@@ -333,21 +334,21 @@ TEST(PrettleDialog, EveryCellOfAReshownDialogIsItsEffectOnTheLooksCopy)
   const replay::History look{replay::Stage{}, replay::Stage{2, 70.0, {}},
                              replay::Stage{14, 50.0, {.brightness = 20}}};
   Dialog dialog{image.image.get(), nullptr, look};
-  start_flush();
-  const plugin::ScratchImage source = session::thumbnail_source();
+  start_flush(dialog);
+  const plugin::ScratchImage source = dialog.run.thumbnail_source();
   GimpLayer *merged = plugin::first_selected_layer(source.get());
   ASSERT_FALSE(gimp_drawable_has_alpha(GIMP_DRAWABLE(merged)));
   gimp_layer_add_alpha(merged);
   for (int page = 0; page < catalogue::page_count; ++page) {
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
-    thumbnails::finish();
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
+    thumbnails::finish(dialog.thumbnails);
     for (gint32 effect : catalogue::page(page).effects) {
       SCOPED_TRACE(testing::Message() << "effect " << effect);
-      GdkPixbuf *cell = cell_picture(effect);
+      GdkPixbuf *cell = cell_picture(dialog, effect);
       ASSERT_TRUE(cell);
       int w = 0, h = 0, ew = 0, eh = 0;
       const std::vector<Pixel> shown = pixbuf_pixels(cell, w, h);
-      const std::vector<Pixel> expected = effect_thumbnail(source.get(), effect, session::thumbnail_scale(), ew, eh);
+      const std::vector<Pixel> expected = effect_thumbnail(source.get(), effect, dialog.run.thumbnail_scale(), ew, eh);
       ASSERT_EQ(ew, w);
       ASSERT_EQ(eh, h);
       EXPECT_LE(max_difference(shown, expected), effect == 13 ? 1 : 0);
@@ -367,16 +368,16 @@ std::vector<Pixel> ok_result(GimpLayer *photo, const replay::History &history)
   return pixels(GIMP_DRAWABLE(plugin::first_selected_layer(full.image.get())));
 }
 
-std::vector<Pixel> preview_pixels()
+std::vector<Pixel> preview_pixels(PrettleDialog &dialog)
 {
-  return pixels(GIMP_DRAWABLE(session::display_layer()));
+  return pixels(GIMP_DRAWABLE(dialog.run.display_layer()));
 }
 
-void read_fine_detail()
+void read_fine_detail(const PrettleDialog &dialog)
 {
-  for (int i = 0; i < 1000 && session::fine_detail_pending(); ++i)
+  for (int i = 0; i < 1000 && dialog.run.fine_detail_pending(); ++i)
     g_main_context_iteration(nullptr, FALSE);
-  ASSERT_FALSE(session::fine_detail_pending());
+  ASSERT_FALSE(dialog.run.fine_detail_pending());
 }
 
 }  // namespace
@@ -407,14 +408,14 @@ TEST(PrettleDialog, ChristmasEvePreviewShowsWhatOkMakes)
   }
   {
     Dialog dialog{image.image.get()};
-    ASSERT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(session::display_layer())), w / block);
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
-    ASSERT_TRUE(session::fine_detail_pending());
+    ASSERT_EQ(gimp_drawable_get_width(GIMP_DRAWABLE(dialog.run.display_layer())), w / block);
+    select_effect(dialog, 54);
+    ASSERT_TRUE(dialog.run.fine_detail_pending());
     g_main_context_iteration(nullptr, FALSE);
-    gtk_range_set_value(GTK_RANGE(dialog_widgets().effect_opacity), 60.0);
-    const double plain = mean_difference(preview_pixels(), reference);
-    read_fine_detail();
-    const double shown = mean_difference(preview_pixels(), reference);
+    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 60.0);
+    const double plain = mean_difference(preview_pixels(dialog), reference);
+    read_fine_detail(dialog);
+    const double shown = mean_difference(preview_pixels(dialog), reference);
     std::printf("Christmas Eve's preview: %.2f levels off, %.2f with the plain Overlay, %.2f allowed\n", shown, plain,
                 allowed);
     EXPECT_GT(plain, allowed) << "the plain Overlay shows until the detail is read";
@@ -430,40 +431,40 @@ TEST(PrettleDialog, ChristmasEvePreviewShowsWhatOkMakes)
 TEST(PrettleDialog, ChristmasEvesReadMeetsPassesClicksAndClosing)
 {
   Image image = photo(2400, 1800);
-  const auto brighten = [] {
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(&PrettleValues::brightness)), 20);
-    adjustment_flush();
+  const auto brighten = [](PrettleDialog &dialog) {
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 20);
+    adjustment_flush(dialog.sliders);
   };
   std::vector<Pixel> pass_after_read;
   {
     Dialog dialog{image.image.get()};
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
-    read_fine_detail();
-    brighten();
-    pass_after_read = preview_pixels();
+    select_effect(dialog, 54);
+    read_fine_detail(dialog);
+    brighten(dialog);
+    pass_after_read = preview_pixels(dialog);
   }
   {
     Dialog dialog{image.image.get()};
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    select_effect(dialog, 54);
     g_main_context_iteration(nullptr, FALSE);
-    brighten();
-    ASSERT_TRUE(session::fine_detail_pending());
-    read_fine_detail();
-    EXPECT_EQ(max_difference(preview_pixels(), pass_after_read), 0);
+    brighten(dialog);
+    ASSERT_TRUE(dialog.run.fine_detail_pending());
+    read_fine_detail(dialog);
+    EXPECT_EQ(max_difference(preview_pixels(dialog), pass_after_read), 0);
   }
   {
     Dialog dialog{image.image.get()};
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    select_effect(dialog, 54);
     g_main_context_iteration(nullptr, FALSE);
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(2));
-    EXPECT_FALSE(session::fine_detail_pending());
+    select_effect(dialog, 2);
+    EXPECT_FALSE(dialog.run.fine_detail_pending());
   }
   const int images_before = image_count();
   {
     Dialog dialog{image.image.get()};
-    select_effect(nullptr, nullptr, GINT_TO_POINTER(54));
+    select_effect(dialog, 54);
     g_main_context_iteration(nullptr, FALSE);
-    ASSERT_TRUE(session::fine_detail_pending());
+    ASSERT_TRUE(dialog.run.fine_detail_pending());
   }
   for (int i = 0; i < 10; ++i)
     g_main_context_iteration(nullptr, FALSE);

@@ -239,11 +239,11 @@ TEST(PrettleDialog, OkWritesWhatThePreviewShowedAsAScriptDoes)
       std::vector<Pixel> shown, written;
       {
         Dialog dialog{image, GIMP_DRAWABLE(dialog_run.layer)};
-        select_effect(nullptr, nullptr, GINT_TO_POINTER(effect));
-        ASSERT_NE(session::display_layer(), nullptr);
-        shown = pixels(GIMP_DRAWABLE(session::display_layer()));
+        select_effect(dialog, effect);
+        ASSERT_NE(dialog.run.display_layer(), nullptr);
+        shown = pixels(GIMP_DRAWABLE(dialog.run.display_layer()));
         EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(dialog_run.layer)), original), 0) << "untouched before OK";
-        ASSERT_TRUE(session::write_result());
+        ASSERT_TRUE(dialog.run.write_result());
       }
       written = pixels(GIMP_DRAWABLE(dialog_run.layer));
       EXPECT_EQ(layer_state(dialog_run.layer), before);
@@ -281,19 +281,19 @@ TEST(PrettleDialog, PreviewShowsTheLayerInItsImage)
   Stack stack = flat_layer_over_a_photo(GIMP_LAYER_MODE_MULTIPLY, 60.0);
   GimpImage *image = stack.image.image.get();
   Dialog dialog{image, GIMP_DRAWABLE(stack.top)};
-  EXPECT_EQ(max_difference(picture(session::display_image()), picture(image)), 0) << "before any effect";
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(invert));
-  GimpLayer *shown = session::display_layer();
+  EXPECT_EQ(max_difference(picture(dialog.run.display_image()), picture(image)), 0) << "before any effect";
+  select_effect(dialog, invert);
+  GimpLayer *shown = dialog.run.display_layer();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(gimp_layer_get_mode(shown), GIMP_LAYER_MODE_MULTIPLY);
   EXPECT_DOUBLE_EQ(gimp_layer_get_opacity(shown), 60.0);
   EXPECT_LE(max_difference(pixels(GIMP_DRAWABLE(shown)), inverted(pixels(GIMP_DRAWABLE(stack.top)))), 1);
-  EXPECT_EQ(layer_count(session::display_image()), 2);
+  EXPECT_EQ(layer_count(dialog.run.display_image()), 2);
 }
 
-GtkWidget *effect_cell(int page, gint32 effect)
+GtkWidget *effect_cell(const PrettleDialog &dialog, int page, gint32 effect)
 {
-  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog_widgets().effect_notebook), page);
+  GtkWidget *box = gtk_notebook_get_nth_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
   GList *children = gtk_container_get_children(GTK_CONTAINER(box));
   GtkWidget *table = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(children->data))));
   g_list_free(children);
@@ -327,10 +327,10 @@ TEST(PrettleDialog, EffectsThatNeedColourAreInsensitiveOnGrayscaleImages)
 {
   Image image = photo(40, 30, GIMP_GRAY);
   Dialog dialog{image.image.get(), GIMP_DRAWABLE(image.layer)};
-  thumbnails::finish();
+  thumbnails::finish(dialog.thumbnails);
   for (gint32 effect : catalogue::page(0).effects) {
     SCOPED_TRACE(effect);
-    GtkWidget *cell = effect_cell(0, effect);
+    GtkWidget *cell = effect_cell(dialog, 0, effect);
     ASSERT_NE(cell, nullptr);
     const bool colour = effect == 2 || effect == 6 || effect == 7 || effect == 9;
     EXPECT_EQ(gtk_widget_is_sensitive(cell), !colour);
@@ -347,7 +347,7 @@ TEST(PrettleDialog, ADoubleClickOnAThumbnailStacksTheEffectTwice)
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get(), GIMP_DRAWABLE(image.layer)};
-  GtkWidget *box = event_box_of(effect_cell(0, invert));
+  GtkWidget *box = event_box_of(effect_cell(dialog, 0, invert));
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS}) {
     GdkEvent *event = gdk_event_new(type);
     event->button.button = 1;
@@ -357,7 +357,7 @@ TEST(PrettleDialog, ADoubleClickOnAThumbnailStacksTheEffectTwice)
     g_signal_emit_by_name(box, "button-press-event", event, &handled);
     gdk_event_free(event);
   }
-  ASSERT_TRUE(session::write_result());
+  ASSERT_TRUE(dialog.run.write_result());
   EXPECT_LE(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 1);
 }
 
@@ -367,15 +367,15 @@ TEST(PrettleDialog, ResetActsOnAClickNotOnAPress)
 {
   Image image = photo(40, 30);
   Dialog dialog{image.image.get(), GIMP_DRAWABLE(image.layer)};
-  select_effect(nullptr, nullptr, GINT_TO_POINTER(invert));
-  ASSERT_EQ(session::current_effect(), invert);
+  select_effect(dialog, invert);
+  ASSERT_EQ(dialog.run.current_effect(), invert);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_button_pressed(GTK_BUTTON(dialog_widgets().reset));
+  gtk_button_pressed(GTK_BUTTON(dialog.widgets.reset));
   G_GNUC_END_IGNORE_DEPRECATIONS
-  EXPECT_EQ(session::current_effect(), invert) << "a press alone resets nothing";
-  gtk_button_clicked(GTK_BUTTON(dialog_widgets().reset));
-  EXPECT_EQ(session::current_effect(), 0);
-  EXPECT_EQ(layer_count(session::preview_image()), 1);
+  EXPECT_EQ(dialog.run.current_effect(), invert) << "a press alone resets nothing";
+  gtk_button_clicked(GTK_BUTTON(dialog.widgets.reset));
+  EXPECT_EQ(dialog.run.current_effect(), 0);
+  EXPECT_EQ(layer_count(dialog.run.preview_image()), 1);
 }
 
 }  // namespace
