@@ -25,8 +25,6 @@ constexpr char filler_key[] = "frayedge-filler";
 constexpr gint decode_threads = 3;
 constexpr gsize read_chunk = 64 * 1024;
 
-PressHandler custom_press = nullptr;
-
 GError *refusal(const char *reason)
 {
   return g_error_new_literal(G_FILE_ERROR, G_FILE_ERROR_FAILED, reason);
@@ -230,6 +228,7 @@ struct Filler {
   GSource *source = nullptr;    // made ready by a worker when something is done
   std::vector<GtkWidget *> images;  // the cells' pictures, referenced
   guint pending = 0;
+  PressHandler press = nullptr;     // the cells' presses
 };
 
 struct Job {
@@ -276,14 +275,16 @@ gboolean dispatch_ready(GSource *, GSourceFunc callback, gpointer data)
 {
   return callback(data);
 }
-GSourceFuncs ready_funcs = {nullptr, nullptr, dispatch_ready, nullptr, nullptr, nullptr};
+// GLib only reads a source's functions.
+constexpr GSourceFuncs ready_funcs = {nullptr, nullptr, dispatch_ready, nullptr, nullptr, nullptr};
 
-Filler *filler_new()
+Filler *filler_new(PressHandler press)
 {
   auto *filler = new Filler;
+  filler->press = press;
   filler->cancellable = g_cancellable_new();
   filler->done = g_async_queue_new();
-  filler->source = g_source_new(&ready_funcs, sizeof(GSource));
+  filler->source = g_source_new(const_cast<GSourceFuncs *>(&ready_funcs), sizeof(GSource));
   g_source_set_callback(filler->source, deliver, filler, nullptr);
   g_source_attach(filler->source, nullptr);
   filler->pool = g_thread_pool_new(decode_job, filler, decode_threads, FALSE, nullptr);
@@ -320,7 +321,6 @@ void notebook_destroyed(GtkWidget *notebook, gpointer)
 
 gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
 {
-  custom_press = press;
   plugin::GFreePtr<gchar> folder{user_texture_folder()};
   GDir *dir = g_dir_open(folder.get(), 0, nullptr);
   if (!dir)
@@ -337,7 +337,7 @@ gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
   }
   g_dir_close(dir);
   if (appended) {
-    g_object_set_data_full(G_OBJECT(notebook), filler_key, filler_new(), filler_free);
+    g_object_set_data_full(G_OBJECT(notebook), filler_key, filler_new(press), filler_free);
     g_signal_connect(notebook, "destroy", G_CALLBACK(notebook_destroyed), nullptr);
   }
   return appended;
@@ -359,7 +359,7 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
       if (is_hidden(name))
         continue;
       gchar *path = g_build_filename(folder, name, nullptr);
-      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, custom_press, path);
+      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, filler->press, path);
       // The path is the pick's record and lives as long as its cell.
       g_object_set_data_full(G_OBJECT(thumbnail), press_key, path, g_free);
       ui::grid_attach(table, thumbnail, cursor);
