@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 struct Frayedge {
@@ -128,17 +129,16 @@ static bool readable_color(GeglColor *color)
 // row without padding.
 static gchar *mask_digest(GdkPixbuf *pixels)
 {
-  GChecksum *checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum{g_checksum_new(G_CHECKSUM_SHA256),
+                                                                         g_checksum_free};
   const gint shape[3] = {gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels),
                          gdk_pixbuf_get_n_channels(pixels)};
-  g_checksum_update(checksum, reinterpret_cast<const guchar *>(shape), sizeof shape);
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar *>(shape), sizeof shape);
   const guint8 *rows = gdk_pixbuf_read_pixels(pixels);
   const gint stride = gdk_pixbuf_get_rowstride(pixels);
   for (gint y = 0; y < shape[1]; ++y)
-    g_checksum_update(checksum, rows + gsize(y) * gsize(stride), gssize(shape[0]) * shape[2]);
-  gchar *digest = g_strdup(g_checksum_get_string(checksum));
-  g_checksum_free(checksum);
-  return digest;
+    g_checksum_update(checksum.get(), rows + gsize(y) * gsize(stride), gssize(shape[0]) * shape[2]);
+  return g_strdup(g_checksum_get_string(checksum.get()));
 }
 
 // Takes the mask, colour and opacity that the dialog last applied, as GIMP
