@@ -8,6 +8,8 @@
 
 #include <span>
 
+#include "plugin_support.h"
+
 // One built-in frame picture of rimline and the bands that fit it around a
 // photo: the canvas grows by left + right and top + bottom, and `repeat` is
 // the width of the middle column (height of the middle row) repeated along
@@ -31,13 +33,14 @@ struct BorderValues {
 // `texture` (a built-in RGB mask stream) and `custom_texture` (the full path
 // of a user file) is set; with `custom_texture` comes `custom_pixels`, the
 // file as it was decoded when it was picked, which the preview and the run
-// both use (the file is never read again).
+// both use (the file is never read again).  The record owns its colour, path
+// and pixels.
 struct FrayedgeValues {
-  const guint8 *texture;
-  GeglColor *color;
-  gdouble opacity;  // percent
-  gchar *custom_texture;
-  GdkPixbuf *custom_pixels;
+  const guint8 *texture = nullptr;
+  plugin::ObjectPtr<GeglColor> color;
+  gdouble opacity = 100.0;  // percent
+  plugin::GFreePtr<gchar> custom_texture;
+  plugin::ObjectPtr<GdkPixbuf> custom_pixels;
 };
 
 namespace browser {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,6 @@ constexpr char filler_key[] = "frayedge-filler";
 // photos within reach of an ordinary machine.
 constexpr gint decode_threads = 3;
 constexpr gsize read_chunk = 64 * 1024;
-
-PressHandler custom_press = nullptr;
 
 GError *refusal(const char *reason)
 {
@@ -187,15 +186,14 @@ GdkPixbuf *load_user_picture(const gchar *path, gint width, gint height)
 
 gchar *texture_note_text(const char *address)
 {
-  GUri *uri = address && address[0] ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr;
-  const gchar *host = uri ? g_uri_get_host(uri) : nullptr;
+  const std::unique_ptr<GUri, decltype(&g_uri_unref)> uri{
+      address && address[0] ? g_uri_parse(address, G_URI_FLAGS_NONE, nullptr) : nullptr, g_uri_unref};
+  const gchar *host = uri ? g_uri_get_host(uri.get()) : nullptr;
   bool real = host && host[0];
   // The names kept for examples (RFC 2606) lead nowhere.
   for (const char *example : {"example.org", "example.com", "example.net"})
     real = real && g_ascii_strcasecmp(host, example) != 0 &&
            !g_str_has_suffix(host, (std::string{"."} + example).c_str());
-  if (uri)
-    g_uri_unref(uri);
   if (real)
     return g_strdup_printf(_("You can download more textures at %s"), address);
   plugin::GFreePtr<gchar> folder{user_texture_folder()};
@@ -220,95 +218,90 @@ void create_custom_texture_page(GtkNotebook *notebook, const gchar *name, const 
 
 namespace {
 
-// The thumbnails of a notebook's user pages on their way: worker threads
-// decode, the main loop puts each picture into its cell.  Only gdk-pixbuf
-// runs in the workers.
-struct Filler {
-  GThreadPool *pool = nullptr;
-  GCancellable *cancellable = nullptr;
-  GAsyncQueue *done = nullptr;  // Decoded, from the workers
-  GSource *source = nullptr;    // made ready by a worker when something is done
-  std::vector<GtkWidget *> images;  // the cells' pictures, referenced
-  guint pending = 0;
-};
-
 struct Job {
   guint cell;
-  gchar *path;
+  plugin::GFreePtr<gchar> path;
 };
 
 struct Decoded {
   guint cell;
-  GdkPixbuf *pixbuf;  // nullptr: not a picture, or cancelled
+  plugin::ObjectPtr<GdkPixbuf> pixbuf;  // nullptr: not a picture, or cancelled
+};
+
+// The next picture the workers have decoded, or nothing.
+std::unique_ptr<Decoded> next_decoded(GAsyncQueue *done)
+{
+  return std::unique_ptr<Decoded>{static_cast<Decoded *>(g_async_queue_try_pop(done))};
+}
+
+void decode_job(gpointer data, gpointer user_data);
+gboolean deliver(gpointer data);
+
+gboolean dispatch_ready(GSource *, GSourceFunc callback, gpointer data)
+{
+  return callback(data);
+}
+// GLib only reads a source's functions.
+constexpr GSourceFuncs ready_funcs = {nullptr, nullptr, dispatch_ready, nullptr, nullptr, nullptr};
+
+// The thumbnails of a notebook's user pages on their way: worker threads
+// decode, the main loop puts each picture into its cell.  Only gdk-pixbuf
+// runs in the workers.
+struct Filler {
+  explicit Filler(PressHandler cell_press) : press(cell_press)
+  {
+    g_source_set_callback(source, deliver, this, nullptr);
+    g_source_attach(source, nullptr);
+  }
+  // Stops what is pending: running decodes end at their next chunk, queued
+  // ones end at once, and nothing is delivered afterwards.
+  ~Filler()
+  {
+    g_cancellable_cancel(cancellable.get());
+    g_thread_pool_free(pool, FALSE, TRUE);
+    g_source_destroy(source);
+    g_source_unref(source);
+    while (next_decoded(done)) {
+    }
+    g_async_queue_unref(done);
+  }
+  Filler(const Filler &) = delete;
+  Filler &operator=(const Filler &) = delete;
+
+  PressHandler press;  // the cells' presses
+  plugin::ObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GAsyncQueue *done = g_async_queue_new();  // Decoded, from the workers
+  // Made ready by a worker when something is done.
+  GSource *source = g_source_new(const_cast<GSourceFuncs *>(&ready_funcs), sizeof(GSource));
+  GThreadPool *pool = g_thread_pool_new(decode_job, this, decode_threads, FALSE, nullptr);
+  std::vector<plugin::ObjectPtr<GtkWidget>> images;  // the cells' pictures
+  guint pending = 0;
 };
 
 void decode_job(gpointer data, gpointer user_data)
 {
-  auto *job = static_cast<Job *>(data);
+  const std::unique_ptr<Job> job{static_cast<Job *>(data)};
   auto *filler = static_cast<Filler *>(user_data);
-  GdkPixbuf *pixbuf = nullptr;
-  if (!g_cancellable_is_cancelled(filler->cancellable))
-    pixbuf = decode_user_picture(job->path, ui::thumbnail_size, filler->cancellable, nullptr);
-  g_async_queue_push(filler->done, new Decoded{job->cell, pixbuf});
+  plugin::ObjectPtr<GdkPixbuf> pixbuf;
+  if (!g_cancellable_is_cancelled(filler->cancellable.get()))
+    pixbuf.reset(decode_user_picture(job->path.get(), ui::thumbnail_size, filler->cancellable.get(), nullptr));
+  g_async_queue_push(filler->done, new Decoded{job->cell, std::move(pixbuf)});
   g_source_set_ready_time(filler->source, 0);
-  g_free(job->path);
-  delete job;
 }
 
 gboolean deliver(gpointer data)
 {
   auto *filler = static_cast<Filler *>(data);
   g_source_set_ready_time(filler->source, -1);
-  while (auto *decoded = static_cast<Decoded *>(g_async_queue_try_pop(filler->done))) {
+  while (const std::unique_ptr<Decoded> decoded = next_decoded(filler->done)) {
     if (decoded->pixbuf) {
-      plugin::ObjectPtr<GdkPixbuf> thumbnail{gdk_pixbuf_scale_simple(decoded->pixbuf, ui::thumbnail_size,
+      plugin::ObjectPtr<GdkPixbuf> thumbnail{gdk_pixbuf_scale_simple(decoded->pixbuf.get(), ui::thumbnail_size,
                                                                      ui::thumbnail_size, GDK_INTERP_BILINEAR)};
-      gtk_image_set_from_pixbuf(GTK_IMAGE(filler->images[decoded->cell]), thumbnail.get());
-      g_object_unref(decoded->pixbuf);
+      gtk_image_set_from_pixbuf(GTK_IMAGE(filler->images[decoded->cell].get()), thumbnail.get());
     }
     --filler->pending;
-    delete decoded;
   }
   return G_SOURCE_CONTINUE;
-}
-
-gboolean dispatch_ready(GSource *, GSourceFunc callback, gpointer data)
-{
-  return callback(data);
-}
-GSourceFuncs ready_funcs = {nullptr, nullptr, dispatch_ready, nullptr, nullptr, nullptr};
-
-Filler *filler_new()
-{
-  auto *filler = new Filler;
-  filler->cancellable = g_cancellable_new();
-  filler->done = g_async_queue_new();
-  filler->source = g_source_new(&ready_funcs, sizeof(GSource));
-  g_source_set_callback(filler->source, deliver, filler, nullptr);
-  g_source_attach(filler->source, nullptr);
-  filler->pool = g_thread_pool_new(decode_job, filler, decode_threads, FALSE, nullptr);
-  return filler;
-}
-
-// Stops what is pending: running decodes end at their next chunk, queued
-// ones end at once, and nothing is delivered afterwards.
-void filler_free(gpointer data)
-{
-  auto *filler = static_cast<Filler *>(data);
-  g_cancellable_cancel(filler->cancellable);
-  g_thread_pool_free(filler->pool, FALSE, TRUE);
-  g_source_destroy(filler->source);
-  g_source_unref(filler->source);
-  while (auto *decoded = static_cast<Decoded *>(g_async_queue_try_pop(filler->done))) {
-    if (decoded->pixbuf)
-      g_object_unref(decoded->pixbuf);
-    delete decoded;
-  }
-  g_async_queue_unref(filler->done);
-  g_object_unref(filler->cancellable);
-  for (GtkWidget *image : filler->images)
-    g_object_unref(image);
-  delete filler;
 }
 
 void notebook_destroyed(GtkWidget *notebook, gpointer)
@@ -320,13 +313,12 @@ void notebook_destroyed(GtkWidget *notebook, gpointer)
 
 gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
 {
-  custom_press = press;
   plugin::GFreePtr<gchar> folder{user_texture_folder()};
-  GDir *dir = g_dir_open(folder.get(), 0, nullptr);
+  const std::unique_ptr<GDir, decltype(&g_dir_close)> dir{g_dir_open(folder.get(), 0, nullptr), g_dir_close};
   if (!dir)
     return FALSE;
   gboolean appended = FALSE;
-  while (const gchar *name = g_dir_read_name(dir)) {
+  while (const gchar *name = g_dir_read_name(dir.get())) {
     if (is_hidden(name))
       continue;
     plugin::GFreePtr<gchar> path{g_build_filename(folder.get(), name, nullptr)};
@@ -335,9 +327,9 @@ gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press)
     create_custom_texture_page(notebook, name, path.get());
     appended = TRUE;
   }
-  g_dir_close(dir);
   if (appended) {
-    g_object_set_data_full(G_OBJECT(notebook), filler_key, filler_new(), filler_free);
+    g_object_set_data_full(G_OBJECT(notebook), filler_key, new Filler(press),
+                           [](gpointer filler) { delete static_cast<Filler *>(filler); });
     g_signal_connect(notebook, "destroy", G_CALLBACK(notebook_destroyed), nullptr);
   }
   return appended;
@@ -353,22 +345,24 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
   // However few the user's pictures, they lie as the masks of the "Top" page.
   GtkWidget *table = ui::scrolled_thumbnail_page(page, ui::Cells::from_top_left);
   const auto *folder = static_cast<const gchar *>(g_object_get_data(G_OBJECT(page), folder_key));
-  if (GDir *dir = filler && folder ? g_dir_open(folder, 0, nullptr) : nullptr) {
+  const std::unique_ptr<GDir, decltype(&g_dir_close)> dir{filler && folder ? g_dir_open(folder, 0, nullptr) : nullptr,
+                                                          g_dir_close};
+  if (dir) {
     ui::GridCursor cursor;
-    while (const gchar *name = g_dir_read_name(dir)) {
+    while (const gchar *name = g_dir_read_name(dir.get())) {
       if (is_hidden(name))
         continue;
       gchar *path = g_build_filename(folder, name, nullptr);
-      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, custom_press, path);
+      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, filler->press, path);
       // The path is the pick's record and lives as long as its cell.
       g_object_set_data_full(G_OBJECT(thumbnail), press_key, path, g_free);
       ui::grid_attach(table, thumbnail, cursor);
       gtk_widget_show(thumbnail);
-      filler->images.push_back(GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(thumbnail)))));
+      filler->images.emplace_back(GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(thumbnail)))));
       ++filler->pending;
-      g_thread_pool_push(filler->pool, new Job{guint(filler->images.size() - 1), g_strdup(path)}, nullptr);
+      g_thread_pool_push(filler->pool,
+                         new Job{guint(filler->images.size() - 1), plugin::GFreePtr<gchar>{g_strdup(path)}}, nullptr);
     }
-    g_dir_close(dir);
   }
   g_array_index(timestamps, gint64, page_num) = g_get_real_time() / G_USEC_PER_SEC;
 }

@@ -6,11 +6,20 @@ namespace ui {
 
 namespace {
 constexpr char log_domain[] = "prettle-pieces";
-}
 
 // A dialog already on screen has drawn its first frame, or draws it ahead
-// of every lane: GTK paints at a higher priority.
-Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog), drawn_(gtk_widget_get_mapped(dialog))
+// of every lane: GTK paints at a higher priority.  One just shown is mapped
+// at once, but its frame clock waits for the X server before it paints, and
+// the lanes' idle calls could run first: a dialog counts as drawn once its
+// clock has counted a frame (the first is frame 0).
+bool on_screen(GtkWidget *dialog)
+{
+  GdkFrameClock *clock = gtk_widget_get_mapped(dialog) ? gtk_widget_get_frame_clock(dialog) : nullptr;
+  return clock && gdk_frame_clock_get_frame_counter(clock) >= 0;
+}
+}  // namespace
+
+Scheduler::Scheduler(GtkWidget *dialog) : dialog_(dialog), drawn_(on_screen(dialog))
 {
   for (int n = 0; n < lane_count; ++n)
     handles_[std::size_t(n)] = {this, Lane(n)};

@@ -8,75 +8,88 @@
 #include "plugin_support.h"
 #include "ripped_edge.h"
 #include "run_state.h"
+#include "scheduler.h"
 #include "ui_support.h"
 #include "user_textures.h"
 #include "work_copy.h"
 
 #include <optional>
 
-static GtkWidget *preview = nullptr;
-// The photo reduced to the preview's size; `pristine` is a hidden copy of
-// the layer as it was, from which every change is made anew, the same way
-// OK makes it at full size.  The reduced photo is made a piece per idle
-// call after the dialog's first frame, which shows the photo itself.
-static std::optional<plugin::PreviewCopyPieces> copy_pieces;
-static std::optional<plugin::PreviewCopy> preview_copy;
-static GimpLayer *pristine = nullptr;
-static std::optional<StretchedTextures> stretched;
-static GArray *textures_timestamps = nullptr;
+namespace {
+
+// Where the dialog window keeps its run, for the thumbnails' presses (their
+// user data is the mask they show).
+constexpr char run_key[] = "frayedge-run";
+
+// One open dialog.  The photo reduced to the preview's size is made a piece
+// at a time after the dialog's first frame, which shows the photo itself;
+// `pristine` is a hidden copy of its layer as it was, from which every
+// change is made anew, the same way OK makes it at full size.
+struct Run {
+  Run(GtkWidget *dialog, GimpDrawable *drawable)
+      : window(dialog), scheduler(dialog), copy_pieces(plugin::preview_copy_pieces(drawable))
+  {
+  }
+
+  GtkWidget *window;
+  ui::Scheduler scheduler;
+  GtkWidget *preview = nullptr;
+  // Shown when a picked file cannot be used, or the last choice cannot.
+  GtkWidget *refusal_note = nullptr;
+  std::optional<plugin::PreviewCopyPieces> copy_pieces;
+  std::optional<plugin::PreviewCopy> preview_copy;
+  GimpLayer *pristine = nullptr;  // in the reduced photo's image
+  std::optional<StretchedTextures> stretched;
+  // The built-in masks are stretched ahead up to this one.
+  int next_ahead = 0;
+};
+
+Run &run_of(GtkWidget *widget)
+{
+  return *static_cast<Run *>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), run_key));
+}
 
 // Makes the reduced photo's next piece, and its pristine layer with it;
 // true once they exist.
-static bool copy_step()
+bool copy_step(Run &run)
 {
-  if (preview_copy)
+  if (run.preview_copy)
     return true;
-  if (!plugin::preview_copy_step(*copy_pieces))
+  if (!plugin::preview_copy_step(*run.copy_pieces))
     return false;
-  preview_copy = std::move(copy_pieces->copy);
-  copy_pieces.reset();
-  GimpImage *copy = preview_copy->image.get();
-  GimpLayer *layer = preview_copy->layer;
-  pristine = gimp_layer_copy(layer);
-  gimp_image_insert_layer(copy, pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
+  run.preview_copy = std::move(run.copy_pieces->copy);
+  run.copy_pieces.reset();
+  GimpImage *copy = run.preview_copy->image.get();
+  GimpLayer *layer = run.preview_copy->layer;
+  run.pristine = gimp_layer_copy(layer);
+  gimp_image_insert_layer(copy, run.pristine, GIMP_LAYER(gimp_item_get_parent(GIMP_ITEM(layer))),
                           gimp_image_get_item_position(copy, GIMP_ITEM(layer)) + 1);
-  gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-  stretched = stretched_textures_new(GIMP_DRAWABLE(pristine));
+  gimp_item_set_visible(GIMP_ITEM(run.pristine), FALSE);
+  run.stretched = stretched_textures_new(GIMP_DRAWABLE(run.pristine));
   return true;
-}
-
-static void preview_update(GtkWidget *widget)
-{
-  ui::preview_update(widget, preview_copy->image.get(), width, height);
 }
 
 // The preview with the current mask, colour and opacity; nothing shows
 // before the first pick.  A pick made before the reduced photo exists
 // waits for the rest of it.
-static void preview_render()
+void preview_render(Run &run)
 {
   if (!fvals.texture && !fvals.custom_pixels)
     return;
-  while (!copy_step()) {
+  while (!copy_step(run)) {
   }
-  if (frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview_copy->layer), fvals, *stretched))
-    preview_update(preview);
+  if (frayedge_preview(GIMP_DRAWABLE(run.pristine), GIMP_DRAWABLE(run.preview_copy->layer), fvals, *run.stretched))
+    ui::preview_update(run.preview, run.preview_copy->image.get(), width, height);
 }
 
-static GtkWidget *refusal_note = nullptr;
-
-static void do_texture_press()
+gboolean texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer stream)
 {
-  preview_render();
-}
-
-static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer stream)
-{
+  Run &run = run_of(thumbnail);
   fvals.texture = static_cast<const guint8 *>(stream);
-  g_clear_pointer(&fvals.custom_texture, g_free);
-  g_clear_object(&fvals.custom_pixels);
-  gtk_widget_hide(refusal_note);
-  do_texture_press();
+  fvals.custom_texture.reset();
+  fvals.custom_pixels.reset();
+  gtk_widget_hide(run.refusal_note);
+  preview_render(run);
   return TRUE;
 }
 
@@ -84,8 +97,9 @@ static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer stream)
 // whatever happens to the file afterwards.  A picture that cannot be used
 // leaves the last pick in place, preview and all, and says why.  The cell
 // owns its path; the pick keeps a copy of its own.
-static gboolean custom_texture_press(GtkWidget *, GdkEventButton *, gpointer path)
+gboolean custom_texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer path)
 {
+  Run &run = run_of(thumbnail);
   const auto *file = static_cast<const gchar *>(path);
   GError *error = nullptr;
   GdkPixbuf *pixels = browser::decode_user_picture(file, 0, nullptr, &error);
@@ -93,43 +107,40 @@ static gboolean custom_texture_press(GtkWidget *, GdkEventButton *, gpointer pat
     plugin::GFreePtr<gchar> name{g_filename_display_basename(file)};
     plugin::GFreePtr<gchar> text{g_strdup_printf("\u201c%s\u201d cannot be a mask: %s", name.get(), error->message)};
     g_error_free(error);
-    gtk_label_set_text(GTK_LABEL(refusal_note), text.get());
-    gtk_widget_show(refusal_note);
+    gtk_label_set_text(GTK_LABEL(run.refusal_note), text.get());
+    gtk_widget_show(run.refusal_note);
     return TRUE;
   }
-  gtk_widget_hide(refusal_note);
+  gtk_widget_hide(run.refusal_note);
   fvals.texture = nullptr;
-  g_free(fvals.custom_texture);
-  fvals.custom_texture = g_strdup(file);
-  g_clear_object(&fvals.custom_pixels);
-  fvals.custom_pixels = pixels;
-  do_texture_press();
+  fvals.custom_texture.reset(g_strdup(file));
+  fvals.custom_pixels.reset(pixels);
+  preview_render(run);
   return TRUE;
 }
 
-static void color_update(GimpColorButton *button, gpointer)
+void color_update(GimpColorButton *button, gpointer run)
 {
-  g_clear_object(&fvals.color);
-  fvals.color = gimp_color_button_get_color(button);
-  preview_render();
+  fvals.color.reset(gimp_color_button_get_color(button));
+  preview_render(*static_cast<Run *>(run));
 }
 
-static void opacity_update(GtkRange *range, gpointer)
+void opacity_update(GtkRange *range, gpointer run)
 {
   fvals.opacity = gtk_range_get_value(range);
-  preview_render();
+  preview_render(*static_cast<Run *>(run));
 }
 
-static void pack_label(GtkWidget *column, const char *text)
+void pack_label(GtkWidget *column, const char *text)
 {
   ui::pack(column, gtk_label_new(text), FALSE);
 }
 
-static GtkWidget *control_column_new(GtkWidget *parent)
+GtkWidget *control_column_new(Run &run, GtkWidget *parent)
 {
   GtkWidget *column = ui::column_new(parent);
   pack_label(column, _("Border color"));
-  GtkWidget *button = gimp_color_button_new(_("Border color"), 40, 20, fvals.color, GIMP_COLOR_AREA_FLAT);
+  GtkWidget *button = gimp_color_button_new(_("Border color"), 40, 20, fvals.color.get(), GIMP_COLOR_AREA_FLAT);
   gimp_color_button_set_update(GIMP_COLOR_BUTTON(button), TRUE);
   gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
@@ -139,24 +150,24 @@ static GtkWidget *control_column_new(GtkWidget *parent)
   G_GNUC_END_IGNORE_DEPRECATIONS
   gtk_range_set_value(GTK_RANGE(scale), fvals.opacity);
   gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  g_signal_connect(scale, "value-changed", G_CALLBACK(opacity_update), nullptr);
+  g_signal_connect(scale, "value-changed", G_CALLBACK(opacity_update), &run);
   gtk_box_pack_start(GTK_BOX(column), scale, FALSE, FALSE, 0);
   gtk_widget_show(scale);
   return button;
 }
 
-static void preview_column_new(GtkWidget *parent, GtkWidget *color_button, GimpDrawable *drawable)
+void preview_column_new(Run &run, GtkWidget *parent, GtkWidget *color_button, GimpDrawable *drawable)
 {
   GtkWidget *column = ui::column_new(parent);
   pack_label(column, _("Preview"));
-  preview = ui::preview_new();
-  ui::show_run_picture(preview, drawable);
-  gtk_box_pack_start(GTK_BOX(column), preview, TRUE, TRUE, 0);
-  gtk_widget_show(preview);
-  g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), nullptr);
+  run.preview = ui::preview_new();
+  ui::show_run_picture(run.preview, drawable);
+  gtk_box_pack_start(GTK_BOX(column), run.preview, TRUE, TRUE, 0);
+  gtk_widget_show(run.preview);
+  g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), &run);
 }
 
-static GtkNotebook *texture_column_new(GtkWidget *parent)
+GtkNotebook *texture_column_new(Run &run, GtkWidget *parent)
 {
   GtkWidget *column = ui::column_new(parent);
   gtk_widget_set_size_request(column, 320, -1);
@@ -168,9 +179,13 @@ static GtkNotebook *texture_column_new(GtkWidget *parent)
   browser::create_texture_page(GTK_NOTEBOOK(notebook), _("Top"), {top_textures.data(), top_texture_count},
                                texture_press);
   if (browser::create_custom_texture_pages(GTK_NOTEBOOK(notebook), custom_texture_press)) {
-    textures_timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
-    g_array_set_size(textures_timestamps, guint(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook))));
-    g_signal_connect(notebook, "switch-page", G_CALLBACK(browser::textures_switch_page), textures_timestamps);
+    GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+    g_array_set_size(timestamps, guint(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook))));
+    // The fill times go with the handler, when the notebook (whose page
+    // switches it follows) is gone.
+    g_signal_connect_data(
+        notebook, "switch-page", G_CALLBACK(browser::textures_switch_page), timestamps,
+        [](gpointer data, GClosure *) { g_array_free(static_cast<GArray *>(data), TRUE); }, GConnectFlags(0));
   } else {
     plugin::GFreePtr<gchar> text{browser::texture_note_text(PRETTLE_TEXTURE_URL)};
     GtkWidget *note = gtk_label_new(text.get());
@@ -186,22 +201,21 @@ static GtkNotebook *texture_column_new(GtkWidget *parent)
     gtk_box_pack_start(GTK_BOX(column), note, FALSE, FALSE, 0);
     gtk_widget_show(note);
   }
-  // Shown when a picked file cannot be used.
-  refusal_note = gtk_label_new(nullptr);
-  gtk_label_set_line_wrap(GTK_LABEL(refusal_note), TRUE);
-  gtk_label_set_line_wrap_mode(GTK_LABEL(refusal_note), PANGO_WRAP_WORD_CHAR);
+  run.refusal_note = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(run.refusal_note), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(run.refusal_note), PANGO_WRAP_WORD_CHAR);
   // Sized in characters as the note above, so that the window makes room
   // for all of its lines (a path makes several).
-  gtk_label_set_width_chars(GTK_LABEL(refusal_note), 44);
-  gtk_label_set_max_width_chars(GTK_LABEL(refusal_note), 44);
-  gtk_widget_set_size_request(refusal_note, 296, -1);
-  gtk_box_pack_start(GTK_BOX(column), refusal_note, FALSE, FALSE, 0);
+  gtk_label_set_width_chars(GTK_LABEL(run.refusal_note), 44);
+  gtk_label_set_max_width_chars(GTK_LABEL(run.refusal_note), 44);
+  gtk_widget_set_size_request(run.refusal_note, 296, -1);
+  gtk_box_pack_start(GTK_BOX(column), run.refusal_note, FALSE, FALSE, 0);
   return GTK_NOTEBOOK(notebook);
 }
 
 // The page of the user's picture `file`: the page of its folder, when that
 // is a sub-folder of the user's texture folder; 0 (the "Top" page) otherwise.
-static gint page_of(GtkNotebook *notebook, const gchar *file)
+gint page_of(GtkNotebook *notebook, const gchar *file)
 {
   plugin::GFreePtr<gchar> folder{g_path_get_dirname(file)};
   plugin::GFreePtr<gchar> parent{g_path_get_dirname(folder.get())};
@@ -216,69 +230,58 @@ static gint page_of(GtkNotebook *notebook, const gchar *file)
   return 0;
 }
 
-// What the pieces after the first frame have done besides the reduced
-// photo: the choice the dialog opened with shown, and the built-in masks
-// stretched ahead up to this one.
-static bool choice_shown = false;
-static int next_ahead = 0;
+}  // namespace
 
-// The reduced photo's next piece, after the first frame.  Once it exists,
-// the mask the dialog opened with (Re-show) is stretched, as a piece of its
-// own, and then previewed; then the built-in masks are stretched one per
-// piece, so that a first pick of any of them costs what a pick again does
-// (the stretch is most of a pick).  The user's pictures are stretched only
-// when picked: a page may hold hundreds.
-static bool copy_piece()
-{
-  if (!preview_copy) {
-    copy_step();
-    return true;
-  }
-  if (!choice_shown) {
-    if ((fvals.texture || fvals.custom_pixels) && stretched->textures.empty()) {
-      stretched_texture_keep(fvals, *stretched);
-      return true;
-    }
-    choice_shown = true;
-    preview_render();
-    return true;
-  }
-  while (next_ahead < top_texture_count)
-    if (stretched_texture_ahead(top_textures[gsize(next_ahead++)], *stretched))
-      return true;
-  return false;
-}
-
+// The dialog keeps its run: closing it stops the pieces (the scheduler) and
+// deletes what they made.
 GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note)
 {
   gimp_ui_init("frayedge");
   if (!fvals.color)
-    fvals.color = gegl_color_new("white");
+    fvals.color.reset(gegl_color_new("white"));
   GtkWidget *dialog = ui::dialog_new("Frayedge", "gimp-frayedge", frayedge_procedure_name);
-  copy_pieces = plugin::preview_copy_pieces(drawable);
-  choice_shown = false;
-  next_ahead = 0;
-  ui::pieces_after_first_frame(dialog, copy_piece);
-  // Closing stops the pieces (above) and deletes what they made.
-  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
-                     stretched.reset();
-                     preview_copy.reset();
-                     copy_pieces.reset();
-                     pristine = nullptr;
+  auto *run = new Run(dialog, drawable);
+  g_object_set_data(G_OBJECT(dialog), run_key, run);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *widget, gpointer data) {
+                     g_object_set_data(G_OBJECT(widget), run_key, nullptr);
+                     delete static_cast<Run *>(data);
                    }),
-                   nullptr);
+                   run);
+  // The reduced photo first.  Once it exists, the mask the dialog opened
+  // with (Re-show) is stretched, as a piece of its own, and then previewed;
+  // then the built-in masks are stretched one per piece, so that a first
+  // pick of any of them costs what a pick again does (the stretch is most
+  // of a pick).  The user's pictures are stretched only when picked: a page
+  // may hold hundreds.
+  ui::Scheduler &pieces = run->scheduler;
+  pieces.add(ui::Lane::preview, "frayedge: reduced photo", [run] { return !copy_step(*run); });
+  pieces.add(ui::Lane::preview, "frayedge: choice stretched", [run] {
+    if ((fvals.texture || fvals.custom_pixels) && run->stretched->textures.empty())
+      stretched_texture_keep(fvals, *run->stretched);
+    return false;
+  });
+  pieces.add(ui::Lane::preview, "frayedge: choice shown", [run] {
+    preview_render(*run);
+    return false;
+  });
+  pieces.add(ui::Lane::preview, "frayedge: masks stretched ahead", [run] {
+    while (run->next_ahead < top_texture_count)
+      if (stretched_texture_ahead(top_textures[gsize(run->next_ahead++)], *run->stretched))
+        return true;
+    return false;
+  });
   GtkWidget *hbox = ui::columns_new(dialog);
 
-  GtkWidget *color_button = control_column_new(hbox);
-  preview_column_new(hbox, color_button, drawable);
-  GtkNotebook *notebook = texture_column_new(hbox);
+  GtkWidget *color_button = control_column_new(*run, hbox);
+  preview_column_new(*run, hbox, color_button, drawable);
+  GtkNotebook *notebook = texture_column_new(*run, hbox);
   // The last choice, as the dialog was left.
   if (note) {
-    gtk_label_set_text(GTK_LABEL(refusal_note), note);
-    gtk_widget_show(refusal_note);
+    gtk_label_set_text(GTK_LABEL(run->refusal_note), note);
+    gtk_widget_show(run->refusal_note);
   }
   if (fvals.custom_texture)
-    gtk_notebook_set_current_page(notebook, page_of(notebook, fvals.custom_texture));
+    gtk_notebook_set_current_page(notebook, page_of(notebook, fvals.custom_texture.get()));
   return dialog;
 }
 
@@ -287,9 +290,5 @@ gboolean frayedge_dialog(GimpDrawable *drawable, const gchar *note)
   GtkWidget *dialog = frayedge_dialog_new(drawable, note);
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  // After the notebook, whose page switches it follows.
-  if (textures_timestamps)
-    g_array_free(textures_timestamps, TRUE);
-  textures_timestamps = nullptr;
   return response == GTK_RESPONSE_OK;
 }

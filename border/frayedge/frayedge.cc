@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 struct Frayedge {
   GimpPlugIn parent_instance;
@@ -100,14 +102,14 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
 // border colour has no alpha, so that stands for the default, white.
 static void read_color(GimpProcedureConfig *config)
 {
-  g_object_get(config, "color", &fvals.color, "opacity", &fvals.opacity, nullptr);
+  GeglColor *color = nullptr;
+  g_object_get(config, "color", &color, "opacity", &fvals.opacity, nullptr);
+  fvals.color.reset(color);
   gdouble rgba[4] = {0.0, 0.0, 0.0, 0.0};
   if (fvals.color)
-    gegl_color_get_rgba(fvals.color, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
-  if (rgba[0] == 0.0 && rgba[1] == 0.0 && rgba[2] == 0.0 && rgba[3] == 0.0) {
-    g_clear_object(&fvals.color);
-    fvals.color = gegl_color_new("white");
-  }
+    gegl_color_get_rgba(fvals.color.get(), &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  if (rgba[0] == 0.0 && rgba[1] == 0.0 && rgba[2] == 0.0 && rgba[3] == 0.0)
+    fvals.color.reset(gegl_color_new("white"));
 }
 
 // Whether a colour kept with the last values can be the border colour: the
@@ -127,17 +129,16 @@ static bool readable_color(GeglColor *color)
 // row without padding.
 static gchar *mask_digest(GdkPixbuf *pixels)
 {
-  GChecksum *checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum{g_checksum_new(G_CHECKSUM_SHA256),
+                                                                         g_checksum_free};
   const gint shape[3] = {gdk_pixbuf_get_width(pixels), gdk_pixbuf_get_height(pixels),
                          gdk_pixbuf_get_n_channels(pixels)};
-  g_checksum_update(checksum, reinterpret_cast<const guchar *>(shape), sizeof shape);
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar *>(shape), sizeof shape);
   const guint8 *rows = gdk_pixbuf_read_pixels(pixels);
   const gint stride = gdk_pixbuf_get_rowstride(pixels);
   for (gint y = 0; y < shape[1]; ++y)
-    g_checksum_update(checksum, rows + gsize(y) * gsize(stride), gssize(shape[0]) * shape[2]);
-  gchar *digest = g_strdup(g_checksum_get_string(checksum));
-  g_checksum_free(checksum);
-  return digest;
+    g_checksum_update(checksum.get(), rows + gsize(y) * gsize(stride), gssize(shape[0]) * shape[2]);
+  return g_strdup(g_checksum_get_string(checksum.get()));
 }
 
 // Takes the mask, colour and opacity that the dialog last applied, as GIMP
@@ -183,8 +184,8 @@ static gchar *restore_last_values(GimpProcedureConfig *config)
   plugin::GFreePtr<gchar> now{mask_digest(pixels.get())};
   if (g_strcmp0(now.get(), kept_digest.get()) != 0)
     return g_strdup_printf(_("The picture used last time, \"%s\", has changed since."), shown.get());
-  fvals.custom_texture = path.release();
-  fvals.custom_pixels = pixels.release();
+  fvals.custom_texture = std::move(path);
+  fvals.custom_pixels = std::move(pixels);
   return nullptr;
 }
 
@@ -196,11 +197,11 @@ static void store_last_values(GimpProcedureConfig *config)
   for (gint i = 0; i < top_texture_count; ++i)
     if (fvals.texture && top_textures[gsize(i)] == fvals.texture)
       position = i + 1;
-  plugin::GFreePtr<gchar> digest{fvals.custom_pixels ? mask_digest(fvals.custom_pixels) : g_strdup("")};
-  g_object_set(config, "texture", position, "texture-file", fvals.custom_texture ? fvals.custom_texture : "",
+  plugin::GFreePtr<gchar> digest{fvals.custom_pixels ? mask_digest(fvals.custom_pixels.get()) : g_strdup("")};
+  g_object_set(config, "texture", position, "texture-file", fvals.custom_texture ? fvals.custom_texture.get() : "",
                "texture-file-digest", digest.get(), "opacity", fvals.opacity, "from-dialog", TRUE, nullptr);
   if (fvals.color)
-    g_object_set(config, "color", fvals.color, nullptr);
+    g_object_set(config, "color", fvals.color.get(), nullptr);
 }
 
 // Reads the arguments of a non-interactive run into `fvals`; returns the
@@ -220,7 +221,7 @@ static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpPro
   if (has_file) {
     // Decoded once, here; the run uses these pixels.
     GError *error = nullptr;
-    fvals.custom_pixels = browser::decode_user_picture(path.get(), 0, nullptr, &error);
+    fvals.custom_pixels.reset(browser::decode_user_picture(path.get(), 0, nullptr, &error));
     if (!fvals.custom_pixels) {
       plugin::GFreePtr<gchar> shown{g_filename_display_name(path.get())};
       plugin::GFreePtr<gchar> refused{
@@ -229,7 +230,7 @@ static GimpValueArray *frayedge_read_arguments(GimpProcedure *procedure, GimpPro
       g_error_free(error);
       return plugin::refuse(procedure, GIMP_PDB_CALLING_ERROR, message);
     }
-    fvals.custom_texture = path.release();
+    fvals.custom_texture = std::move(path);
   } else if (position != 0) {
     fvals.texture = top_textures[position - 1];
   }
@@ -273,8 +274,7 @@ static GimpValueArray *frayedge_run(GimpProcedure *procedure, GimpRunMode run_mo
     else if (outcome.what == EdgeOutcome::What::written && run_mode != GIMP_RUN_NONINTERACTIVE)
       gimp_displays_flush();
   }
-  g_clear_object(&fvals.color);
-  g_clear_pointer(&fvals.custom_texture, g_free);
-  g_clear_object(&fvals.custom_pixels);
+  // The colour and the picture go while GEGL and GIMP's connection are up.
+  fvals = {};
   return result ? result : gimp_procedure_new_return_values(procedure, GIMP_PDB_SUCCESS, nullptr);
 }

@@ -11,7 +11,7 @@ GdkPixbuf *texture_pixbuf(const FrayedgeValues &values)
   if (values.texture)
     return plugin::pixbuf_from_stream(values.texture);
   if (values.custom_pixels)
-    return GDK_PIXBUF(g_object_ref(values.custom_pixels));
+    return GDK_PIXBUF(g_object_ref(values.custom_pixels.get()));
   return nullptr;
 }
 
@@ -60,7 +60,7 @@ GimpLayer *color_layer_new(GimpImage *image, const FrayedgeValues &values)
   {
     plugin::ContextScope own_context;
     plugin::ObjectPtr<GeglColor> white{values.color ? nullptr : gegl_color_new("white")};
-    if (!gimp_context_set_foreground(values.color ? values.color : white.get()) ||
+    if (!gimp_context_set_foreground(values.color ? values.color.get() : white.get()) ||
         !gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND))
       return nullptr;
   }
@@ -180,7 +180,7 @@ StretchedTextures stretched_textures_new(GimpDrawable *source)
 bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kept)
 {
   auto same = [&](const StretchedTextures::Texture &t) {
-    return values.texture ? t.stream == values.texture : t.picture.get() == values.custom_pixels;
+    return values.texture ? t.stream == values.texture : t.picture.get() == values.custom_pixels.get();
   };
   auto found = std::find_if(kept.textures.begin(), kept.textures.end(), same);
   if (found != kept.textures.end()) {
@@ -200,7 +200,7 @@ bool stretched_texture_keep(const FrayedgeValues &values, StretchedTextures &kep
   // The picture is held, so that no later picture can take its address.
   kept.textures.push_back(
       {values.texture,
-       plugin::ObjectPtr<GdkPixbuf>{values.texture ? nullptr : GDK_PIXBUF(g_object_ref(values.custom_pixels))},
+       plugin::ObjectPtr<GdkPixbuf>{values.texture ? nullptr : GDK_PIXBUF(g_object_ref(values.custom_pixels.get()))},
        layer});
   return true;
 }

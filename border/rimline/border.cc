@@ -20,21 +20,27 @@ using frame_pixels::Pixels;
 using frame_pixels::Rect;
 using frame_pixels::Window;
 
-// With RIMLINE_PROFILE set, each step's wall time goes to standard error
-// (standard output carries the three debug lines).  A cheap request first
-// waits for GIMP to finish the step's work.
-void step(const char *name)
-{
-  static const bool on = std::getenv("RIMLINE_PROFILE") != nullptr;
-  if (!on)
-    return;
+// With RIMLINE_PROFILE set, the wall time of each step of one framing goes
+// to standard error (standard output carries the three debug lines).  A
+// cheap request first waits for GIMP to finish the step's work.
+class Steps {
+ public:
+  void operator()(const char *name)
+  {
+    if (!on_)
+      return;
+    gimp_context_get_interpolation();
+    const clock::time_point now = clock::now();
+    std::fprintf(stderr, "rimline %-28s %8.1f ms\n", name,
+                 std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
   using clock = std::chrono::steady_clock;
-  static clock::time_point last = clock::now();
-  gimp_context_get_interpolation();
-  const clock::time_point now = clock::now();
-  std::fprintf(stderr, "rimline %-28s %8.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last).count());
-  last = now;
-}
+  bool on_ = std::getenv("RIMLINE_PROFILE") != nullptr;
+  clock::time_point last_ = clock::now();
+};
 
 // Records GIMP's reason when a request the frame needs was refused; false
 // then.  The reason is read at once: the next request replaces it.
@@ -268,7 +274,7 @@ std::vector<Window> ring(const Layout &at)
 // that are multiples of n, as the unscaled ones do on multiples of the
 // period.  What lies past the scaled canvas's far edges is left out and the
 // rest of such a piece centred in its place.
-std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &outcome)
+std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &outcome, Steps &step)
 {
   const gint tw = source.pixels.w, th = source.pixels.h;
   const frame_scale::Axis ax = frame_scale::axis(tw, source.left, source.right, source.repeat, n);
@@ -331,9 +337,9 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
 // so that the scaled side's far edge shows the picture's (on a side scaled
 // as a whole, the far band would sit up to a pixel or two off, or end in
 // clear pixels).  gdk-pixbuf reduces each by area, as the result would be
-// reduced, in a few milliseconds (GIMP's own scale of a 1000-pixel picture
-// takes 0.2 to 0.5 s).
-Picture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n)
+// reduced, in the plug-in's memory: GIMP's own scale of the picture would
+// hold up every pick.
+Picture quick_scaled_picture(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n, Steps &step)
 {
   const gint S = texture.repeat;
   const gint tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
@@ -427,7 +433,7 @@ void print_border_layer(GimpLayer *border_layer)
 // by the bands, the frame is composed in memory and laid over a copy of the
 // layer in a scratch image as a layer "border", merged down, and the result
 // written into the layer's pixels everywhere, whatever is selected.
-Framed lay(GimpLayer *layer, const Picture &picture)
+Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
 {
   Framed outcome;
   const std::optional<Size> canvas = grow_canvas(gimp_item_get_image(GIMP_ITEM(layer)), layer,
@@ -465,6 +471,7 @@ Framed frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale,
 {
   if (!texture)
     return {};
+  Steps step;
   step("start");
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture->data)};
   if (!pixbuf)
@@ -472,14 +479,14 @@ Framed frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale,
   const gint n = frame_scale::scaled_repeat(*texture, gdk_pixbuf_get_width(pixbuf.get()),
                                             gdk_pixbuf_get_height(pixbuf.get()), scale);
   if (quick && n < texture->repeat)
-    return lay(layer, quick_scaled_picture(pixbuf.get(), *texture, n));
+    return lay(layer, quick_scaled_picture(pixbuf.get(), *texture, n, step), step);
   Picture own{frame_pixels::pixels_of(pixbuf.get()), texture->top, texture->bottom, texture->left, texture->right,
               texture->repeat};
   if (n == texture->repeat)
-    return lay(layer, own);
+    return lay(layer, own, step);
   Framed outcome;
-  const std::optional<Picture> scaled = scaled_picture(own, n, outcome);
-  return scaled ? lay(layer, *scaled) : outcome;
+  const std::optional<Picture> scaled = scaled_picture(own, n, outcome, step);
+  return scaled ? lay(layer, *scaled, step) : outcome;
 }
 
 }  // namespace

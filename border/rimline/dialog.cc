@@ -5,114 +5,132 @@
 
 #include "border.h"
 #include "run_state.h"
+#include "scheduler.h"
 #include "textures.h"
 #include "ui_support.h"
 #include "work_copy.h"
 
 #include <optional>
 
-static GtkWidget *preview = nullptr;
-// The photo reduced to the preview's size, untouched, and the framed copy
-// of it that the preview shows.  The reduced photo is made a piece per idle
-// call after the dialog's first frame, which shows the photo itself.
-static std::optional<plugin::PreviewCopyPieces> photo_pieces;
-static std::optional<plugin::PreviewCopy> photo;
-static plugin::ScratchImage framed;
+namespace {
+
+// Where the dialog window keeps its run, for the thumbnails' presses (their
+// user data is the frame they show).
+constexpr char run_key[] = "rimline-run";
+
+// One open dialog.  The reduced photo and the framed copy of it that the
+// preview shows are made from the photo; the reduced photo a piece at a
+// time after the dialog's first frame, which shows the photo itself.
+struct Run {
+  Run(GtkWidget *dialog, GimpDrawable *drawable, const FrameSize &chosen)
+      : window(dialog), scheduler(dialog), size(chosen), photo_pieces(plugin::preview_copy_pieces(drawable))
+  {
+  }
+
+  GtkWidget *window;
+  ui::Scheduler scheduler;
+  GtkWidget *preview = nullptr;
+  GtkWidget *size_spin = nullptr;
+  // The frame size chosen so far; while it fits the photo the spin button
+  // shows the fitted percent and `size.percent` keeps the fixed one.
+  FrameSize size;
+  std::optional<plugin::PreviewCopyPieces> photo_pieces;
+  std::optional<plugin::PreviewCopy> photo;
+  plugin::ScratchImage framed;
+};
+
+Run &run_of(GtkWidget *widget)
+{
+  return *static_cast<Run *>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), run_key));
+}
 
 // Makes the reduced photo's next piece; true once it exists.
-static bool photo_step()
+bool photo_step(Run &run)
 {
-  if (photo)
+  if (run.photo)
     return true;
-  if (!plugin::preview_copy_step(*photo_pieces))
+  if (!plugin::preview_copy_step(*run.photo_pieces))
     return false;
-  photo = std::move(photo_pieces->copy);
-  photo_pieces.reset();
+  run.photo = std::move(run.photo_pieces->copy);
+  run.photo_pieces.reset();
   return true;
 }
 
-// A pick made before the reduced photo exists waits for the rest of it.
-static void finish_photo()
+gint chosen_percent(const Run &run)
 {
-  while (!photo_step()) {
-  }
-}
-// The frame size chosen so far; while it fits the photo the spin button
-// shows the fitted percent and `size.percent` keeps the fixed one.
-static FrameSize size;
-static GtkWidget *size_spin = nullptr;
-
-static gint chosen_percent()
-{
-  return size.fit ? fitted_scale(width, height) : size.percent;
+  return run.size.fit ? fitted_scale(width, height) : run.size.percent;
 }
 
 // Every pick frames a fresh copy of the reduced photo with the frame reduced
-// alike, so that its bands keep their proportion to the photo.
-static void do_texture_press()
+// alike, so that its bands keep their proportion to the photo.  A pick made
+// before the reduced photo exists waits for the rest of it.
+void do_texture_press(Run &run)
 {
-  finish_photo();
-  framed.reset(gimp_image_duplicate(photo->image.get()));
-  gimp_image_undo_disable(framed.get());
-  if (GimpLayer *layer = plugin::counterpart(framed.get(), GIMP_DRAWABLE(photo->layer)))
+  while (!photo_step(run)) {
+  }
+  run.framed.reset(gimp_image_duplicate(run.photo->image.get()));
+  gimp_image_undo_disable(run.framed.get());
+  if (GimpLayer *layer = plugin::counterpart(run.framed.get(), GIMP_DRAWABLE(run.photo->layer)))
     border_preview(layer, pvals.texture,
-                   chosen_percent() / 100.0 * gimp_image_get_width(photo->image.get()) / width);
-  ui::preview_update(preview, framed.get(), width, height);
+                   chosen_percent(run) / 100.0 * gimp_image_get_width(run.photo->image.get()) / width);
+  ui::preview_update(run.preview, run.framed.get(), width, height);
 }
 
 // A new size reframes the preview at once, when a frame is picked.
-static void size_spin_update(GtkSpinButton *spin, gpointer)
+void size_spin_update(GtkSpinButton *spin, gpointer data)
 {
-  if (size.fit)
+  Run &run = *static_cast<Run *>(data);
+  if (run.size.fit)
     return;
-  size.percent = gtk_spin_button_get_value_as_int(spin);
+  run.size.percent = gtk_spin_button_get_value_as_int(spin);
   if (pvals.texture)
-    do_texture_press();
+    do_texture_press(run);
 }
 
-static void fit_update(GtkToggleButton *toggle, gpointer)
+void fit_update(GtkToggleButton *toggle, gpointer data)
 {
-  size.fit = gtk_toggle_button_get_active(toggle);
-  gtk_widget_set_sensitive(size_spin, !size.fit);
-  g_signal_handlers_block_by_func(size_spin, gpointer(size_spin_update), nullptr);
-  gtk_spin_button_set_value(GTK_SPIN_BUTTON(size_spin), chosen_percent());
-  g_signal_handlers_unblock_by_func(size_spin, gpointer(size_spin_update), nullptr);
+  Run &run = *static_cast<Run *>(data);
+  run.size.fit = gtk_toggle_button_get_active(toggle);
+  gtk_widget_set_sensitive(run.size_spin, !run.size.fit);
+  g_signal_handlers_block_by_func(run.size_spin, gpointer(size_spin_update), data);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(run.size_spin), chosen_percent(run));
+  g_signal_handlers_unblock_by_func(run.size_spin, gpointer(size_spin_update), data);
   if (pvals.texture)
-    do_texture_press();
+    do_texture_press(run);
 }
 
 // "Frame size": a percent of the picture's own size, or "Fit to photo".
-static void frame_size_new(GtkWidget *column)
+void frame_size_new(Run &run, GtkWidget *column)
 {
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   GtkWidget *label = gtk_label_new_with_mnemonic(_("Frame _size"));
   ui::pack(row, label, FALSE);
-  size_spin = gtk_spin_button_new_with_range(rimline_scale_min, rimline_scale_max, 5);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), size_spin);
-  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(size_spin), 0);
-  gtk_spin_button_set_value(GTK_SPIN_BUTTON(size_spin), chosen_percent());
-  gtk_widget_set_sensitive(size_spin, !size.fit);
-  ui::pack(row, size_spin, FALSE);
+  run.size_spin = gtk_spin_button_new_with_range(rimline_scale_min, rimline_scale_max, 5);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), run.size_spin);
+  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(run.size_spin), 0);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(run.size_spin), chosen_percent(run));
+  gtk_widget_set_sensitive(run.size_spin, !run.size.fit);
+  ui::pack(row, run.size_spin, FALSE);
   ui::pack(row, gtk_label_new("%"), FALSE);
   GtkWidget *fit = gtk_check_button_new_with_mnemonic(_("_Fit to photo"));
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fit), size.fit);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fit), run.size.fit);
   ui::pack(row, fit, FALSE);
-  g_signal_connect(size_spin, "value-changed", G_CALLBACK(size_spin_update), nullptr);
-  g_signal_connect(fit, "toggled", G_CALLBACK(fit_update), nullptr);
+  g_signal_connect(run.size_spin, "value-changed", G_CALLBACK(size_spin_update), &run);
+  g_signal_connect(fit, "toggled", G_CALLBACK(fit_update), &run);
   ui::pack(column, row, FALSE);
   gtk_widget_show_all(row);
 }
 
-static gboolean texture_press(GtkWidget *, GdkEventButton *, gpointer pick)
+gboolean texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer pick)
 {
   pvals.texture = static_cast<const BorderTexture *>(pick);
-  do_texture_press();
+  do_texture_press(run_of(thumbnail));
   return TRUE;
 }
 
 // Scrolls the page so that the thumbnail of `texture` shows, once the page
 // has been laid out.
-static void show_thumbnail(GtkNotebook *notebook, const BorderTexture &texture)
+void show_thumbnail(GtkNotebook *notebook, const BorderTexture &texture)
 {
   GtkWidget *page = gtk_notebook_get_nth_page(notebook, 0);
   GList *children = gtk_container_get_children(GTK_CONTAINER(page));
@@ -143,47 +161,44 @@ static void show_thumbnail(GtkNotebook *notebook, const BorderTexture &texture)
       scrolled, GConnectFlags(0));
 }
 
-static GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
+GtkWidget *titled_column_new(GtkWidget *parent, const char *title)
 {
   GtkWidget *column = ui::column_new(parent);
   ui::pack(column, gtk_label_new(title), FALSE);
   return column;
 }
 
-// The reduced photo's next piece, after the first frame; once it exists the
-// frame the dialog opened with (Re-show) is framed on it.
-static bool photo_piece()
+// The dialog, with its run: closing it stops the pieces (the scheduler) and
+// deletes what they made.
+Run &border_dialog_open(GimpDrawable *drawable, const FrameSize &chosen, gint unknown)
 {
-  if (!photo_step())
-    return true;
-  if (pvals.texture)
-    do_texture_press();
-  return false;
-}
-
-GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gint unknown)
-{
-  size = chosen;
-  size.percent = CLAMP(size.percent, rimline_scale_min, rimline_scale_max);
   gimp_ui_init("rimline");
   GtkWidget *dialog = ui::dialog_new("Rimline", "gimp-rimline", rimline_procedure_name);
-  photo_pieces = plugin::preview_copy_pieces(drawable);
-  ui::pieces_after_first_frame(dialog, photo_piece);
-  // Closing stops the pieces (above) and deletes what they made.
-  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer) {
-                     framed.reset();
-                     photo.reset();
-                     photo_pieces.reset();
+  FrameSize size = chosen;
+  size.percent = CLAMP(size.percent, rimline_scale_min, rimline_scale_max);
+  auto *run = new Run(dialog, drawable, size);
+  g_object_set_data(G_OBJECT(dialog), run_key, run);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget *widget, gpointer data) {
+                     g_object_set_data(G_OBJECT(widget), run_key, nullptr);
+                     delete static_cast<Run *>(data);
                    }),
-                   nullptr);
+                   run);
+  // The reduced photo, and once it exists the frame the dialog opened with
+  // (Re-show) framed on it.
+  run->scheduler.add(ui::Lane::preview, "rimline: reduced photo", [run] { return !photo_step(*run); });
+  run->scheduler.add(ui::Lane::preview, "rimline: frame re-shown", [run] {
+    if (pvals.texture)
+      do_texture_press(*run);
+    return false;
+  });
   GtkWidget *hbox = ui::columns_new(dialog);
 
   GtkWidget *preview_column = titled_column_new(hbox, _("Preview"));
-  preview = ui::preview_new();
-  ui::show_run_picture(preview, drawable);
-  gtk_box_pack_start(GTK_BOX(preview_column), preview, TRUE, TRUE, 0);
-  gtk_widget_show(preview);
-  frame_size_new(preview_column);
+  run->preview = ui::preview_new();
+  ui::show_run_picture(run->preview, drawable);
+  gtk_box_pack_start(GTK_BOX(preview_column), run->preview, TRUE, TRUE, 0);
+  gtk_widget_show(run->preview);
+  frame_size_new(*run, preview_column);
 
   GtkWidget *texture_column = titled_column_new(hbox, _("Textures"));
   gtk_widget_set_size_request(texture_column, 320, -1);
@@ -205,14 +220,22 @@ GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gi
     ui::pack(texture_column, note, FALSE);
     gtk_widget_show(note);
   }
-  return dialog;
+  return *run;
+}
+
+}  // namespace
+
+GtkWidget *border_dialog_new(GimpDrawable *drawable, const FrameSize &chosen, gint unknown)
+{
+  return border_dialog_open(drawable, chosen, unknown).window;
 }
 
 gboolean border_dialog(GimpDrawable *drawable, FrameSize &chosen, gint unknown)
 {
-  GtkWidget *dialog = border_dialog_new(drawable, chosen, unknown);
+  Run &run = border_dialog_open(drawable, chosen, unknown);
+  GtkWidget *dialog = run.window;
   const gint response = gimp_dialog_run(GIMP_DIALOG(dialog));
-  chosen = size;
+  chosen = run.size;
   gtk_widget_destroy(dialog);
   return response == GTK_RESPONSE_OK;
 }

@@ -169,7 +169,8 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
   for (double mp : {1.0, 12.0, 24.0}) {
     const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
     Image image = photo(w, h);
-    FrayedgeValues values{top_textures[2], gegl_color_new("white"), 100.0, nullptr, nullptr};
+    FrayedgeValues values{top_textures[2], plugin::ObjectPtr<GeglColor>{gegl_color_new("white")}, 100.0, nullptr,
+                          nullptr};
     // The preview as the dialog makes it: the photo reduced, the edge made
     // anew from a hidden copy of the layer, the masks used kept stretched;
     // each figure the best of three, the redraw of the preview apart.
@@ -191,8 +192,7 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
         render();
         values.texture = top_textures[2 + round];
         again = std::min(again, seconds(copy.image.get(), render));
-        g_object_unref(values.color);
-        values.color = gegl_color_new(round % 2 ? "white" : "#804020");
+        values.color.reset(gegl_color_new(round % 2 ? "white" : "#804020"));
         colour = std::min(colour, seconds(copy.image.get(), render));
         redraw = std::min(redraw, seconds(copy.image.get(), [&] {
                             g_object_unref(gimp_image_get_thumbnail(copy.image.get(), size, size,
@@ -211,14 +211,12 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
       }
     }
     values.texture = top_textures[2];
-    g_object_unref(values.color);
-    values.color = gegl_color_new("white");
+    values.color.reset(gegl_color_new("white"));
     double ok = 1e9;
     for (int round = 0; round < 3; ++round)
       ok = std::min(ok, seconds(image.image.get(), [&] {
                       frayedge(GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(image.layer), values);
                     }));
-    g_object_unref(values.color);
     std::printf("  %4.0f MP: one pick %.3f s (a mask picked again %.3f s, a colour change %.3f s; the preview's "
                 "redraw %.3f s more), OK %.2f s\n",
                 mp, pick, again, colour, redraw, ok);

@@ -341,8 +341,8 @@ std::vector<Pixel> preview_pixels(GimpDrawable *photo_layer, GdkPixbuf *mask, co
   GimpLayer *pristine = gimp_layer_copy(preview.layer);
   gimp_image_insert_layer(preview.image.get(), pristine, nullptr, 1);
   gimp_item_set_visible(GIMP_ITEM(pristine), FALSE);
-  plugin::ObjectPtr<GeglColor> fill_colour{gegl_color_new(colour)};
-  FrayedgeValues values{nullptr, fill_colour.get(), 100.0, nullptr, mask};
+  FrayedgeValues values{nullptr, plugin::ObjectPtr<GeglColor>{gegl_color_new(colour)}, 100.0, nullptr,
+                        plugin::ObjectPtr<GdkPixbuf>{GDK_PIXBUF(g_object_ref(mask))}};
   StretchedTextures kept = stretched_textures_new(GIMP_DRAWABLE(pristine));
   EXPECT_TRUE(frayedge_preview(GIMP_DRAWABLE(pristine), GIMP_DRAWABLE(preview.layer), values, kept));
   return pixels(GIMP_DRAWABLE(preview.layer));
@@ -419,18 +419,13 @@ TEST(FrayedgeRun, ThePreviewKeepsItsMasksAndShowsNoStaleOne)
   steps.push_back({"mask 3 after all", 3, 0, "black", 100.0});
 
   struct Pick {
-    plugin::ObjectPtr<GdkPixbuf> picture;
-    plugin::ObjectPtr<GeglColor> colour;
     FrayedgeValues values;
   };
-  gchar path[] = "mine.png";
   auto pick = [&](const Step &step) {
-    Pick made{plugin::ObjectPtr<GdkPixbuf>{step.mask ? nullptr : picture(step.picture == 1)},
-              plugin::ObjectPtr<GeglColor>{gegl_color_new(step.colour)},
-              {}};
-    made.values = {step.mask ? top_textures[step.mask - 1] : nullptr, made.colour.get(), step.opacity,
-                   step.mask ? nullptr : path, made.picture.get()};
-    return made;
+    return Pick{{step.mask ? top_textures[step.mask - 1] : nullptr,
+                 plugin::ObjectPtr<GeglColor>{gegl_color_new(step.colour)}, step.opacity,
+                 plugin::GFreePtr<gchar>{step.mask ? nullptr : g_strdup("mine.png")},
+                 plugin::ObjectPtr<GdkPixbuf>{step.mask ? nullptr : picture(step.picture == 1)}}};
   };
   Image pristine = photo(60, 40);
   Image shown = photo(60, 40);
@@ -1332,7 +1327,35 @@ TEST(FrayedgeDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
     }
   }
   fvals.texture = nullptr;
-  g_clear_object(&fvals.color);
+  fvals.color.reset();
+}
+
+// Two dialogs open at once each keep their own reduced photo and stretched
+// masks: the second makes as many images as the first, and closing the
+// first leaves the second's.
+TEST(FrayedgeDialogOpens, TwoDialogsKeepTheirOwnCopies)
+{
+  Image first = photo(3000, 2000);
+  Image second = photo(3000, 2000);
+  image_ID = first.image.get();
+  width = 3000;
+  height = 2000;
+  const int images = image_count();
+  fvals.texture = top_textures[2];
+  GtkWidget *dialogs[2] = {nullptr, nullptr};
+  open_until_first_frame([&] { return frayedge_dialog_new(GIMP_DRAWABLE(first.layer), nullptr); }, dialogs[0]);
+  run_pending();
+  const int made = image_count() - images;
+  ASSERT_GT(made, 0);
+  open_until_first_frame([&] { return frayedge_dialog_new(GIMP_DRAWABLE(second.layer), nullptr); }, dialogs[1]);
+  run_pending();
+  EXPECT_EQ(image_count(), images + 2 * made) << "each dialog's own";
+  gtk_widget_destroy(dialogs[0]);
+  EXPECT_EQ(image_count(), images + made) << "the second dialog's, once the first is closed";
+  gtk_widget_destroy(dialogs[1]);
+  EXPECT_EQ(image_count(), images);
+  fvals.texture = nullptr;
+  fvals.color.reset();
 }
 
 }  // namespace

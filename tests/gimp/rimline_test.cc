@@ -1049,4 +1049,27 @@ TEST(RimlineDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
   pvals.texture = nullptr;
 }
 
+// Two dialogs open at once each keep their own reduced photo and framed
+// copy: both are made, and closing one leaves the other's.
+TEST(RimlineDialogOpens, TwoDialogsKeepTheirOwnCopies)
+{
+  Image first = photo(3000, 2000);
+  Image second = photo(3000, 2000);
+  image_ID = first.image.get();
+  width = 3000;
+  height = 2000;
+  const int images = image_count();
+  pvals.texture = find_texture(200377);
+  GtkWidget *dialogs[2] = {nullptr, nullptr};
+  open_until_first_frame([&] { return border_dialog_new(GIMP_DRAWABLE(first.layer), {100, FALSE}); }, dialogs[0]);
+  open_until_first_frame([&] { return border_dialog_new(GIMP_DRAWABLE(second.layer), {100, FALSE}); }, dialogs[1]);
+  run_pending();
+  EXPECT_EQ(image_count(), images + 4) << "each dialog's reduced photo and framed copy";
+  gtk_widget_destroy(dialogs[0]);
+  EXPECT_EQ(image_count(), images + 2) << "the second dialog's, once the first is closed";
+  gtk_widget_destroy(dialogs[1]);
+  EXPECT_EQ(image_count(), images);
+  pvals.texture = nullptr;
+}
+
 }  // namespace
