@@ -125,45 +125,6 @@ void show_run_picture(GtkWidget *preview, GimpDrawable *drawable)
   preview_show(preview, pixbuf.get());
 }
 
-namespace {
-
-struct Pieces {
-  std::function<bool()> piece;
-  guint source = 0;
-};
-
-gboolean next_piece(gpointer data)
-{
-  auto *pieces = static_cast<Pieces *>(data);
-  if (pieces->piece())
-    return G_SOURCE_CONTINUE;
-  pieces->source = 0;
-  return G_SOURCE_REMOVE;
-}
-
-gboolean first_frame_drawn(GtkWidget *dialog, cairo_t *, gpointer data)
-{
-  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(first_frame_drawn), data);
-  static_cast<Pieces *>(data)->source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE - 10, next_piece, data, nullptr);
-  return FALSE;
-}
-
-}  // namespace
-
-void pieces_after_first_frame(GtkWidget *dialog, std::function<bool()> piece)
-{
-  auto *pieces = new Pieces{std::move(piece)};
-  g_signal_connect(dialog, "draw", G_CALLBACK(first_frame_drawn), pieces);
-  g_signal_connect_data(
-      dialog, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer data) {
-        auto *running = static_cast<Pieces *>(data);
-        if (running->source)
-          g_source_remove(running->source);
-        running->source = 0;
-      }),
-      pieces, [](gpointer data, GClosure *) { delete static_cast<Pieces *>(data); }, GConnectFlags(0));
-}
-
 GdkPixbuf *preview_shown(GtkWidget *preview)
 {
   return gtk_image_get_pixbuf(image_of(preview));

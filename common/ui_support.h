@@ -5,7 +5,6 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
-#include <functional>
 
 namespace ui {
 
@@ -36,12 +35,6 @@ void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf);
 // where no display of the image has done it already).  One core call, where
 // a reduced copy is a full-size duplicate.
 void show_run_picture(GtkWidget *preview, GimpDrawable *drawable);
-
-// Calls `piece` once per idle call from the dialog's first frame on, until
-// it returns false: behind the user's input and GTK's drawing, ahead of the
-// default idle work (thumbnails).  Destroying the dialog stops it.  An idle
-// callback added before the first frame runs before that frame is drawn.
-void pieces_after_first_frame(GtkWidget *dialog, std::function<bool()> piece);
 
 // The picture a preview shows now (the one before while it is held).
 GdkPixbuf *preview_shown(GtkWidget *preview);
