@@ -5,7 +5,6 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
-
 namespace ui {
 
 inline constexpr int thumbnail_size = 80;
