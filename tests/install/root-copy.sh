@@ -47,21 +47,27 @@ root_copy_changes() {
     done
 }
 
-# gimp_procedures WORK PROFILE: starts the copy's headless GIMP with a fresh
-# profile and prints "NAME|AUTHORS" for each of the three procedures that its
-# procedure database holds.
+# gimp_procedures WORK PROFILE [GIMPRC-LINE]: starts the headless GIMP of the
+# copy at WORK (of this root itself where WORK is "") with a fresh profile
+# PROFILE, its gimprc holding GIMPRC-LINE, and prints "NAME|AUTHORS" for each
+# of the three procedures that its procedure database holds.
 gimp_procedures() {
-  local work=$1 profile=$2
-  mkdir -p "$work/root$profile"
-  in_root_copy "$work" env GIMP3_DIRECTORY="$profile" HOME="$profile" LANG=C LC_ALL=C \
-    timeout 600 "$(in_root_copy "$work" sh -c 'command -v gimp-console-3.2 || command -v gimp-console-3.0 || command -v gimp-console')" \
+  local work=$1 profile=$2 gimprc=${3:-} run=() outside=$2
+  if [ -n "$work" ]; then
+    run=(in_root_copy "$work")
+    outside=$work/root$profile
+  fi
+  mkdir -p "$outside"
+  [ -z "$gimprc" ] || echo "$gimprc" >"$outside/gimprc"
+  "${run[@]}" env GIMP3_DIRECTORY="$profile" HOME="$profile" LANG=C LC_ALL=C \
+    timeout 600 "$("${run[@]}" sh -c 'command -v gimp-console-3.2 || command -v gimp-console-3.0 || command -v gimp-console')" \
     -i --quit --batch-interpreter=python-fu-eval -b "
 from gi.repository import Gimp
 with open('$profile/procedures.txt', 'w') as out:
     for name in ('plug-in-prettle', 'plug-in-rimline', 'plug-in-frayedge'):
         procedure = Gimp.get_pdb().lookup_procedure(name)
         if procedure:
-            out.write('%s|%s\n' % (name, procedure.get_authors()))
-" >"$work/root$profile/gimp.log" 2>&1 || true
-  cat "$work/root$profile/procedures.txt" 2>/dev/null || true
+            out.write('%s|%s\\n' % (name, procedure.get_authors()))
+" >"$outside/gimp.log" 2>&1 || true
+  cat "$outside/procedures.txt" 2>/dev/null || true
 }
