@@ -28,14 +28,15 @@ version)
   [ $status = 1 ] || echo "ok: version $version of $date in CHANGELOG.md, the metainfo and prettle-batch --version"
   ;;
 archive)
-  if ! git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+  git() { command git -c safe.directory="$source" -C "$source" "$@"; }
+  if ! git rev-parse --git-dir >/dev/null 2>&1; then
     echo "skipped: git cannot read the repository of $source here"
     exit 77
   fi
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   archive=$("$source/tools/make-source-archive" -o "$scratch" 2>/dev/null)
-  committed=$(git -C "$source" show HEAD:VERSION | head -n1)
+  committed=$(git show HEAD:VERSION | head -n1)
   [ "$(basename "$archive")" = "prettle-plugins-$committed.tar.gz" ] || fail "the archive is named $(basename "$archive")"
   tops=$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)
   [ "$tops" = "prettle-plugins-$committed" ] || fail "the archive's top folders are: $(tr '\n' ' ' <<<"$tops")"
