@@ -5,12 +5,13 @@
 # the installed prettle-batch frames a photo with it, and a purge leaves the
 # root as it was.
 set -euo pipefail
-[ -n "${IN_PRIVATE_MOUNTS:-}" ] || exec env IN_PRIVATE_MOUNTS=1 unshare --mount --propagation unchanged -- "$0" "$@"
+. "$(dirname "$0")/root-copy.sh"
+root_copy_enter "$0" "$@"
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/root-copy.sh"
 work=$(mktemp -d)
-trap 'umount -R "$work/root" 2>/dev/null || true; rm -rf "$work"' EXIT
+# --one-file-system: never into the copy or the checkout mounted in it, should the unmount fail.
+trap 'umount -R "$work/root" 2>/dev/null || umount -R -l "$work/root" 2>/dev/null || true; rm -rf --one-file-system "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 

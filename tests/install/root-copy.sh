@@ -1,6 +1,9 @@
 # Sourced by the install tests that run inside tools/gimp3-env: a throw-away
 # copy of the GIMP 3 root, for installing as root does without touching it.
 #
+#   root_copy_enter "$0" "$@" first thing: runs the test again in a mount
+#                             namespace of its own, or skips it (77) where it
+#                             does not run as root
 #   root_copy_start WORK      an overlay of / (the root's own files, without the
 #                             mounts on it) at WORK/root; what is written there
 #                             lands in WORK/upper.  Needs root (the env is).
@@ -13,6 +16,19 @@
 #                             dpkg's state, caches, GIMP's profile)
 # The overlay lives in the private mount namespace of the test
 # (unshare --mount, which the test takes at its start), so it ends with it.
+
+root_copy_enter() {
+  [ -z "${IN_PRIVATE_MOUNTS:-}" ] || return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "skipped: a copy of the root needs root (tools/gimp3-env runs the tests as root)"
+    exit 77
+  fi
+  # Inside the env's chroot / is no mount point, and the env's namespace is
+  # private already; on a host, mounts must not reach the host's namespace.
+  local propagation=private
+  unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+  IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation "$propagation" -- "$@"
+}
 
 root_copy_start() {
   local work=$1
