@@ -1,9 +1,12 @@
-# Where GIMP 3 looks for plug-ins: plug-ins/NAME/NAME under gimplibdir, taken
-# relative to the prefix so that a packager's DESTDIR and prefix both work; or,
-# with PRETTLE_INSTALL_USER, the user's own GIMP 3 profile.
+# Where GIMP 3 looks for plug-ins: plug-ins/NAME/NAME in the plug-in folder
+# GIMP itself reports (gimplibdir of pkg-config gimp-3.0, e.g.
+# /usr/lib/x86_64-linux-gnu/gimp/3.0/plug-ins), whatever the install prefix:
+# GIMP reads no plug-ins below /usr/local.  PRETTLE_PLUGIN_DIR moves it; a
+# relative one is taken below the prefix (a Flatpak extension's plug-ins/).
+# With PRETTLE_INSTALL_USER, the user's own GIMP 3 profile instead.
 pkg_get_variable(GIMP_LIBDIR gimp-3.0 gimplibdir)
-pkg_get_variable(GIMP_PREFIX gimp-3.0 prefix)
-string(REGEX REPLACE "^${GIMP_PREFIX}/?" "" GIMP_LIBDIR_RELATIVE "${GIMP_LIBDIR}")
+set(PRETTLE_PLUGIN_DIR "${GIMP_LIBDIR}/plug-ins" CACHE STRING
+    "The folder GIMP 3 reads plug-ins from, absolute or below the install prefix (default: GIMP's own)")
 
 if(PRETTLE_INSTALL_USER)
   # The profile and prettle-batch's ~/.local would otherwise land in /.
@@ -21,7 +24,7 @@ if(PRETTLE_INSTALL_USER)
     set(PRETTLE_PLUGIN_ROOT "$ENV{HOME}/.config/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
   endif()
 else()
-  set(PRETTLE_PLUGIN_ROOT "${GIMP_LIBDIR_RELATIVE}/plug-ins")
+  set(PRETTLE_PLUGIN_ROOT "${PRETTLE_PLUGIN_DIR}")
 endif()
 
 function(install_gimp_plugin target)
@@ -37,8 +40,18 @@ function(add_gimp_plugin name)
   install_gimp_plugin(${name})
 endfunction()
 
+# The folders an install creates are noted before anything is written (in
+# install_folders.txt, beside install_manifest.txt), so that uninstall removes
+# those and no folder that was there before (/usr/local/bin, GIMP's own
+# plug-ins folder).  Called before the first install rule.
+function(record_install_folders)
+  install(CODE "include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstallFolders.cmake\")
+record_created_folders(\"${CMAKE_BINARY_DIR}\")")
+endfunction()
+
 # `cmake --build build --target uninstall` removes what the last install put in place.
 add_custom_target(uninstall
   COMMAND "${CMAKE_COMMAND}" -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -DFOLDERS=${CMAKE_BINARY_DIR}/install_folders.txt
           -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
   COMMENT "Uninstalling the plug-ins")

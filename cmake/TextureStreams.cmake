@@ -1,11 +1,16 @@
 # Pictures become GdkPixdata streams at build time and are linked in as
 # read-only data through the assembler's .incbin, one symbol per picture named
-# after its file (texture_classic_LOMO_1.png -> texture_classic_LOMO_1).
+# after its file (texture_classic_LOMO_1.png -> texture_classic_LOMO_1), in
+# the target's object format (TextureAssembly.cmake).
 #
 #   add_texture_streams(TARGET DIR dir [CHANNELS rgb|rgba|any] HEADER name.h)
 #
 # adds every dir/texture_*.png to TARGET and writes HEADER, which declares the
 # symbols, into the target's generated include folder.
+include("${CMAKE_CURRENT_LIST_DIR}/TextureAssembly.cmake")
+texture_object_format(PRETTLE_TEXTURE_FORMAT PRETTLE_TEXTURE_PREFIX
+                      "${CMAKE_SYSTEM_NAME}" "${CMAKE_SYSTEM_PROCESSOR}" "${CMAKE_SIZEOF_VOID_P}")
+
 function(add_texture_streams target)
   cmake_parse_arguments(ARG "" "DIR;CHANNELS;HEADER" "" ${ARGN})
   if(NOT ARG_CHANNELS)
@@ -26,16 +31,8 @@ function(add_texture_streams target)
       DEPENDS texture-stream "${picture}"
       COMMENT "Texture stream ${symbol}"
       VERBATIM)
-    file(CONFIGURE OUTPUT "${asm}" CONTENT
-"\t.section .rodata.${symbol},\"a\",@progbits
-\t.balign 4
-\t.globl ${symbol}
-\t.type ${symbol}, @object
-${symbol}:
-\t.incbin \"${stream}\"
-\t.size ${symbol}, . - ${symbol}
-\t.section .note.GNU-stack,\"\",@progbits
-")
+    texture_assembly(text ${PRETTLE_TEXTURE_FORMAT} "${PRETTLE_TEXTURE_PREFIX}" ${symbol} "${stream}")
+    file(CONFIGURE OUTPUT "${asm}" CONTENT "${text}" @ONLY)
     set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${stream}" GENERATED TRUE)
     target_sources(${target} PRIVATE "${asm}" "${stream}")
     string(APPEND decls "extern const guint8 ${symbol}[];\n")

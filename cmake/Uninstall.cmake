@@ -1,6 +1,8 @@
-# cmake -P Uninstall.cmake with MANIFEST set: removes what an install wrote
-# (under $DESTDIR when that is set, as for the install) and the plug-in
-# folders it leaves empty.
+# cmake -P Uninstall.cmake with MANIFEST and FOLDERS set: removes what an
+# install wrote (under $DESTDIR when that is set, as for the install), then
+# the folders the install created (InstallFolders.cmake noted them, with the
+# install's $DESTDIR), deepest first, where they are empty.  A folder that was
+# there before the install is left, empty or not.
 file(STRINGS "${MANIFEST}" installed)
 foreach(path IN LISTS installed)
   set(path "$ENV{DESTDIR}${path}")
@@ -8,14 +10,29 @@ foreach(path IN LISTS installed)
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")
   endif()
-  # Empty folders up to, not including, the plug-ins folder itself.
-  get_filename_component(dir "${path}" DIRECTORY)
-  while(NOT dir MATCHES "/plug-ins$" AND NOT dir STREQUAL "/" AND IS_DIRECTORY "${dir}")
-    file(GLOB left "${dir}/*")
-    if(left)
-      break()
-    endif()
-    file(REMOVE_RECURSE "${dir}")
-    get_filename_component(dir "${dir}" DIRECTORY)
-  endwhile()
 endforeach()
+if(EXISTS "${FOLDERS}")
+  file(STRINGS "${FOLDERS}" folders)
+  # Deepest first: a longer path sorts after its parent.
+  list(SORT folders)
+  list(REVERSE folders)
+  set(kept "")
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+      file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+      if(left)
+        list(APPEND kept "${folder}")
+      else()
+        message(STATUS "Removing ${folder}/")
+        file(REMOVE_RECURSE "${folder}")
+      endif()
+    endif()
+  endforeach()
+  # A folder that still holds files of another's stays noted for the next uninstall.
+  list(JOIN kept "\n" text)
+  if(kept)
+    file(WRITE "${FOLDERS}" "${text}\n")
+  else()
+    file(REMOVE "${FOLDERS}")
+  endif()
+endif()
