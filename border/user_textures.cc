@@ -1,17 +1,12 @@
 #include "user_textures.h"
 
-#include <fcntl.h>
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin_support.h"
+#include "regular_file.h"
 #include "ui_support.h"
 
 namespace browser {
@@ -77,21 +72,17 @@ void area_updated(GdkPixbufLoader *, gint, gint y, gint, gint h, gpointer data)
     rows[std::size_t(row)] = true;
 }
 
-// Feeds the open file `fd` to `loader`, at most most_bytes of it.
-bool feed(int fd, GdkPixbufLoader *loader, GCancellable *cancellable, GError **error)
+// Feeds the open file to `loader`, at most most_bytes of it.
+bool feed(GInputStream *file, GdkPixbufLoader *loader, GCancellable *cancellable, GError **error)
 {
   std::vector<guchar> buffer(read_chunk);
   gint64 total = 0;
   for (;;) {
     if (g_cancellable_set_error_if_cancelled(cancellable, error))
       return false;
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      g_set_error_literal(error, G_FILE_ERROR, g_file_error_from_errno(errno), g_strerror(errno));
+    const gssize n = g_input_stream_read(file, buffer.data(), buffer.size(), cancellable, error);
+    if (n < 0)
       return false;
-    }
     if (n == 0)
       return true;
     total += n;
@@ -132,20 +123,18 @@ gchar *user_texture_folder()
 
 GdkPixbuf *decode_user_picture(const gchar *path, gint fit, GCancellable *cancellable, GError **error)
 {
-  // Not blocking: opening a FIFO would wait for a writer.
-  const int fd = g_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    g_set_error_literal(error, G_FILE_ERROR, g_file_error_from_errno(errno), g_strerror(errno));
+  goffset size = 0;
+  GError *opening = nullptr;
+  plugin::ObjectPtr<GInputStream> file{plugin::regular_file_read(path, &size, &opening)};
+  if (!file) {
+    if (g_error_matches(opening, G_IO_ERROR, G_IO_ERROR_NOT_REGULAR_FILE)) {
+      g_clear_error(&opening);
+      opening = refusal(_("It is not a regular file."));
+    }
+    g_propagate_error(error, opening);
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    g_propagate_error(error, refusal(_("It is not a regular file.")));
-    return nullptr;
-  }
-  if (info.st_size > most_bytes) {
-    close(fd);
+  if (size > most_bytes) {
     g_propagate_error(error, refusal(_("It is larger than 512 MiB.")));
     return nullptr;
   }
@@ -154,8 +143,8 @@ GdkPixbuf *decode_user_picture(const gchar *path, gint fit, GCancellable *cancel
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(size_prepared), &decoding);
   g_signal_connect(loader.get(), "area-updated", G_CALLBACK(area_updated), &decoding);
   GError *failure = nullptr;
-  feed(fd, loader.get(), cancellable, &failure);
-  close(fd);
+  feed(file.get(), loader.get(), cancellable, &failure);
+  file.reset();
   GError *unfinished = nullptr;
   if (!gdk_pixbuf_loader_close(loader.get(), &unfinished) && !failure)
     std::swap(failure, unfinished);
