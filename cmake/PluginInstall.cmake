@@ -10,7 +10,7 @@ set(PRETTLE_PLUGIN_DIR "${GIMP_LIBDIR}/plug-ins" CACHE STRING
 
 if(PRETTLE_INSTALL_USER)
   # The profile and prettle-batch's ~/.local would otherwise land in /.
-  if("$ENV{HOME}" STREQUAL "")
+  if("$ENV{HOME}" STREQUAL "" AND NOT WIN32)
     message(FATAL_ERROR "PRETTLE_INSTALL_USER installs into the home folder, but HOME is not set")
   endif()
   # The profile folder is named after GIMP's major.minor version (GIMP/3.0,
@@ -18,6 +18,11 @@ if(PRETTLE_INSTALL_USER)
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" GIMP_PROFILE_VERSION "${GIMP_VERSION}")
   if(DEFINED ENV{GIMP3_DIRECTORY} AND NOT "$ENV{GIMP3_DIRECTORY}" STREQUAL "")
     set(PRETTLE_PLUGIN_ROOT "$ENV{GIMP3_DIRECTORY}/plug-ins")
+  elseif(WIN32)
+    file(TO_CMAKE_PATH "$ENV{APPDATA}" PRETTLE_APPDATA)
+    set(PRETTLE_PLUGIN_ROOT "${PRETTLE_APPDATA}/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
+  elseif(APPLE)
+    set(PRETTLE_PLUGIN_ROOT "$ENV{HOME}/Library/Application Support/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
   elseif(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
     set(PRETTLE_PLUGIN_ROOT "$ENV{XDG_CONFIG_HOME}/GIMP/${GIMP_PROFILE_VERSION}/plug-ins")
   else()
