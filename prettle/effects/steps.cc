@@ -61,9 +61,13 @@ void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green
                               quartered(grid_points(blue))};
   const std::span<const double> spans[] = {lists[0], lists[1], lists[2]};
   prepare_curves(spans);
-  grid_curves(drawable, GIMP_HISTOGRAM_RED, red);
-  grid_curves(drawable, GIMP_HISTOGRAM_GREEN, green);
-  grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);
+  const ChannelTone three_curves = [&](GimpDrawable *d) {
+    grid_curves(d, GIMP_HISTOGRAM_RED, red);
+    grid_curves(d, GIMP_HISTOGRAM_GREEN, green);
+    grid_curves(d, GIMP_HISTOGRAM_BLUE, blue);
+  };
+  if (!tone_by_tables(drawable, three_curves))
+    three_curves(drawable);
 }
 
 void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)

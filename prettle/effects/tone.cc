@@ -166,6 +166,85 @@ void apply_explicit(GimpDrawable *drawable, GimpHistogramChannel channel, const 
 
 }  // namespace
 
+namespace {
+
+// Whether the layer's pixels are 8 bits per channel of red, green and blue.
+bool eight_bit_rgb(GimpDrawable *drawable)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  const GimpPrecision precision = gimp_image_get_precision(image);
+  return gimp_image_get_base_type(image) == GIMP_RGB &&
+         (precision == GIMP_PRECISION_U8_NON_LINEAR || precision == GIMP_PRECISION_U8_LINEAR ||
+          precision == GIMP_PRECISION_U8_PERCEPTUAL);
+}
+
+using Tables = std::array<std::array<guint8, 256>, 3>;
+
+Tables fill_tables(GimpImage *image, const ChannelTone &tone)
+{
+  plugin::ScratchImage row{gimp_image_new_with_precision(256, 1, GIMP_RGB, gimp_image_get_precision(image))};
+  GimpLayer *layer = gimp_layer_new(row.get(), "tables", 256, 1, GIMP_RGB_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(row.get(), layer, nullptr, 0);
+  GimpDrawable *drawable = GIMP_DRAWABLE(layer);
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const GeglRectangle extent{0, 0, 256, 1};
+  std::array<guint8, 3 * 256> values;
+  for (int k = 0; k < 256; ++k)
+    std::fill_n(&values[3 * k], 3, guint8(k));
+  {
+    plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+    gegl_buffer_set(buffer.get(), &extent, 0, format, values.data(), GEGL_AUTO_ROWSTRIDE);
+    gegl_buffer_flush(buffer.get());
+  }
+  tone(drawable);
+  {
+    plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+    gegl_buffer_get(buffer.get(), &extent, 1.0, format, values.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+  }
+  Tables tables;
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 256; ++k)
+      tables[c][k] = values[3 * k + c];
+  return tables;
+}
+
+// Rows of pixels looked up at once: 16 MB of them.
+constexpr std::size_t band_bytes = 1 << 24;
+
+}  // namespace
+
+bool tone_by_tables(GimpDrawable *drawable, const ChannelTone &tone)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  if (!eight_bit_rgb(drawable) || !gimp_selection_is_empty(image))
+    return false;
+  const Tables tables = fill_tables(image, tone);
+  // The layer's own format: the bytes as GIMP keeps them, alpha last if any.
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const int bpp = babl_format_get_bytes_per_pixel(format);
+  plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+  const GeglRectangle extent = *gegl_buffer_get_extent(buffer.get());
+  if (extent.width <= 0 || extent.height <= 0)
+    return true;
+  const std::size_t row_bytes = std::size_t(bpp) * std::size_t(extent.width);
+  const gint band_rows = gint(std::max<std::size_t>(1, band_bytes / row_bytes));
+  std::vector<guint8> bytes(row_bytes * std::size_t(band_rows));
+  for (gint y = 0; y < extent.height; y += band_rows) {
+    const GeglRectangle band{extent.x, extent.y + y, extent.width, std::min(band_rows, extent.height - y)};
+    gegl_buffer_get(buffer.get(), &band, 1.0, format, bytes.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    const std::size_t count = std::size_t(band.width) * std::size_t(band.height);
+    for (std::size_t i = 0; i < count; ++i) {
+      guint8 *p = &bytes[std::size_t(bpp) * i];
+      p[0] = tables[0][p[0]];
+      p[1] = tables[1][p[1]];
+      p[2] = tables[2][p[2]];
+    }
+    gegl_buffer_set(buffer.get(), &band, 0, format, bytes.data(), GEGL_AUTO_ROWSTRIDE);
+  }
+  gegl_buffer_flush(buffer.get());
+  return true;
+}
+
 void prepare_curves(std::span<const std::span<const double>> lists)
 {
   if (!curves_are_perceptual())
