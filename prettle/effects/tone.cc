@@ -188,7 +188,8 @@ Tables fill_tables(GimpImage *image, const ChannelTone &tone)
   GimpDrawable *drawable = GIMP_DRAWABLE(layer);
   const Babl *format = gimp_drawable_get_format(drawable);
   const GeglRectangle extent{0, 0, 256, 1};
-  std::array<guint8, 3 * 256> values;
+  // Room for alpha, which a merge adds.
+  std::array<guint8, 4 * 256> values;
   for (int k = 0; k < 256; ++k)
     std::fill_n(&values[3 * k], 3, guint8(k));
   {
@@ -196,15 +197,17 @@ Tables fill_tables(GimpImage *image, const ChannelTone &tone)
     gegl_buffer_set(buffer.get(), &extent, 0, format, values.data(), GEGL_AUTO_ROWSTRIDE);
     gegl_buffer_flush(buffer.get());
   }
-  tone(drawable);
+  drawable = tone(drawable);
+  format = gimp_drawable_get_format(drawable);
   {
     plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
     gegl_buffer_get(buffer.get(), &extent, 1.0, format, values.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
   }
+  const int bpp = babl_format_get_bytes_per_pixel(format);
   Tables tables;
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 256; ++k)
-      tables[c][k] = values[3 * k + c];
+      tables[c][k] = values[std::size_t(bpp * k + c)];
   return tables;
 }
 

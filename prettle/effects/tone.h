@@ -18,8 +18,10 @@ void perceptual_curves(GimpDrawable *drawable, GimpHistogramChannel channel, std
 void prepare_curves(std::span<const std::span<const double>> lists);
 
 // A tone GIMP applies to each value of each pixel on its own (curves,
-// levels, invert), as the calls that apply it to a drawable.
-using ChannelTone = std::function<void(GimpDrawable *)>;
+// levels, a blend with a constant colour), as the calls that apply it to a
+// drawable; they give the drawable that then holds the result (a merge
+// makes a new one).
+using ChannelTone = std::function<GimpDrawable *(GimpDrawable *)>;
 
 // An 8-bit RGB layer holds 256 values per channel, so what such a tone
 // makes of it is three tables of 256 entries: GIMP fills them, applying the

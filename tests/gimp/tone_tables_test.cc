@@ -59,4 +59,24 @@ TEST(PrettleToneTables, CurvesThroughTablesAreGimpsCurves)
   }
 }
 
+// A colour blended over an opaque layer goes through tables; over a layer
+// with alpha, opaque as it may be, GIMP merges a layer of it.  The colours
+// come out the same.
+TEST(PrettleToneTables, AColourBlendedThroughTablesIsGimpsMerge)
+{
+  for (GimpLayerMode mode : {GIMP_LAYER_MODE_SCREEN, GIMP_LAYER_MODE_OVERLAY}) {
+    SCOPED_TRACE(mode);
+    Image tables = photo(64, 48), merged = photo(64, 48, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, true);
+    effects::Frame by_tables{tables.image.get(), tables.layer, 64, 48};
+    effects::Frame by_merge{merged.image.get(), merged.layer, 64, 48};
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(tables.layer));
+    effects::color_layer(by_tables, 156, 208, 40, mode);
+    effects::color_layer(by_merge, 156, 208, 40, mode);
+    const std::vector<Pixel> expected = pixels(GIMP_DRAWABLE(by_merge.layer));
+    EXPECT_GT(max_difference(expected, before), 50) << "the colour changes the layer";
+    EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_tables.layer)), expected), 0);
+    EXPECT_EQ(layer_count(tables.image.get()), 1);
+  }
+}
+
 }  // namespace
