@@ -61,14 +61,9 @@ void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green
                               quartered(grid_points(blue))};
   const std::span<const double> spans[] = {lists[0], lists[1], lists[2]};
   prepare_curves(spans);
-  const ChannelTone three_curves = [&](GimpDrawable *d) {
-    grid_curves(d, GIMP_HISTOGRAM_RED, red);
-    grid_curves(d, GIMP_HISTOGRAM_GREEN, green);
-    grid_curves(d, GIMP_HISTOGRAM_BLUE, blue);
-    return d;
-  };
-  if (!tone_by_tables(drawable, three_curves))
-    three_curves(drawable);
+  grid_curves(drawable, GIMP_HISTOGRAM_RED, red);
+  grid_curves(drawable, GIMP_HISTOGRAM_GREEN, green);
+  grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);
 }
 
 void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
@@ -99,33 +94,15 @@ void texture_layer(Frame &frame, const guint8 *stream, const TextureBlend &blend
   texture_layers(frame, stream, {&blend, 1});
 }
 
-namespace {
-
-// A layer of the image's size filled with the foreground, inserted at the top.
-GimpLayer *filled_layer(GimpImage *image, GimpLayerMode mode)
-{
-  GimpLayer *layer = gimp_layer_new(image, "color", gimp_image_get_width(image), gimp_image_get_height(image),
-                                    GIMP_RGB_IMAGE, 100.0, mode);
-  gimp_image_insert_layer(image, layer, nullptr, -1);
-  gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_FOREGROUND);
-  return layer;
-}
-
-}  // namespace
-
 void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode)
 {
+  GimpLayer *layer = gimp_layer_new(frame.image, "color", frame.width, frame.height, GIMP_RGB_IMAGE, 100.0, mode);
+  gimp_image_insert_layer(frame.image, layer, nullptr, -1);
   ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
   gimp_context_set_foreground(color.get());
+  gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_FOREGROUND);
   color.reset();
-  // Over an opaque layer the blended colour depends on each value alone;
-  // where the layer is translucent, on its alpha too.
-  const ChannelTone blend = [mode](GimpDrawable *below) {
-    GimpImage *image = gimp_item_get_image(GIMP_ITEM(below));
-    return GIMP_DRAWABLE(gimp_image_merge_down(image, filled_layer(image, mode), GIMP_CLIP_TO_BOTTOM_LAYER));
-  };
-  if (gimp_drawable_has_alpha(GIMP_DRAWABLE(frame.layer)) || !tone_by_tables(GIMP_DRAWABLE(frame.layer), blend))
-    merge_down(frame, filled_layer(frame.image, mode), GIMP_CLIP_TO_BOTTOM_LAYER);
+  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER);
 }
 
 void pattern_layer(Frame &frame, const PatternLayer &pattern)
