@@ -54,40 +54,14 @@ constexpr GridRows meiru_color_rows{
     /* blue  */ {0.766094, 0.762986, 0.70898, 0.587155, 0.507613, 0.478932, 0.45803, 0.434199, 0.454517},
 };
 
-// The curves act on the L, a and b planes: the photo is split into Lab and
-// the planes are composed as if they were red, green and blue; after the
-// curves the three channels are split again and composed back from Lab.
-// GIMP 3 takes the types in lower case and turns any other spelling into
-// "rgb", which would make the whole trip a plain RGB one.  A reduced copy
-// makes the same trip in this process: the procedures' start-up alone
-// would hold the dialog for over half a second.
+// The curves act on the L, a and b planes (lab_planes.h).  GIMP cannot
+// split a grayscale photo into Lab; its procedures say so.
 void meiru_color(Frame &frame)
 {
-  if (frame.scale < 1.0) {
+  if (gimp_image_get_base_type(frame.image) == GIMP_RGB)
     lab_plane_curves(frame.layer, meiru_color_rows);
-    return;
-  }
-  GimpDrawable *effect_layer[] = {GIMP_DRAWABLE(frame.layer), nullptr};
-  std::optional<Decomposed> lab_split = decompose(frame.image, effect_layer, "lab");
-  if (!lab_split)
-    return;
-  plugin::ScratchImage lab_planes = compose(std::move(*lab_split), "rgb",
-                                            "Running procedure 'plug-in-drawable-compose' failed 1");
-  if (!lab_planes)
-    return;
-  plugin::GFreePtr<GimpDrawable *> planes{
-      reinterpret_cast<GimpDrawable **>(gimp_image_get_selected_layers(lab_planes.get()))};
-  rgb_curves(planes.get()[0], meiru_color_rows);
-  std::optional<Decomposed> rgb_split = decompose(lab_planes.get(), planes.get(), "rgb");
-  if (!rgb_split)
-    return;
-  plugin::ScratchImage graded_photo = compose(std::move(*rgb_split), "lab",
-                                              "Running procedure 'plug-in-drawable-compose' failed 2");
-  planes.reset();
-  lab_planes.reset();
-  if (!graded_photo)
-    return;
-  paste_back(frame, std::move(graded_photo));
+  else
+    lab_plane_curves_by_procedures(frame, meiru_color_rows);
 }
 
 constexpr GridRows ice_spirit{
@@ -202,6 +176,11 @@ static_assert(lists_page(recipes, catalogue::studio_effects), "the Studio recipe
 std::span<const RecipeEntry> studio_recipes()
 {
   return recipes;
+}
+
+const GridRows &meiru_color_grade()
+{
+  return meiru_color_rows;
 }
 
 }  // namespace effects
