@@ -71,18 +71,18 @@ bool fits_a_strip(GimpDrawable *drawable, double strip)
   return double(gimp_drawable_get_width(drawable)) * gimp_drawable_get_height(drawable) <= strip;
 }
 
-// The pieces that bring the `reduced_height` rows of `target` (the
+// The steps that bring the `reduced_height` rows of `target` (the
 // reduction of a drawable of `width` x `height` pixels) from the drawable
-// that `source` holds once an earlier piece has made it.
-void add_strips(std::deque<std::function<void()>> &pieces, std::shared_ptr<GimpDrawable *> source,
-                GimpDrawable *target, gint width, gint height, gint reduced_height, double strip)
+// that `source` holds once an earlier step has made it.
+void add_strips(WorkSteps &steps, std::shared_ptr<GimpDrawable *> source, GimpDrawable *target, gint width,
+                gint height, gint reduced_height, double strip)
 {
   const gint rows = strip_rows(width, height, reduced_height, strip);
   for (gint r0 = 0; r0 < reduced_height; r0 += rows) {
     const gint r1 = std::min(reduced_height, r0 + rows);
-    pieces.push_back([source, target, r0, r1] { reduce_rows(*source, target, r0, r1); });
+    steps.then("reduced copy: strip", [source, target, r0, r1] { reduce_rows(*source, target, r0, r1); });
   }
-  pieces.push_back([target] {
+  steps.then("reduced copy: strips shown", [target] {
     gimp_drawable_update(target, 0, 0, gimp_drawable_get_width(target), gimp_drawable_get_height(target));
   });
 }
@@ -167,7 +167,7 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
   const gint full_width = gimp_image_get_width(dup), full_height = gimp_image_get_height(dup);
   if (width == full_width && height == full_height)
     return copy;
-  auto &pieces = copy.pieces;
+  WorkSteps &steps = copy.steps;
 
   std::vector<GimpItem *> all;
   std::vector<GimpLayer *> leaves;
@@ -175,13 +175,13 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     GFreePtr<GimpItem *> layers{reinterpret_cast<GimpItem **>(gimp_image_get_layers(dup))};
     walk(layers.get(), all, leaves);
   }
-  // A group's mask follows its children as GIMP scales them, which a piece
-  // at a time cannot repeat: such an image is scaled in one piece.
+  // A group's mask follows its children as GIMP scales them, which a step
+  // at a time cannot repeat: such an image is scaled in one step.
   const bool group_mask = std::any_of(all.begin(), all.end(), [](GimpItem *item) {
     return gimp_item_is_group(item) && gimp_layer_get_mask(GIMP_LAYER(item));
   });
   if (group_mask) {
-    pieces.push_back([dup, width, height] { gimp_image_scale(dup, width, height); });
+    steps.then("reduced copy: image scaled", [dup, width, height] { gimp_image_scale(dup, width, height); });
     return copy;
   }
 
@@ -234,8 +234,8 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     g_object_unref(black);
   }
   for (auto [channel, reduction] : reduced_channels)
-    add_strips(pieces, std::make_shared<GimpDrawable *>(channel), reduction, full_width, full_height, height, strip);
-  pieces.push_back([dup, width, height, reduced_channels] {
+    add_strips(steps, std::make_shared<GimpDrawable *>(channel), reduction, full_width, full_height, height, strip);
+  steps.then("reduced copy: canvas and channels", [dup, width, height, reduced_channels] {
     gimp_image_resize(dup, width, height, 0, 0);
     for (auto [channel, reduction] : reduced_channels) {
       ObjectPtr<GeglBuffer> from{gimp_drawable_get_buffer(reduction)};
@@ -255,11 +255,11 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     const Place place = scaled_place(drawable, fx, fy);
     if (place.width <= 0 || place.height <= 0) {
       // Scaled to nothing: gimp_image_scale drops it.
-      pieces.push_back([dup, layer] { gimp_image_remove_layer(dup, layer); });
+      steps.then("reduced copy: layer dropped", [dup, layer] { gimp_image_remove_layer(dup, layer); });
       continue;
     }
     if (fits_a_strip(drawable, strip)) {
-      pieces.push_back([layer, place] {
+      steps.then("reduced copy: layer scaled", [layer, place] {
         gimp_layer_scale(layer, place.width, place.height, FALSE);
         gimp_layer_set_offsets(layer, place.x, place.y);
       });
@@ -267,16 +267,17 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
     }
     const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
     auto source = std::make_shared<GimpDrawable *>(nullptr);
-    pieces.push_back([source, layer, dup, place] {
+    steps.then("reduced copy: large layer cut", [source, layer, dup, place] {
       *source = GIMP_DRAWABLE(bottom_copy(GIMP_DRAWABLE(layer), dup));
       gimp_layer_resize(layer, place.width, place.height, 0, 0);
       gimp_layer_set_offsets(layer, place.x, place.y);
     });
-    add_strips(pieces, source, drawable, w, h, place.height, strip);
-    pieces.push_back([source] { gimp_image_remove_layer(gimp_item_get_image(GIMP_ITEM(*source)), GIMP_LAYER(*source)); });
+    add_strips(steps, source, drawable, w, h, place.height, strip);
+    steps.then("reduced copy: large layer's copy removed", [source] { gimp_image_remove_layer(gimp_item_get_image(GIMP_ITEM(*source)), GIMP_LAYER(*source)); });
   }
 
-  pieces.push_back([dup, selection, locks, selected_layers, selected_channels] {
+  steps.then("reduced copy: selection, locks, selected items", [dup, selection, locks, selected_layers,
+                                                                 selected_channels] {
     if (selection) {
       gimp_image_select_item(dup, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(selection));
       gimp_image_remove_channel(dup, selection);
@@ -300,16 +301,6 @@ ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double
       gimp_image_set_selected_layers(dup, layers.data());
   });
   return copy;
-}
-
-bool reduced_copy_step(ReducedCopy &copy)
-{
-  if (copy.pieces.empty())
-    return true;
-  std::function<void()> piece = std::move(copy.pieces.front());
-  copy.pieces.pop_front();
-  piece();
-  return copy.pieces.empty();
 }
 
 }  // namespace plugin

@@ -1,15 +1,13 @@
-// Reduced copies of a photo made a piece at a time, so that a dialog can
-// make them between the user's events: each piece is a small part of the
+// Reduced copies of a photo made a step at a time, so that a dialog can
+// make them between the user's events: each step is a small part of the
 // work (a layer scaled, a strip of a large one, the selection), none of
 // them long on the main loop.
 #pragma once
 
 #include <libgimp/gimp.h>
 
-#include <deque>
-#include <functional>
-
 #include "plugin_support.h"
+#include "work_steps.h"
 
 namespace plugin {
 
@@ -34,13 +32,11 @@ void reduce_rows(GimpDrawable *source, GimpDrawable *target, gint r0, gint r1);
 // offsets, visibility and locks, the channels and the selection), the
 // layers that fit a strip scaled as it scales them and the larger ones and
 // the channels in strips of `strip` source pixels.  Undo is disabled on
-// it.
+// it.  The steps hold the image's items, not the copy: it may move.
 struct ReducedCopy {
   ScratchImage image;
-  std::deque<std::function<void()>> pieces;  // what is still to do, in order
+  WorkSteps steps;  // complete once none is left
 };
 ReducedCopy reduced_copy_begin(GimpImage *image, gint width, gint height, double strip = strip_pixels);
-// Does the copy's next piece; true once it is complete.
-bool reduced_copy_step(ReducedCopy &copy);
 
 }  // namespace plugin

@@ -196,9 +196,8 @@ bool drawable_alone(GimpDrawable *drawable)
 
 // The copy of a one-layer picture: an image of the reduced size with an
 // empty layer of the drawable's type, filled by the strips.
-void begin_strips(PreviewCopyPieces &pieces, gint w, gint h)
+PreviewCopy strips_copy(GimpDrawable *drawable, gint w, gint h)
 {
-  GimpDrawable *drawable = pieces.drawable;
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
   ScratchImage copy{gimp_image_new_with_precision(w, h, gimp_image_get_base_type(image), gimp_image_get_precision(image))};
   gimp_image_undo_disable(copy.get());
@@ -208,61 +207,39 @@ void begin_strips(PreviewCopyPieces &pieces, gint w, gint h)
   GimpLayer *layer = gimp_layer_new(copy.get(), name.get(), w, h, gimp_drawable_type(drawable), 100.0,
                                     GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(copy.get(), layer, nullptr, 0);
-  pieces.copy = {std::move(copy), layer};
-  pieces.width = w;
-  pieces.height = h;
-  pieces.strip_rows = strip_rows(gimp_image_get_width(image), gimp_image_get_height(image), h);
-  pieces.row = 0;
+  return {std::move(copy), layer};
 }
 
 }  // namespace
 
-PreviewCopyPieces preview_copy_pieces(GimpDrawable *drawable)
+void queue_preview_copy(WorkSteps &steps, GimpDrawable *drawable, PreviewCopy &copy)
 {
-  PreviewCopyPieces pieces;
-  pieces.drawable = drawable;
-  return pieces;
-}
-
-bool preview_copy_step(PreviewCopyPieces &pieces)
-{
-  switch (pieces.step) {
-    case PreviewCopyPieces::Step::begin: {
-      GimpImage *image = gimp_item_get_image(GIMP_ITEM(pieces.drawable));
-      const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
-      const auto [rw, rh] = reduced_size(w, h, preview_size(w, h));
-      if (drawable_alone(pieces.drawable)) {
-        begin_strips(pieces, rw, rh);
-        pieces.step = PreviewCopyPieces::Step::strips;
-      } else {
-        // Other layers, a selection, offsets: the whole image, duplicated
-        // now and reduced a layer, a strip or a channel at a time.
-        pieces.reduced = reduced_copy_begin(image, rw, rh);
-        pieces.step = PreviewCopyPieces::Step::pieces;
+  steps.then("preview copy: begin", [&steps, drawable, &copy] {
+    GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+    const gint w = gimp_image_get_width(image), h = gimp_image_get_height(image);
+    const auto [rw, rh] = reduced_size(w, h, preview_size(w, h));
+    if (drawable_alone(drawable)) {
+      copy = strips_copy(drawable, rw, rh);
+      const gint rows = strip_rows(w, h, rh);
+      for (gint r0 = 0; r0 < rh; r0 += rows) {
+        const gint r1 = std::min(rh, r0 + rows);
+        steps.next("preview copy: strip", [drawable, &copy, r0, r1, rw = rw, rh = rh] {
+          GimpDrawable *layer = GIMP_DRAWABLE(copy.layer);
+          reduce_rows(drawable, layer, r0, r1);
+          // The last strip shows them all.
+          if (r1 == rh)
+            gimp_drawable_update(layer, 0, 0, rw, rh);
+        });
       }
-      return false;
+      return;
     }
-    case PreviewCopyPieces::Step::strips: {
-      const gint r1 = std::min(pieces.height, pieces.row + pieces.strip_rows);
-      reduce_rows(pieces.drawable, GIMP_DRAWABLE(pieces.copy.layer), pieces.row, r1);
-      pieces.row = r1;
-      if (pieces.row < pieces.height)
-        return false;
-      gimp_drawable_update(GIMP_DRAWABLE(pieces.copy.layer), 0, 0, pieces.width, pieces.height);
-      pieces.step = PreviewCopyPieces::Step::done;
-      return true;
-    }
-    case PreviewCopyPieces::Step::pieces:
-      if (!reduced_copy_step(pieces.reduced))
-        return false;
-      pieces.copy.image = std::move(pieces.reduced.image);
-      pieces.copy.layer = counterpart(pieces.copy.image.get(), pieces.drawable);
-      pieces.step = PreviewCopyPieces::Step::done;
-      return true;
-    case PreviewCopyPieces::Step::done:
-      return true;
-  }
-  return true;
+    // Other layers, a selection, offsets: the whole image, duplicated now
+    // and reduced a layer, a strip or a channel at a time.
+    ReducedCopy reduced = reduced_copy_begin(image, rw, rh);
+    copy.image = std::move(reduced.image);
+    steps.next(std::move(reduced.steps));
+    steps.next("preview copy: its layer", [drawable, &copy] { copy.layer = counterpart(copy.image.get(), drawable); });
+  });
 }
 
 }  // namespace plugin

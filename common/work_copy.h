@@ -9,6 +9,7 @@
 
 #include "plugin_support.h"
 #include "reduced_copy.h"
+#include "work_steps.h"
 
 #include <utility>
 
@@ -67,23 +68,24 @@ std::pair<gint, gint> reduced_size(gint w, gint h, gint size);
 // canvas's place and size, visible, Normal at full opacity, no mask.
 bool drawable_is_the_picture(GimpDrawable *drawable);
 
-// A preview copy as preview_copy_new makes it, made a piece at a time so
-// that a dialog can show its first frame before it exists.  A drawable that
-// is the whole picture (not indexed nor a group, no selection) is reduced a
-// strip at a time into an image of its own with one layer of its type;
-// anything else as a reduced copy of the whole image (reduced_copy.h).
+// Queues on `steps` what makes `drawable`'s preview copy, as
+// preview_copy_new makes it, into `copy`, a step at a time so that a dialog
+// can show its first frame before it exists: nothing is made before the
+// first step, and the copy is complete once the last has run.  A drawable
+// that is the whole picture (not indexed nor a group, no selection) is
+// reduced a strip at a time into an image of its own with one layer of its
+// type; anything else as a reduced copy of the whole image
+// (reduced_copy.h).  `steps` and `copy` stay in place while the steps wait.
+void queue_preview_copy(WorkSteps &steps, GimpDrawable *drawable, PreviewCopy &copy);
+
+// A preview copy with the steps still to make it, in place.
 struct PreviewCopyPieces {
-  enum class Step { begin, strips, pieces, done } step = Step::begin;
-  GimpDrawable *drawable = nullptr;
-  ReducedCopy reduced;   // the whole image, being reduced
-  PreviewCopy copy{};    // the copy being made, and once complete
-  gint width = 0, height = 0;
-  gint row = 0;          // the next strip's first row
-  gint strip_rows = 0;
+  explicit PreviewCopyPieces(GimpDrawable *drawable) { queue_preview_copy(steps, drawable, copy); }
+  PreviewCopyPieces(const PreviewCopyPieces &) = delete;
+  PreviewCopyPieces &operator=(const PreviewCopyPieces &) = delete;
+
+  WorkSteps steps;
+  PreviewCopy copy{};  // complete once `steps` is done
 };
-// Nothing is made before the first step.
-PreviewCopyPieces preview_copy_pieces(GimpDrawable *drawable);
-// Makes the copy's next piece; true once `copy` is complete.
-bool preview_copy_step(PreviewCopyPieces &pieces);
 
 }  // namespace plugin

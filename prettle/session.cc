@@ -38,10 +38,10 @@ struct State {
   // The photo's fine detail at the preview's size, being read for the
   // current effect.
   std::unique_ptr<effects::FineDetailReader> fine;
-  // The reduced copies are made a piece at a time (make_copies_step): a
-  // piece of the display copy, then the thumbnails' copy.
-  enum class Step { begin, display, thumbnails, done } step = Step::begin;
-  plugin::PreviewCopyPieces display_pieces;  // the display copy, being made
+  // The reduced copies, made a step at a time (make_copies_step): the
+  // display copy's steps, then the thumbnails' copy.
+  plugin::WorkSteps copies;
+  plugin::PreviewCopy display_copy;  // being made
 };
 
 namespace {
@@ -107,7 +107,7 @@ std::pair<plugin::ScratchImage, double> reduced_work_copy(const State &state, Gi
 // starts from.
 void finish_display_copy(State &state)
 {
-  plugin::PreviewCopy &copy = state.display_pieces.copy;
+  plugin::PreviewCopy &copy = state.display_copy;
   std::tie(state.base, state.scale) = reduced_work_copy(state, copy.image.get(), copy.layer);
   state.display = std::move(copy.image);
   state.display_layer = copy.layer;
@@ -140,40 +140,24 @@ Run::Run(GimpImage *image, GimpDrawable *drawable) : state_{std::make_unique<Sta
   state_->drawable = drawable ? drawable : GIMP_DRAWABLE(plugin::first_selected_layer(image));
   state_->width = gimp_image_get_width(image);
   state_->height = gimp_image_get_height(image);
+  State &state = *state_;
+  plugin::queue_preview_copy(state.copies, state.drawable, state.display_copy);
+  state.copies.then("display copy finished", [&state] { finish_display_copy(state); });
+  state.copies.then("thumbnails' copy", [&state] { make_thumbnail_copy(state); });
 }
 
 Run::~Run() = default;
 
 void Run::ensure_copies()
 {
-  while (!make_copies_step()) {
-  }
+  state_->copies.finish();
   if (!state_->preview)
     restart_from_run_image();
 }
 
 bool Run::make_copies_step()
 {
-  State &state = *state_;
-  switch (state.step) {
-    case State::Step::begin:
-      state.display_pieces = plugin::preview_copy_pieces(state.drawable);
-      state.step = State::Step::display;
-      [[fallthrough]];
-    case State::Step::display:
-      if (plugin::preview_copy_step(state.display_pieces)) {
-        finish_display_copy(state);
-        state.step = State::Step::thumbnails;
-      }
-      return false;
-    case State::Step::thumbnails:
-      make_thumbnail_copy(state);
-      state.step = State::Step::done;
-      return true;
-    case State::Step::done:
-      return true;
-  }
-  return true;
+  return state_->copies.step();
 }
 
 GimpImage *Run::image() const
@@ -247,9 +231,8 @@ gint32 Run::current_effect() const
 void Run::restart_from_run_image()
 {
   drop_saved_image();
-  while (!make_copies_step()) {
-  }
   State &state = *state_;
+  state.copies.finish();
   state.preview = duplicate(state.base.get());
   state.fine.reset();
   state.current_effect = 0;

@@ -27,7 +27,7 @@ constexpr char run_key[] = "frayedge-run";
 // change is made anew, the same way OK makes it at full size.
 struct Run {
   Run(GtkWidget *dialog, GimpDrawable *drawable)
-      : window(dialog), scheduler(dialog), copy_pieces(plugin::preview_copy_pieces(drawable))
+      : window(dialog), scheduler(dialog), copy_pieces(std::in_place, drawable)
   {
   }
 
@@ -55,7 +55,7 @@ bool copy_step(Run &run)
 {
   if (run.preview_copy)
     return true;
-  if (!plugin::preview_copy_step(*run.copy_pieces))
+  if (!run.copy_pieces->steps.step())
     return false;
   run.preview_copy = std::move(run.copy_pieces->copy);
   run.copy_pieces.reset();

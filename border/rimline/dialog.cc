@@ -23,7 +23,7 @@ constexpr char run_key[] = "rimline-run";
 // time after the dialog's first frame, which shows the photo itself.
 struct Run {
   Run(GtkWidget *dialog, GimpDrawable *drawable, const FrameSize &chosen)
-      : window(dialog), scheduler(dialog), size(chosen), photo_pieces(plugin::preview_copy_pieces(drawable))
+      : window(dialog), scheduler(dialog), size(chosen), photo_pieces(std::in_place, drawable)
   {
   }
 
@@ -49,7 +49,7 @@ bool photo_step(Run &run)
 {
   if (run.photo)
     return true;
-  if (!plugin::preview_copy_step(*run.photo_pieces))
+  if (!run.photo_pieces->steps.step())
     return false;
   run.photo = std::move(run.photo_pieces->copy);
   run.photo_pieces.reset();

@@ -215,8 +215,7 @@ TEST_P(WorkCopyReduced, IsWhatAScaleOfTheDuplicateMakes)
   gimp_image_scale(scaled.get(), 180, 120);
   // Strips of a tenth of a megapixel: the photo's full-size layers take six.
   plugin::ReducedCopy copy = plugin::reduced_copy_begin(image, 180, 120, 1e5);
-  while (!plugin::reduced_copy_step(copy)) {
-  }
+  copy.steps.finish();
   GimpImage *reduced = copy.image.get();
 
   ASSERT_EQ(gimp_image_get_width(reduced), 180);
@@ -333,7 +332,7 @@ TEST(WorkCopyReducedStopped, LeavesNoImageBehind)
   {
     plugin::ReducedCopy copy = plugin::reduced_copy_begin(photo.image.get(), 180, 120, 1e5);
     for (int i = 0; i < 4; ++i)
-      ASSERT_FALSE(plugin::reduced_copy_step(copy));
+      ASSERT_FALSE(copy.steps.step());
   }
   EXPECT_EQ(gimp_test::image_count(), images);
   EXPECT_EQ(gimp_test::layer_count(photo.image.get()), 2);
