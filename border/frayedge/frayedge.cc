@@ -55,8 +55,12 @@ static GimpProcedure *frayedge_create_procedure(GimpPlugIn *plug_in, const gchar
   if (g_strcmp0(name, frayedge_procedure_name) != 0)
     return nullptr;
 
-  GimpProcedure *procedure =
-      plugin::image_procedure_new(plug_in, name, frayedge_run, _("_Frayedge..."), "<Image>/Filters/Prettle/Border/");
+  // GIMP names a submenu of its own menus after the path's part: the path
+  // is translated here, as the label is.
+  GimpProcedure *procedure = plugin::image_procedure_new(
+      plug_in, name, frayedge_run, _("_Frayedge..."),
+      /* TRANSLATORS: translate only "Border", the submenu's name; the rest names GIMP's own menus. */
+      _("<Image>/Filters/Prettle/Border/"));
   gimp_procedure_set_documentation(
       procedure, _("Create an frayedge effect."),
       _("Frayedge is one of the prettle serial plugin.\n\n"

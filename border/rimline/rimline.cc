@@ -48,8 +48,12 @@ static GimpProcedure *rimline_create_procedure(GimpPlugIn *plug_in, const gchar 
   if (g_strcmp0(name, rimline_procedure_name) != 0)
     return nullptr;
 
-  GimpProcedure *procedure =
-      plugin::image_procedure_new(plug_in, name, rimline_run, _("_Rimline..."), "<Image>/Filters/Prettle/Border/");
+  // GIMP names a submenu of its own menus after the path's part: the path
+  // is translated here, as the label is.
+  GimpProcedure *procedure = plugin::image_procedure_new(
+      plug_in, name, rimline_run, _("_Rimline..."),
+      /* TRANSLATORS: translate only "Border", the submenu's name; the rest names GIMP's own menus. */
+      _("<Image>/Filters/Prettle/Border/"));
   gimp_procedure_set_documentation(
       procedure, _("Create an rimline effect"),
       _("Create an rimline effect\n\n"

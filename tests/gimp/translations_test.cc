@@ -2,6 +2,8 @@
 // documentation, read from the catalogues installed beside the plug-ins.
 #include "gimp_test_support.h"
 
+#include <string>
+
 namespace {
 
 TEST(Translations, GermanMenuLabelsAndBlurbs)
@@ -21,6 +23,23 @@ TEST(Translations, GermanMenuLabelsAndBlurbs)
     ASSERT_NE(procedure, nullptr) << e.procedure;
     EXPECT_STREQ(gimp_procedure_get_menu_label(procedure), e.label);
     EXPECT_STREQ(gimp_procedure_get_blurb(procedure), e.blurb);
+  }
+}
+
+// The border plug-ins' submenu is named in German too ("Rand", as GIMP's own
+// Select > Border), where GIMP's menus above it keep their own names.
+TEST(Translations, GermanBorderSubmenu)
+{
+  for (const char *name : {"plug-in-rimline", "plug-in-frayedge"}) {
+    GimpProcedure *procedure = gimp_pdb_lookup_procedure(gimp_get_pdb(), name);
+    ASSERT_NE(procedure, nullptr) << name;
+    GList *paths = gimp_procedure_get_menu_paths(procedure);
+    ASSERT_EQ(g_list_length(paths), 1u) << name;
+    // GIMP 3.2 keeps the path without its closing slash.
+    std::string path = static_cast<const char *>(paths->data);
+    if (!path.empty() && path.back() == '/')
+      path.pop_back();
+    EXPECT_EQ(path, "<Image>/Filters/Prettle/Rand") << name;
   }
 }
 
