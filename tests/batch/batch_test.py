@@ -293,7 +293,7 @@ def resume():
     _, stderr = running.communicate(timeout=60)
     check(running.returncode == 130 and "resumes" in stderr,
           "an interrupted batch exits 130 and says that it resumes (%d: %s)" % (running.returncode, stderr.strip()))
-    time.sleep(1)
+    # Gone when the command has ended: its GIMPs' plug-ins too, which end after them.
     check(not tagged_processes(), "no GIMP of the batch is left running")
     check(not leftovers(out), "no temporary file is left")
     first = {name: os.stat(os.path.join(out, name)) for name in files(out)}

@@ -223,6 +223,26 @@ class Worker:
             except ProcessLookupError:
                 pass
 
+    def wait_for_group(self, deadline):
+        """Once the GIMP has ended: waits until its plug-ins, which end after it, are gone too; what is
+        left of them at the deadline is killed, and given a second more."""
+        killed = False
+        while True:
+            try:
+                os.killpg(self.process.pid, 0)
+            except (ProcessLookupError, PermissionError):
+                return
+            now = time.monotonic()
+            if killed and now >= deadline:
+                return
+            if not killed and now >= deadline:
+                try:
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    return
+                killed, deadline = True, now + 1
+            time.sleep(0.05)
+
 
 def check_arguments(args, arguments):
     """A calling error when the installed plug-ins lack what the recipe needs; None when they have it."""

@@ -264,6 +264,7 @@ class Batch:
             except subprocess.TimeoutExpired:
                 worker.stop(hard=True)
                 worker.process.wait()
+            worker.wait_for_group(max(time.monotonic() + 1, deadline))
             if worker.photo is not None and os.path.exists(worker.photo.temp):
                 os.unlink(worker.photo.temp)
         self.journal.close()
