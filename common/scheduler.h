@@ -51,11 +51,12 @@ enum class Left { nothing, again, after_others };
 
 using PieceCall = std::function<Left()>;
 
-// The queue of one open dialog (one on screen counts as drawn).  Destroying
-// the dialog, or the scheduler, drops every piece.  A piece may add, flush or drop pieces of any lane,
-// its own included; a lane dropped while its piece runs does not take that
-// piece back.  With G_MESSAGES_DEBUG=prettle-pieces each piece's name and
-// the time it held the main loop are logged after it ran.
+// The queue of one open dialog (one that has painted a frame already counts
+// as drawn).  Destroying the dialog, or the scheduler, drops every piece.  A
+// piece may add, flush or drop pieces of any lane, its own included; a lane
+// dropped while its piece runs does not take that piece back.  With
+// G_MESSAGES_DEBUG=prettle-pieces each piece's name and the time it held the
+// main loop are logged after it ran.
 class Scheduler {
  public:
   explicit Scheduler(GtkWidget *dialog);
