@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "adjustments.h"
@@ -120,22 +121,113 @@ void copy_look(GtkButton *, gpointer data)
   gtk_clipboard_store(clipboard);
 }
 
-// The session as a look, selectable, with a button that copies it: what a
-// script or prettle-batch takes.
+void look_changed(GtkEditable *, gpointer data);
+
+// The dialog's own text in the Look field, which is no edit of the user's.
+void show_look(PrettleDialog &dialog, const std::string &text)
+{
+  GtkWidget *field = dialog.widgets.look;
+  if (!field)
+    return;
+  g_signal_handlers_block_by_func(field, reinterpret_cast<gpointer>(look_changed), &dialog);
+  gtk_entry_set_text(GTK_ENTRY(field), text.c_str());
+  g_signal_handlers_unblock_by_func(field, reinterpret_cast<gpointer>(look_changed), &dialog);
+}
+
+// The message under the Look field; an empty one hides it.
+void show_look_error(PrettleDialog &dialog, const std::string &message)
+{
+  GtkWidget *label = dialog.widgets.look_error;
+  if (!label)
+    return;
+  gtk_label_set_text(GTK_LABEL(label), message.c_str());
+  gtk_widget_set_visible(gtk_widget_get_parent(label), !message.empty());
+}
+
+// The stages of the look the dialog opened with, from its pieces.
+replay::History start_history(const std::vector<StartPiece> &pieces)
+{
+  replay::History stages;
+  for (const StartPiece &piece : pieces)
+    if (!piece.pass || piece.stage.effect == 0)
+      stages.push_back(piece.stage);
+  return look::normalized(stages);
+}
+
+// The session as the Look field names it: the look the dialog opened with
+// while part of it is still to be played (every input before then plays
+// the rest first), else what the clicks and sliders made.
+replay::History shown_history(const PrettleDialog &dialog)
+{
+  return dialog.start_look ? start_history(*dialog.start_look) : look::normalized(dialog.run.history());
+}
+
+void look_changed(GtkEditable *, gpointer data)
+{
+  PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
+  dialog.look_edited = true;
+  show_look_error(dialog, {});
+}
+
+void look_activated(GtkEntry *, gpointer data)
+{
+  look_entered(*static_cast<PrettleDialog *>(data));
+}
+
+// Escape in the field with an edit of the user's takes the edit back; with
+// none it cancels the dialog, as in GIMP's other dialogs.
+gboolean look_key_pressed(GtkWidget *, GdkEventKey *event, gpointer data)
+{
+  PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
+  if (event->keyval != GDK_KEY_Escape || !dialog.look_edited)
+    return FALSE;
+  dialog.look_edited = false;
+  show_look_error(dialog, {});
+  show_look(dialog, look::to_text(shown_history(dialog)));
+  return TRUE;
+}
+
+// The session as a look, which the user may replace by typing or pasting
+// one and pressing Enter, with a button that copies it: what a script or
+// prettle-batch takes.  Under it, the message for a look it cannot play.
 GtkWidget *look_field_new(PrettleDialog &dialog)
 {
   DialogWidgets &widgets = dialog.widgets;
+  GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  pack(box, gtk_label_new(_("Look:")), FALSE);
+  pack(column, box, FALSE);
+  // Alt and the label's letter take the keyboard to the field.
+  GtkWidget *title = gtk_label_new_with_mnemonic(_("_Look:"));
+  pack(box, title, FALSE);
   keep(widgets.look, gtk_entry_new());
-  gtk_editable_set_editable(GTK_EDITABLE(widgets.look), FALSE);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(title), widgets.look);
   gtk_entry_set_width_chars(GTK_ENTRY(widgets.look), 1);
+  gtk_widget_set_tooltip_text(widgets.look, _("Type or paste a look and press Enter to play it"));
+  g_signal_connect(widgets.look, "changed", G_CALLBACK(look_changed), &dialog);
+  g_signal_connect(widgets.look, "activate", G_CALLBACK(look_activated), &dialog);
+  g_signal_connect(widgets.look, "key-press-event", G_CALLBACK(look_key_pressed), &dialog);
   pack(box, widgets.look, TRUE);
   keep(widgets.look_copy, gtk_button_new_with_label(_("Copy")));
   gtk_widget_set_tooltip_text(widgets.look_copy, _("Copy the look to the clipboard, for a script or prettle-batch"));
   g_signal_connect(widgets.look_copy, "clicked", G_CALLBACK(copy_look), &dialog);
   pack(box, widgets.look_copy, FALSE);
-  return box;
+
+  // Hidden until a look cannot be played; the label wraps within the
+  // preview's width.
+  GtkWidget *error = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_pack_start(GTK_BOX(column), error, FALSE, FALSE, 0);
+  GtkWidget *icon = gtk_image_new_from_icon_name("dialog-warning", GTK_ICON_SIZE_MENU);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  pack(error, icon, FALSE);
+  keep(widgets.look_error, gtk_label_new(nullptr));
+  GtkLabel *label = GTK_LABEL(widgets.look_error);
+  gtk_label_set_line_wrap(label, TRUE);
+  gtk_label_set_width_chars(label, 1);
+  gtk_label_set_max_width_chars(label, 50);
+  gtk_label_set_xalign(label, 0);
+  gtk_label_set_selectable(label, TRUE);
+  pack(error, widgets.look_error, TRUE);
+  return column;
 }
 
 void set_slider(const PrettleDialog &dialog, SliderField field, double value)
@@ -276,6 +368,36 @@ void create_effect_pages(PrettleDialog &dialog, GtkWidget *notebook)
   effects_switch_page(GTK_NOTEBOOK(notebook), nullptr, 0, &dialog);
 }
 
+// Undo beside Reset, by its icon, with Ctrl+Z in its tooltip.
+GtkWidget *undo_button_new(PrettleDialog &dialog)
+{
+  GtkWidget *undo = gtk_button_new_from_icon_name("edit-undo", GTK_ICON_SIZE_BUTTON);
+  plugin::GFreePtr<gchar> keys{gtk_accelerator_get_label(GDK_KEY_z, GDK_CONTROL_MASK)};
+  plugin::GFreePtr<gchar> tip{g_strdup_printf(_("Undo the last effect (%s)"), keys.get())};
+  gtk_widget_set_tooltip_text(undo, tip.get());
+  atk_object_set_name(gtk_widget_get_accessible(undo), _("Undo"));
+  g_signal_connect(undo, "clicked",
+                   G_CALLBACK(+[](GtkButton *, gpointer data) { undo_pressed(*static_cast<PrettleDialog *>(data)); }),
+                   &dialog);
+  return undo;
+}
+
+// Ctrl+Z anywhere in the dialog but in a text field, where it is the
+// field's, undoes the last effect.
+gboolean dialog_key_pressed(GtkWidget *window, GdkEventKey *event, gpointer data)
+{
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_z)
+    return FALSE;
+  GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window));
+  if (focus && GTK_IS_EDITABLE(focus))
+    return FALSE;
+  PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
+  if (undo_possible(dialog))
+    undo_pressed(dialog);
+  return TRUE;
+}
+
 GtkWidget *window_new()
 {
   gimp_ui_init("prettle");
@@ -290,9 +412,11 @@ void preview_update(PrettleDialog &dialog)
   run.refresh_display_image();
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
   // The field names the look the dialog opened with until all of it is
-  // played, and then follows the session.
-  if (dialog.widgets.look && !dialog.start_look)
-    gtk_entry_set_text(GTK_ENTRY(dialog.widgets.look), look::to_text(run.history()).c_str());
+  // played, and then follows the session; an edit of the user's stays.
+  if (!dialog.start_look && !dialog.look_edited)
+    show_look(dialog, look::to_text(run.history()));
+  if (dialog.widgets.undo)
+    gtk_widget_set_sensitive(dialog.widgets.undo, undo_possible(dialog));
 }
 
 void play_history(PrettleDialog &dialog, const replay::History &history)
@@ -300,8 +424,14 @@ void play_history(PrettleDialog &dialog, const replay::History &history)
   const replay::History stages = look::normalized(history);
   if (is_the_photo(stages))
     return;
-  for (const StartPiece &piece : start_pieces(stages))
-    play_piece(dialog, piece);
+  const std::vector<StartPiece> pieces = start_pieces(stages);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    play_piece(dialog, pieces[i]);
+    // The next piece lands on the finished layer, as when the pieces are
+    // played between the user's events.
+    if (i + 1 < pieces.size() && dialog.run.fine_detail_pending())
+      dialog.scheduler.flush(ui::Lane::fine_detail);
+  }
   preview_update(dialog);
 }
 
@@ -313,6 +443,60 @@ void reset_pressed(PrettleDialog &dialog)
   cancel_effect(dialog);
   dialog.run.restart_from_run_image();
   preview_update(dialog);
+}
+
+void replace_session(PrettleDialog &dialog, const replay::History &history)
+{
+  start_drop(dialog);
+  adjustment_drop(dialog.sliders);
+  reset_adjustment(dialog.sliders);
+  cancel_effect(dialog);
+  dialog.run.restart_from_run_image();
+  play_history(dialog, history);
+  if (is_the_photo(look::normalized(history)))
+    preview_update(dialog);
+}
+
+bool look_entered(PrettleDialog &dialog)
+{
+  // Enter on the session's own look plays nothing.
+  if (!dialog.look_edited || !dialog.widgets.look)
+    return false;
+  const look::Parsed parsed = look::parse(gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look)));
+  std::string error = parsed.error;
+  if (parsed.history)
+    for (const replay::Stage &stage : *parsed.history)
+      if (error.empty() && !effects::works_on(dialog.run.image(), stage.effect)) {
+        gchar *message = g_strdup_printf(_("Effect %d of the look works on colour. Convert the image with Image > "
+                                           "Mode > RGB first."),
+                                         stage.effect);
+        error = message;
+        g_free(message);
+      }
+  if (!error.empty()) {
+    show_look_error(dialog, error);
+    return false;
+  }
+  dialog.look_edited = false;
+  show_look_error(dialog, {});
+  replace_session(dialog, *parsed.history);
+  return true;
+}
+
+bool undo_possible(const PrettleDialog &dialog)
+{
+  return shown_history(dialog).size() > 1;
+}
+
+void undo_pressed(PrettleDialog &dialog)
+{
+  // Includes the rest of the look the dialog opened with, which the replay
+  // plays in its place.
+  replay::History stages = shown_history(dialog);
+  if (stages.size() < 2)
+    return;
+  stages.pop_back();
+  replace_session(dialog, stages);
 }
 
 void start_flush(PrettleDialog &dialog)
@@ -392,6 +576,9 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   g_signal_connect(
       widgets.reset, "clicked",
       G_CALLBACK(+[](GtkButton *, gpointer dialog) { reset_pressed(*static_cast<PrettleDialog *>(dialog)); }), this);
+  keep(widgets.undo, undo_button_new(*this));
+  pack(reset_box, widgets.undo, FALSE);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(dialog_key_pressed), this);
   keep(widgets.preview, ui::preview_new());
   // The first frame shows the run's image as it stands, which is what the
   // display image starts as: one core call, where the dialog's reduced
@@ -409,7 +596,8 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   if (!is_the_photo(stages))
     start_look = start_pieces(stages);
   queue_preview_pieces(*this);
-  gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(start_look ? stages : run.history()).c_str());
+  show_look(*this, look::to_text(shown_history(*this)));
+  gtk_widget_set_sensitive(widgets.undo, undo_possible(*this));
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);

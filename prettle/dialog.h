@@ -23,13 +23,17 @@ class Run;
 // destroyed.
 struct DialogWidgets {
   GtkWidget *reset;
+  // Undoes the last effect of the session.
+  GtkWidget *undo;
   GtkWidget *preview;
   GtkWidget *effect_option;
   GtkWidget *effect_opacity;
   GtkWidget *effect_notebook;
-  // The session as a look, and the button that copies it.
+  // The session as a look, which takes a look typed or pasted into it; the
+  // button that copies it; the message under it for a look it cannot play.
   GtkWidget *look;
   GtkWidget *look_copy;
+  GtkWidget *look_error;
   // When each effect page was built (seconds since the epoch); 0 while unbuilt.
   gint64 effects_timestamp[catalogue::page_count];
 };
@@ -70,6 +74,9 @@ struct PrettleDialog {
   std::size_t next_start_piece = 0;
   // A piece is being played: the handlers it drives must not play the rest.
   bool playing_start = false;
+  // The Look field holds the user's own text, not yet played: the dialog
+  // leaves it alone until it is.
+  bool look_edited = false;
 };
 
 // Shows the modal dialog on the session of `run`, opened with `start`;
@@ -93,6 +100,23 @@ bool start_pending(const PrettleDialog &dialog);
 // Reset: forgets the rest of the look the dialog opened with, sets the
 // sliders back and shows the photo again, without the session's steps.
 void reset_pressed(PrettleDialog &dialog);
+
+// Plays `history` in place of the session, as after Reset; nothing shows
+// the photo between the two.
+void replace_session(PrettleDialog &dialog, const replay::History &history);
+
+// Enter in the Look field: the look it holds replaces the session, or,
+// when it cannot be played, the field says why under it and nothing
+// changes.  True when it was played.
+bool look_entered(PrettleDialog &dialog);
+
+// Whether the session (with all of the look the dialog opened with) has an
+// effect or a stage after one to undo.
+bool undo_possible(const PrettleDialog &dialog);
+// Undo: the session without its last stage, as if that effect had never
+// been clicked: the preview, the sliders, Effect Opacity and the Look field
+// as they were before the click.
+void undo_pressed(PrettleDialog &dialog);
 
 // A click on the browser's cell of `effect`.
 void select_effect(PrettleDialog &dialog, gint32 effect);

@@ -1,6 +1,7 @@
 // A session as a look: the dialog shows it, a script's run with it writes
 // the pixels OK writes, OK keeps it for Filters > Repeat, and the dialog
-// opens with it again (Re-show) as the clicks left it.
+// opens with it again (Re-show) as the clicks left it, or plays one typed
+// into its field; and the session's last stage undone.
 #include "gimp_test_support.h"
 #include "prettle_dialog_support.h"
 
@@ -272,6 +273,243 @@ TEST(PrettleLook, ALookBeyondTheLimitsIsACallingErrorAtOnce)
   EXPECT_FALSE(gimp_image_is_dirty(image.image.get()));
 }
 
+// What the user types into the Look field (each change an edit of
+// theirs), and Enter.
+bool enter_look(PrettleDialog &dialog, const std::string &text)
+{
+  gtk_entry_set_text(GTK_ENTRY(dialog.widgets.look), text.c_str());
+  g_signal_emit_by_name(dialog.widgets.look, "activate");
+  return !gtk_widget_is_visible(dialog.widgets.look_error);
+}
+
+// The main loop until the look the dialog opened with is played and the
+// fine detail of its last click read, as between a user's events.
+void settle(PrettleDialog &dialog)
+{
+  for (int i = 0; i < 2000 && (start_pending(dialog) || dialog.run.fine_detail_pending()); ++i)
+    gtk_main_iteration_do(FALSE);
+  ASSERT_FALSE(start_pending(dialog) || dialog.run.fine_detail_pending());
+}
+
+// What the dialog shows and holds: the preview, the field, the sliders,
+// Effect Opacity, the current effect and the session.
+struct Shown {
+  std::vector<Pixel> preview;
+  std::string field, session;
+  std::vector<double> sliders;
+  double opacity;
+  gint32 effect;
+};
+Shown shown(PrettleDialog &dialog)
+{
+  Shown s{pixels(GIMP_DRAWABLE(dialog.run.display_layer())), look_field(dialog), look::to_text(dialog.run.history()),
+          {}, gtk_range_get_value(GTK_RANGE(dialog.widgets.effect_opacity)), dialog.run.current_effect()};
+  for (const sliders::Slider &row : sliders::table)
+    s.sliders.push_back(slider(dialog, row.field));
+  return s;
+}
+void expect_same(const Shown &a, const Shown &b)
+{
+  EXPECT_EQ(max_difference(a.preview, b.preview), 0) << "the preview";
+  EXPECT_EQ(a.field, b.field);
+  EXPECT_EQ(a.session, b.session);
+  EXPECT_EQ(a.sliders, b.sliders);
+  EXPECT_EQ(a.opacity, b.opacity);
+  EXPECT_EQ(a.effect, b.effect);
+}
+
+// A look typed into the field and entered replaces the session, whatever
+// it held, and the dialog then shows what Re-show with that look shows:
+// Christmas Eve first, whose fine detail the next effect lands on, sliders
+// on an effect and after one, written in a form of its own.
+TEST(PrettleLook, ALookEnteredInTheFieldReplacesTheSessionAsReshowPlaysIt)
+{
+  const std::string typed = "look 1: contrast 10  054@80.0 2@60 saturation -20 ; hue 30\n36@55 brightness 15";
+  const look::Parsed parsed = look::parse(typed);
+  ASSERT_TRUE(parsed.history) << parsed.error;
+  Image image = photo(1200, 800);
+  Shown reshown;
+  {
+    Dialog dialog{image.image.get(), nullptr, *parsed.history};
+    settle(dialog);
+    reshown = shown(dialog);
+  }
+  EXPECT_EQ(reshown.field, "look 1: contrast 10 54@80 2@60 saturation -20; hue 30 36@55 brightness 15");
+  Dialog dialog{image.image.get()};
+  select_effect(dialog, 10);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::yellow_blue)), 30);
+  adjustment_flush(dialog.sliders);
+  ASSERT_TRUE(enter_look(dialog, typed));
+  settle(dialog);
+  expect_same(shown(dialog), reshown);
+  EXPECT_FALSE(dialog.look_edited);
+  // The empty look is the photo, as Reset shows it.
+  ASSERT_TRUE(enter_look(dialog, "look 1:"));
+  const Shown emptied = shown(dialog);
+  reset_pressed(dialog);
+  expect_same(emptied, shown(dialog));
+}
+
+// A look the dialog cannot play: the parser's message (or why the image
+// cannot take it) under the field, the user's text left to mend, nothing
+// else changed; the message goes with the next edit.  An edit not yet
+// entered stays while the dialog changes.
+TEST(PrettleLook, ALookTheDialogCannotPlayShowsWhyAndChangesNothing)
+{
+  Image image = photo(300, 200), gray = photo(300, 200, GIMP_GRAY);
+  struct Case {
+    const char *what;
+    GimpImage *image;
+    const char *look;
+    const char *message;  // the parser's where it has one
+  };
+  const Case cases[] = {
+      {"no head", image.image.get(), "2@70 brightness 20", nullptr},
+      {"another version", image.image.get(), "look 2: 2@70", nullptr},
+      {"no such effect", image.image.get(), "look 1: 2@70 99@50", nullptr},
+      {"opacity beyond 100", image.image.get(), "look 1: 2@170", nullptr},
+      {"a slider beyond its range", image.image.get(), "look 1: 2@70 brightness 300", nullptr},
+      {"a stage without an effect first", image.image.get(), "look 1: ; brightness 20", nullptr},
+      {"a colour effect on a grayscale image", gray.image.get(), "look 1: 10@100 2@50",
+       "Effect 2 of the look works on colour. Convert the image with Image > Mode > RGB first."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialog dialog{c.image};
+    select_effect(dialog, 10);
+    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 12);
+    adjustment_flush(dialog.sliders);
+    const Shown before = shown(dialog);
+    EXPECT_FALSE(gtk_widget_is_visible(dialog.widgets.look_error));
+    EXPECT_FALSE(enter_look(dialog, c.look));
+    const std::string message = c.message ? c.message : look::parse(c.look).error;
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(dialog.widgets.look_error)), message);
+    EXPECT_EQ(look_field(dialog), c.look) << "the user's text stays to be mended";
+    Shown after = shown(dialog);
+    after.field = before.field;
+    expect_same(after, before);
+    gint end = -1;
+    gtk_editable_insert_text(GTK_EDITABLE(dialog.widgets.look), " ", 1, &end);
+    EXPECT_FALSE(gtk_widget_is_visible(dialog.widgets.look_error)) << "an edit takes the message away";
+  }
+  // A click while the field holds an edit leaves the edit alone; Enter then
+  // plays it in place of everything.
+  Dialog dialog{image.image.get()};
+  gtk_entry_set_text(GTK_ENTRY(dialog.widgets.look), "look 1: 2@60");
+  select_effect(dialog, 10);
+  EXPECT_EQ(look_field(dialog), "look 1: 2@60");
+  g_signal_emit_by_name(dialog.widgets.look, "activate");
+  EXPECT_EQ(look::to_text(dialog.run.history()), "look 1: 2@60");
+  EXPECT_EQ(look_field(dialog), "look 1: 2@60");
+  // Enter on the session's own look plays nothing.
+  select_effect(dialog, 10);
+  EXPECT_FALSE(look_entered(dialog));
+  EXPECT_EQ(look_field(dialog), "look 1: 2@60 10@100");
+}
+
+void undo(PrettleDialog &dialog)
+{
+  gtk_button_clicked(GTK_BUTTON(dialog.widgets.undo));
+}
+
+bool can_undo(const PrettleDialog &dialog)
+{
+  return gtk_widget_get_sensitive(dialog.widgets.undo);
+}
+
+// Undo after two clicks, with sliders moved after each, is the dialog as the
+// first click and its sliders left it; once more, the photo.  Nothing to
+// undo at the photo, with the photo's own sliders moved, or after Reset.
+TEST(PrettleUndo, UndoIsTheDialogAsItWasBeforeTheLastClick)
+{
+  Image image = photo(1200, 800);
+  Dialog dialog{image.image.get()};
+  EXPECT_FALSE(can_undo(dialog));
+  const Shown at_the_photo = shown(dialog);
+  // Christmas Eve on the photo as it is, whose fine detail is read before
+  // the next click.
+  select_effect(dialog, 54);
+  settle(dialog);
+  EXPECT_TRUE(can_undo(dialog));
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -30);
+  adjustment_flush(dialog.sliders);
+  const Shown first = shown(dialog);
+  select_effect(dialog, 70);
+  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 75);
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
+  adjustment_flush(dialog.sliders);
+  ASSERT_NE(shown(dialog).session, first.session);
+  undo(dialog);
+  settle(dialog);
+  expect_same(shown(dialog), first);
+  EXPECT_TRUE(can_undo(dialog));
+  undo(dialog);
+  Shown back = shown(dialog);
+  back.opacity = at_the_photo.opacity;  // Effect Opacity does nothing without an effect
+  expect_same(back, at_the_photo);
+  EXPECT_FALSE(can_undo(dialog));
+  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
+  adjustment_flush(dialog.sliders);
+  EXPECT_FALSE(can_undo(dialog)) << "the photo's own sliders are no effect to undo";
+  select_effect(dialog, 2);
+  select_effect(dialog, 10);
+  reset_pressed(dialog);
+  EXPECT_FALSE(can_undo(dialog));
+  EXPECT_EQ(look_field(dialog), "look 1:");
+}
+
+// Undo before the look the dialog opened with is all played undoes that
+// look's last stage (a ';' is one), as Re-show of the look without it shows.
+TEST(PrettleUndo, UndoBeforeTheOpeningLookIsPlayedUndoesItsLastStage)
+{
+  const look::Parsed parsed = look::parse("look 1: 2@70 10@100; brightness 20");
+  ASSERT_TRUE(parsed.history) << parsed.error;
+  Image image = photo(600, 400);
+  Shown expected;
+  {
+    const look::Parsed shorter = look::parse("look 1: 2@70 10@100");
+    ASSERT_TRUE(shorter.history) << shorter.error;
+    Dialog dialog{image.image.get(), nullptr, *shorter.history};
+    settle(dialog);
+    expected = shown(dialog);
+  }
+  Dialog dialog{image.image.get(), nullptr, *parsed.history};
+  ASSERT_TRUE(start_pending(dialog));
+  EXPECT_TRUE(can_undo(dialog));
+  undo(dialog);
+  EXPECT_FALSE(start_pending(dialog));
+  settle(dialog);
+  expect_same(shown(dialog), expected);
+}
+
+// OK after Undo writes what the preview showed, which is what a script
+// writes with the look the field then shows.
+TEST(PrettleUndo, OkAfterUndoWritesWhatThePreviewShowed)
+{
+  Image by_dialog = photo(120, 80), by_script = photo(120, 80);
+  std::vector<Pixel> previewed;
+  std::string text;
+  {
+    Dialog dialog{by_dialog.image.get()};
+    select_effect(dialog, 14);
+    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 20);
+    adjustment_flush(dialog.sliders);
+    select_effect(dialog, 10);
+    undo(dialog);
+    previewed = pixels(GIMP_DRAWABLE(dialog.run.display_layer()));
+    text = look_field(dialog);
+    ASSERT_TRUE(dialog.run.write_result());
+  }
+  EXPECT_EQ(text, "look 1: 14@100 contrast 20");
+  const std::vector<Pixel> written = pixels(GIMP_DRAWABLE(by_dialog.layer));
+  EXPECT_LE(max_difference(written, previewed), 1) << "OK writes what the preview showed";
+  ASSERT_EQ(run_with_look(GIMP_RUN_NONINTERACTIVE, by_script, text).status, GIMP_PDB_SUCCESS);
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(by_script.layer)), written), 0);
+}
+
 // A real OK in GIMP, then Filters > Repeat on another image and Re-show
 // with OK at once on a third: the same pixels each time.
 TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
@@ -313,6 +551,41 @@ TEST(PrettleLookAsAUser, RepeatAndReshowGiveThePixelsOfOk)
   ASSERT_TRUE(driven);
   ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(reshown.layer)), ok), 0) << "Re-show, then OK";
+  forget_last_values(prettle);
+}
+
+// By keys alone: Alt+L to the field, a look typed and entered, Ctrl+Z there
+// (the field's own), Tab out and Ctrl+Z (the dialog's Undo), Alt+O: OK
+// writes the look without its last effect.  A wrong look shows why; Escape
+// takes the edit back, a second Escape cancels.
+TEST(PrettleLookAsAUser, ALookTypedAndAnUndoByKeysAlone)
+{
+  forget_last_values(prettle);
+  Image typed = photo(600, 400), scripted = photo(600, 400);
+  bool driven = false;
+  Result result = run_as_user(prettle, DRIVE_DIALOG, typed.image.get(), GIMP_DRAWABLE(typed.layer),
+                              {"keys:alt+l", "type:look 1: 2@70 brightness 20 10@100 36@55", "keys:Return",
+                               "keys:ctrl+z", "shot:look-entered", "keys:Tab ctrl+z", "shot:look-undone",
+                               "end-by-keys:alt+o"},
+                              driven);
+  ASSERT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  result = run_with_look(GIMP_RUN_NONINTERACTIVE, scripted, "look 1: 2@70 brightness 20 10@100");
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(typed.layer)), pixels(GIMP_DRAWABLE(scripted.layer))), 0);
+
+  forget_last_values(prettle);
+  Image wrong = photo(600, 400);
+  gimp_image_clean_all(wrong.image.get());
+  const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(wrong.layer));
+  result = run_as_user(prettle, DRIVE_DIALOG, wrong.image.get(), GIMP_DRAWABLE(wrong.layer),
+                       {"keys:alt+l", "type:look 1: 2@70 brightness 300", "keys:Return", "shot:look-error",
+                        "keys:Escape", "shot:look-escaped", "end-by-keys:Escape"},
+                       driven);
+  ASSERT_TRUE(driven);
+  EXPECT_EQ(result.status, GIMP_PDB_CANCEL) << result.message;
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(wrong.layer)), before), 0);
+  EXPECT_FALSE(gimp_image_is_dirty(wrong.image.get()));
   forget_last_values(prettle);
 }
 
