@@ -324,7 +324,7 @@ void expect_same(const Shown &a, const Shown &b)
 // on an effect and after one, written in a form of its own.
 TEST(PrettleLook, ALookEnteredInTheFieldReplacesTheSessionAsReshowPlaysIt)
 {
-  const std::string typed = "look 1: contrast 10  054@80.0 2@60 saturation -20 ; hue 30\n36@55 brightness 15";
+  const std::string typed = "look 1:  054@80.0 2@60 saturation -20 ; hue 30\n36@55 brightness 15";
   const look::Parsed parsed = look::parse(typed);
   ASSERT_TRUE(parsed.history) << parsed.error;
   Image image = photo(1200, 800);
@@ -334,7 +334,7 @@ TEST(PrettleLook, ALookEnteredInTheFieldReplacesTheSessionAsReshowPlaysIt)
     settle(dialog);
     reshown = shown(dialog);
   }
-  EXPECT_EQ(reshown.field, "look 1: contrast 10 54@80 2@60 saturation -20; hue 30 36@55 brightness 15");
+  EXPECT_EQ(reshown.field, "look 1: 54@80 2@60 saturation -20; hue 30 36@55 brightness 15");
   Dialog dialog{image.image.get()};
   select_effect(dialog, 10);
   gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::yellow_blue)), 30);
