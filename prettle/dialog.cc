@@ -466,12 +466,12 @@ bool look_entered(PrettleDialog &dialog)
   std::string error = parsed.error;
   if (parsed.history)
     for (const replay::Stage &stage : *parsed.history)
-      if (error.empty() && !effects::works_on(dialog.run.image(), stage.effect)) {
-        gchar *message = g_strdup_printf(_("Effect %d of the look works on colour. Convert the image with Image > "
-                                           "Mode > RGB first."),
-                                         stage.effect);
-        error = message;
-        g_free(message);
+      if (!effects::works_on(dialog.run.image(), stage.effect)) {
+        const plugin::GFreePtr<gchar> message{g_strdup_printf(
+            _("Effect %d of the look works on colour. Convert the image with Image > Mode > RGB first."),
+            stage.effect)};
+        error = message.get();
+        break;
       }
   if (!error.empty()) {
     show_look_error(dialog, error);

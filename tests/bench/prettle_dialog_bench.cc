@@ -12,6 +12,7 @@
 #include "work_copy.h"
 #include "effects/engine.h"
 #include "catalogue.h"
+#include "look.h"
 #include "plugin_support.h"
 
 #include <algorithm>
@@ -268,6 +269,20 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     work.image.reset();
     std::printf("  OK                %.2f s (its steps alone at full size %.2f s)\n",
                 seconds([&] { run.write_result(); }), session_work);
+    {
+      // Undo is Reset and the session played again without its last stage,
+      // on the reduced copies; a look entered in the Look field the same.
+      const std::size_t stages = look::normalized(run.history()).size();
+      std::printf("  Undo of the last of %zu stages %.2f s\n", stages - 1, seconds([&] { undo_pressed(dialog); }));
+      std::string ten = "look 1:";
+      for (gint32 effect : {2, 14, 22, 10, 36, 4, 70, 3, 41, 12})
+        ten += " " + std::to_string(effect) + "@80 brightness 10";
+      gtk_entry_set_text(GTK_ENTRY(widgets.look), ten.c_str());
+      bool played = false;
+      std::printf("  a look of ten effects entered %.2f s%s\n", seconds([&] { played = look_entered(dialog); }),
+                  played ? "" : " (refused)");
+      std::printf("  Undo of the last of ten stages %.2f s\n", seconds([&] { undo_pressed(dialog); }));
+    }
     {
       // Christmas Eve on the photo: the plain Overlay at once, then the
       // photo's fine detail a band per main-loop piece.
