@@ -279,8 +279,8 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
         ten += " " + std::to_string(effect) + "@80 brightness 10";
       gtk_entry_set_text(GTK_ENTRY(widgets.look), ten.c_str());
       bool played = false;
-      std::printf("  a look of ten effects entered %.2f s%s\n", seconds([&] { played = look_entered(dialog); }),
-                  played ? "" : " (refused)");
+      const double entered = seconds([&] { played = look_entered(dialog); });
+      std::printf("  a look of ten effects entered %.2f s%s\n", entered, played ? "" : " (refused)");
       std::printf("  Undo of the last of ten stages %.2f s\n", seconds([&] { undo_pressed(dialog); }));
     }
     {
