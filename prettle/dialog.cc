@@ -408,6 +408,8 @@ GtkWidget *window_new()
 
 void preview_update(PrettleDialog &dialog)
 {
+  if (dialog.replaying)
+    return;
   session::Run &run = dialog.run;
   run.refresh_display_image();
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
@@ -452,9 +454,11 @@ void replace_session(PrettleDialog &dialog, const replay::History &history)
   reset_adjustment(dialog.sliders);
   cancel_effect(dialog);
   dialog.run.restart_from_run_image();
+  // Each click and pass of the replay would refresh the display image.
+  dialog.replaying = true;
   play_history(dialog, history);
-  if (is_the_photo(look::normalized(history)))
-    preview_update(dialog);
+  dialog.replaying = false;
+  preview_update(dialog);
 }
 
 bool look_entered(PrettleDialog &dialog)

@@ -77,6 +77,8 @@ struct PrettleDialog {
   // The Look field holds the user's own text, not yet played: the dialog
   // leaves it alone until it is.
   bool look_edited = false;
+  // A whole history is being played: the preview shows only its end.
+  bool replaying = false;
 };
 
 // Shows the modal dialog on the session of `run`, opened with `start`;
