@@ -1,5 +1,8 @@
 #include "replay.h"
 
+#include <algorithm>
+
+#include "catalogue.h"
 #include "effects/engine.h"
 #include "effects/steps.h"
 #include "plugin_support.h"
@@ -33,14 +36,40 @@ void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
     }
 }
 
-void apply(GimpImage *image, const History &history, double scale, bool progress)
+std::string stage_text(const Stage &stage, std::size_t number, std::size_t count)
 {
-  if (progress)
-    gimp_progress_init(_("Prettle"));
-  gint done = 0;
+  std::string name = stage.effect != 0 && catalogue::label(stage.effect) ? _(catalogue::label(stage.effect))
+                                                                         : _("Adjustments");
+  std::replace(name.begin(), name.end(), '\n', ' ');
+  if (count == 1)
+    return name;
+  // TRANSLATORS: the progress bar while OK applies a look: an effect's
+  // name (or "Adjustments"), then its place among the look's stages.
+  const plugin::GFreePtr<gchar> text{g_strdup_printf(_("%s, %d of %d"), name.c_str(), int(number), int(count))};
+  return text.get();
+}
+
+void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+           double to)
+{
+  // The photo's own stage counts only when it moves a slider.
+  const bool photo_adjusted = !history.empty() && sliders::any_moved(history.front().values);
+  const std::size_t count = history.size() - (history.empty() || photo_adjusted ? 0 : 1);
+  std::size_t number = 0;
+  auto at = [&](double part) { return from + (to - from) * (double(number) - 1.0 + part) / double(count); };
   for (const Stage &stage : history) {
-    if (stage.effect != 0)
+    const bool counted = stage.effect != 0 || sliders::any_moved(stage.values) || &stage != &history.front();
+    std::string text;
+    if (progress && counted) {
+      ++number;
+      text = stage_text(stage, number, count);
+      progress->step(text.c_str(), at(0.0));
+    }
+    if (stage.effect != 0) {
       effects::run_effect(image, stage.effect, scale);
+      if (progress)
+        progress->step(text.c_str(), at(0.5));
+    }
     GimpLayer *layer = plugin::first_selected_layer(image);
     if (layer && sliders::any_moved(stage.values))
       adjust_layer(GIMP_DRAWABLE(layer), stage.values, scale);
@@ -56,11 +85,9 @@ void apply(GimpImage *image, const History &history, double scale, bool progress
           plugin::drop_opaque_alpha(merged);
       }
     }
-    if (progress)
-      gimp_progress_update(double(++done) / double(history.size()));
+    if (progress && counted)
+      progress->step(text.c_str(), at(1.0));
   }
-  if (progress)
-    gimp_progress_end();
 }
 
 }  // namespace replay

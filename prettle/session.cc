@@ -396,10 +396,14 @@ bool Run::write_result()
 bool Run::write_history(const replay::History &history)
 {
   // The session once more, at full size, on a fresh copy of the drawable.
+  // One bar from the copy to the write: the stages share all of it but
+  // the ends.
   State &state = *state_;
+  plugin::Progress progress{_("Prettle")};
   plugin::WorkCopy work = plugin::work_copy_new(state.drawable);
-  replay::apply(work.image.get(), history, 1.0, true);
+  replay::apply(work.image.get(), history, 1.0, &progress, 0.05, 0.95);
   GimpLayer *result = plugin::first_selected_layer(work.image.get());
+  progress.step(_("Prettle"), 0.95);
   return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
 }
 
