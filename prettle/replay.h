@@ -62,6 +62,14 @@ using History = std::vector<Stage>;
 // per pixel of the photo: Definition's radius is in pixels of the photo.
 void adjust_layer(GimpDrawable *layer, const PrettleValues &values, double scale);
 
+// Merges a stage's effect layer (the image's selected layer, at its
+// opacity) down into the picture below it and selects the result.  An
+// effect layer that covers that picture exactly, opaque, in Normal mode at
+// full opacity, takes its place instead: the same pixels, without GIMP
+// compositing the two.  `scale` is the image's pixels per pixel of the
+// photo.  nullptr when GIMP refused the merge.
+GimpLayer *merge_stage(GimpImage *image, GimpLayer *layer, double scale);
+
 // What the progress bar says while a stage is applied: the effect's name,
 // or "Adjustments" for a stage of sliders alone, with the stage's place,
 // "Warm, 1 of 3"; the name alone for a look of one stage.
