@@ -4,6 +4,27 @@
 
 namespace plugin {
 
+Progress::Progress(const char *text)
+{
+  gimp_progress_init(text);
+}
+
+Progress::~Progress()
+{
+  gimp_progress_end();
+}
+
+void Progress::step(const char *text, double fraction)
+{
+  // An operation of GIMP's ends the bar it found: started again here, or
+  // given our text where it is still on.
+  gimp_progress_init(text);
+  // Past libgimp's gimp_progress_update(), which drops a value it takes
+  // for the one it sent last, where an operation has moved the bar since.
+  if (GimpProcedure *update = gimp_pdb_lookup_procedure(gimp_get_pdb(), "gimp-progress-update"))
+    ValueArrayPtr{gimp_procedure_run(update, "percentage", CLAMP(fraction, 0.0, 1.0), nullptr)};
+}
+
 GimpLayer *first_selected_layer(GimpImage *image)
 {
   GFreePtr<GimpLayer *> layers{gimp_image_get_selected_layers(image)};

@@ -61,6 +61,20 @@ class ContextScope {
   ContextScope &operator=(const ContextScope &) = delete;
 };
 
+// GIMP's progress bar while it lives, reading `text`.  Each of GIMP's own
+// operations shows its name in the bar, moves it from 0 and ends it: each
+// step starts it again with our text, where the run is.
+class Progress {
+ public:
+  explicit Progress(const char *text);
+  ~Progress();
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
+
+  // The bar at `fraction` (0 to 1) of the whole run, reading `text`.
+  void step(const char *text, double fraction);
+};
+
 // While it lives the image has no selection; then the user's is back.  A
 // paste centres itself on the selection and anchoring ends it, and a write
 // through the selection changes only what is selected: work that must reach

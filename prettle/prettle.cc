@@ -82,17 +82,11 @@ static GimpProcedure *prettle_create_procedure(GimpPlugIn *plug_in, const gchar 
   return procedure;
 }
 
-// Renders the effect of `pvals` at the effect opacity on a work copy of the
-// drawable and writes the result back into it.
-static bool prettle_effect(session::Run &run, GimpDrawable *drawable)
+// The effect of `pvals` at the effect opacity, as a look of that one stage.
+static bool prettle_effect(session::Run &run)
 {
   const PrettleValues &pvals = run.pvals();
-  plugin::WorkCopy work = plugin::work_copy_new(drawable);
-  effects::run_effect(work.image.get(), pvals.effect);
-  GimpLayer *effect_layer = plugin::first_selected_layer(work.image.get());
-  gimp_layer_set_opacity(effect_layer, pvals.opacity);
-  GimpLayer *result = gimp_image_merge_down(work.image.get(), effect_layer, GIMP_EXPAND_AS_NECESSARY);
-  return result && plugin::write_back(GIMP_DRAWABLE(result), drawable);
+  return run.write_history({replay::Stage{}, replay::Stage{pvals.effect, pvals.opacity, {}}});
 }
 
 // The look of the config (a script's argument, or the last values GIMP
@@ -166,7 +160,7 @@ static GimpValueArray *prettle_run(GimpProcedure *procedure, GimpRunMode run_mod
     else if (history)
       written = run.write_history(*history);
     else
-      written = prettle_effect(run, drawable);
+      written = prettle_effect(run);
   });
   if (!written)
     return plugin::refuse(procedure, GIMP_PDB_EXECUTION_ERROR,

@@ -1,5 +1,8 @@
 #include "replay.h"
 
+#include <algorithm>
+
+#include "catalogue.h"
 #include "effects/engine.h"
 #include "effects/steps.h"
 #include "plugin_support.h"
@@ -33,34 +36,99 @@ void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
     }
 }
 
-void apply(GimpImage *image, const History &history, double scale, bool progress)
+namespace {
+
+// The layer right below `layer` in the image's stack; nullptr for none.
+GimpLayer *layer_below(GimpImage *image, GimpLayer *layer)
 {
-  if (progress)
-    gimp_progress_init(_("Prettle"));
-  gint done = 0;
+  const plugin::GFreePtr<GimpLayer *> layers{gimp_image_get_layers(image)};
+  for (GimpLayer **entry = layers.get(); entry && *entry; ++entry)
+    if (*entry == layer)
+      return entry[1];
+  return nullptr;
+}
+
+bool covers_exactly(GimpLayer *layer, GimpLayer *below)
+{
+  GimpDrawable *top = GIMP_DRAWABLE(layer), *bottom = GIMP_DRAWABLE(below);
+  gint x = 0, y = 0, below_x = 0, below_y = 0;
+  gimp_drawable_get_offsets(top, &x, &y);
+  gimp_drawable_get_offsets(bottom, &below_x, &below_y);
+  return gimp_layer_get_mode(layer) == GIMP_LAYER_MODE_NORMAL && gimp_layer_get_opacity(layer) == 100.0 &&
+         gimp_item_get_visible(GIMP_ITEM(layer)) && !gimp_layer_get_mask(layer) && !gimp_drawable_has_alpha(top) &&
+         x == below_x && y == below_y && gimp_drawable_get_width(top) == gimp_drawable_get_width(bottom) &&
+         gimp_drawable_get_height(top) == gimp_drawable_get_height(bottom) &&
+         gimp_drawable_type(top) == gimp_drawable_type(bottom);
+}
+
+}  // namespace
+
+GimpLayer *merge_stage(GimpImage *image, GimpLayer *layer, double scale)
+{
+  GimpLayer *merged = nullptr;
+  GimpLayer *below = layer_below(image, layer);
+  if (below && covers_exactly(layer, below)) {
+    gimp_image_remove_layer(image, below);
+    merged = layer;
+  } else {
+    merged = gimp_image_merge_down(image, layer, GIMP_EXPAND_AS_NECESSARY);
+  }
+  if (!merged)
+    return nullptr;
+  const GimpLayer *selection[] = {merged, nullptr};
+  gimp_image_set_selected_layers(image, selection);
+  // The next stage's curves on the merge's alpha would cost GIMP a table of
+  // 256 MB (plugin_support.h).  Only on a reduced copy: the check goes over
+  // every pixel, long on a full-size photo.
+  if (scale < 1.0)
+    plugin::drop_opaque_alpha(merged);
+  return merged;
+}
+
+std::string stage_text(const Stage &stage, std::size_t number, std::size_t count)
+{
+  std::string name = stage.effect != 0 && catalogue::label(stage.effect) ? _(catalogue::label(stage.effect))
+                                                                         : _("Adjustments");
+  std::replace(name.begin(), name.end(), '\n', ' ');
+  if (count == 1)
+    return name;
+  // TRANSLATORS: the progress bar while OK applies a look: an effect's
+  // name (or "Adjustments"), then its place among the look's stages.
+  const plugin::GFreePtr<gchar> text{g_strdup_printf(_("%s, %d of %d"), name.c_str(), int(number), int(count))};
+  return text.get();
+}
+
+void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+           double to)
+{
+  // The photo's own stage counts only when it moves a slider.
+  const bool photo_adjusted = !history.empty() && sliders::any_moved(history.front().values);
+  const std::size_t count = history.size() - (history.empty() || photo_adjusted ? 0 : 1);
+  std::size_t number = 0;
+  auto at = [&](double part) { return from + (to - from) * (double(number) - 1.0 + part) / double(count); };
   for (const Stage &stage : history) {
-    if (stage.effect != 0)
+    const bool counted = stage.effect != 0 || sliders::any_moved(stage.values) || &stage != &history.front();
+    std::string text;
+    if (progress && counted) {
+      ++number;
+      text = stage_text(stage, number, count);
+      progress->step(text.c_str(), at(0.0));
+    }
+    if (stage.effect != 0) {
       effects::run_effect(image, stage.effect, scale);
+      if (progress)
+        progress->step(text.c_str(), at(0.5));
+    }
     GimpLayer *layer = plugin::first_selected_layer(image);
     if (layer && sliders::any_moved(stage.values))
       adjust_layer(GIMP_DRAWABLE(layer), stage.values, scale);
     if (layer && stage.effect != 0) {
       gimp_layer_set_opacity(layer, stage.opacity);
-      if (GimpLayer *merged = gimp_image_merge_down(image, layer, GIMP_EXPAND_AS_NECESSARY)) {
-        const GimpLayer *selection[] = {merged, nullptr};
-        gimp_image_set_selected_layers(image, selection);
-        // The next stage's curves on the merge's alpha would cost GIMP a
-        // table of 256 MB (plugin_support.h).  Only on a reduced copy: the
-        // check goes over every pixel, long on a full-size photo.
-        if (scale < 1.0)
-          plugin::drop_opaque_alpha(merged);
-      }
+      merge_stage(image, layer, scale);
     }
-    if (progress)
-      gimp_progress_update(double(++done) / double(history.size()));
+    if (progress && counted)
+      progress->step(text.c_str(), at(1.0));
   }
-  if (progress)
-    gimp_progress_end();
 }
 
 }  // namespace replay

@@ -5,9 +5,14 @@
 
 #include <libgimp/gimp.h>
 
+#include <string>
 #include <vector>
 
 #include "values.h"
+
+namespace plugin {
+class Progress;
+}
 
 // Levels of the Brightness and Contrast sliders, in 0..255 before GIMP's
 // 0..1 scale: positive brightness lowers the input white point, negative
@@ -57,9 +62,23 @@ using History = std::vector<Stage>;
 // per pixel of the photo: Definition's radius is in pixels of the photo.
 void adjust_layer(GimpDrawable *layer, const PrettleValues &values, double scale);
 
+// Merges a stage's effect layer (the image's selected layer, at its
+// opacity) down into the picture below it and selects the result.  An
+// effect layer that covers that picture exactly, opaque, in Normal mode at
+// full opacity, takes its place instead: the same pixels, without GIMP
+// compositing the two.  `scale` is the image's pixels per pixel of the
+// photo.  nullptr when GIMP refused the merge.
+GimpLayer *merge_stage(GimpImage *image, GimpLayer *layer, double scale);
+
+// What the progress bar says while a stage is applied: the effect's name,
+// or "Adjustments" for a stage of sliders alone, with the stage's place,
+// "Warm, 1 of 3"; the name alone for a look of one stage.
+std::string stage_text(const Stage &stage, std::size_t number, std::size_t count);
+
 // Applies the stages to `image` (a work copy whose first selected layer is
 // the photo), in order; the merged result is left selected.  With
-// `progress`, GIMP's progress bar follows the stages.
-void apply(GimpImage *image, const History &history, double scale, bool progress = false);
+// `progress`, its bar follows the stages from `from` to `to`.
+void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress = nullptr,
+           double from = 0.0, double to = 1.0);
 
 }  // namespace replay

@@ -359,16 +359,7 @@ void Run::commit_effect()
   State &state = *state_;
   if (state.current_effect == 0)
     return;
-  GimpImage *preview = state.preview.get();
-  if (GimpLayer *merged = gimp_image_merge_down(preview, effect_layer(state), GIMP_EXPAND_AS_NECESSARY)) {
-    GimpLayer *selection[] = {merged, nullptr};
-    gimp_image_set_selected_layers(preview, const_cast<const GimpLayer **>(selection));
-    // The next effect's curves on the merge's alpha would cost GIMP a
-    // table of 256 MB (plugin_support.h).  Only on a reduced copy: the
-    // check goes over every pixel, long on a full-size photo.
-    if (state.scale < 1.0)
-      plugin::drop_opaque_alpha(merged);
-  }
+  replay::merge_stage(state.preview.get(), effect_layer(state), state.scale);
   state.current_effect = 0;
   state.fine.reset();
   state.history.push_back({});
@@ -396,10 +387,14 @@ bool Run::write_result()
 bool Run::write_history(const replay::History &history)
 {
   // The session once more, at full size, on a fresh copy of the drawable.
+  // One bar from the copy to the write: the stages share all of it but
+  // the ends.
   State &state = *state_;
+  plugin::Progress progress{_("Prettle")};
   plugin::WorkCopy work = plugin::work_copy_new(state.drawable);
-  replay::apply(work.image.get(), history, 1.0, true);
+  replay::apply(work.image.get(), history, 1.0, &progress, 0.05, 0.95);
   GimpLayer *result = plugin::first_selected_layer(work.image.get());
+  progress.step(_("Prettle"), 0.95);
   return result && plugin::write_back(GIMP_DRAWABLE(result), state.drawable);
 }
 

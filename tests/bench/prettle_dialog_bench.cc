@@ -98,7 +98,10 @@ void ok_parts(const session::Run &run, const char *what, const replay::History &
   for (int round = 0; round < rounds; ++round) {
     plugin::WorkCopy work{plugin::ScratchImage{}, nullptr};
     copy = std::min(copy, seconds([&] { work = plugin::work_copy_new(drawable); }));
-    steps = std::min(steps, seconds([&] { replay::apply(work.image.get(), history, 1.0, true); }));
+    steps = std::min(steps, seconds([&] {
+                       plugin::Progress progress{"Prettle"};
+                       replay::apply(work.image.get(), history, 1.0, &progress);
+                     }));
     GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
     write = std::min(write, seconds([&] {
       gimp_image_undo_group_start(image);
@@ -459,7 +462,7 @@ TEST(PrettleDialogBench, WriteBackByKindOfLayer)
       Image a = photo(w, h, k.base, k.precision, k.alpha), b = photo(w, h, k.base, k.precision, k.alpha);
       const replay::History one{replay::Stage{}, replay::Stage{k.base == GIMP_RGB ? 2 : 10, 100.0, {}}};
       plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(a.layer));
-      replay::apply(work.image.get(), one, 1.0, false);
+      replay::apply(work.image.get(), one, 1.0);
       GimpDrawable *result = GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get()));
       const Cost wire = cost(a.image.get(), 3, [&] {
         plugin::UndoGroup undo{a.image.get()};
