@@ -223,8 +223,6 @@ bool play_next_start_piece(PrettleDialog &dialog)
   dialog.start_look.reset();
   dialog.next_start_piece = 0;
   preview_update(dialog);
-  // The pages viewed so far were queued with the photo as it opened.
-  thumbnails::record_session(dialog.thumbnails);
   return false;
 }
 
@@ -293,6 +291,9 @@ void preview_update(PrettleDialog &dialog)
   // played, and then follows the session.
   if (dialog.widgets.look && !dialog.start_look)
     gtk_entry_set_text(GTK_ENTRY(dialog.widgets.look), look::to_text(run.history()).c_str());
+  // Every change of the session ends here; the thumbnails see whether it
+  // changed what a click starts from.
+  thumbnails::state_changed(dialog.thumbnails);
 }
 
 void play_history(PrettleDialog &dialog, const replay::History &history)
@@ -337,7 +338,6 @@ void start_drop(PrettleDialog &dialog)
   dialog.scheduler.drop(ui::Lane::preview);
   dialog.start_look.reset();
   dialog.next_start_piece = 0;
-  thumbnails::record_session(dialog.thumbnails);
 }
 
 void select_effect(PrettleDialog &dialog, gint32 effect)
