@@ -18,6 +18,8 @@ namespace thumbnails {
 struct Source {
   std::shared_ptr<const replay::History> state;
   plugin::ScratchImage image;
+  // The stages of the state replayed on the image so far, one per job call.
+  std::size_t stages = 0;
   // The photo's fine detail, read a band per job call by the first effect
   // that needs it.
   std::unique_ptr<effects::FineDetailReader> fine;
@@ -117,10 +119,10 @@ class Job {
   plugin::ScratchImage copy_ = {};
 };
 
-// A job's next piece: the state's source; a band of the photo's fine
-// detail, for the effects that need all of it (after the other queued jobs
-// have had their pieces); the effect on a copy of the source; its
-// thumbnail.  Each is a call of its own, so that no piece holds the main
+// A job's next piece: the state's source, a stage at a time; a band of the
+// photo's fine detail, for the effects that need all of it (after the other
+// queued jobs have had their pieces); the effect on a copy of the source;
+// its thumbnail.  Each is a call of its own, so that no piece holds the main
 // loop long.  A session changed since the job was queued starts the queue
 // again from the session as it stands.
 ui::Left Job::make(Queue &queue)
@@ -133,12 +135,19 @@ ui::Left Job::make(Queue &queue)
   }
   session::Run &run = queue.run;
   Source &source = *source_;
-  if (!source.image) {
-    source.image = run.thumbnail_source(*source.state);
-    // The photo's own layer may have alpha, opaque: without it, the same
-    // pixels spare GIMP a table of 256 MB (plugin_support.h).  The look's
-    // merges have dropped theirs already.
-    plugin::drop_opaque_alpha(plugin::first_selected_layer(source.image.get()));
+  const replay::History &state = *source.state;
+  if (source.stages < state.size()) {
+    // The photo's stage adjusts the small copy, cheap; each effect costs a
+    // call of its own, as a cell's effect does.
+    if (!source.image)
+      source.image = run.thumbnail_source({state[source.stages]});
+    else
+      replay::apply(source.image.get(), {state[source.stages]}, run.thumbnail_scale());
+    if (++source.stages == state.size())
+      // The photo's own layer may have alpha, opaque: without it, the same
+      // pixels spare GIMP a table of 256 MB (plugin_support.h).  The look's
+      // merges have dropped theirs already.
+      plugin::drop_opaque_alpha(plugin::first_selected_layer(source.image.get()));
     return ui::Left::again;
   }
   const gint32 effect = cell_->effect;
@@ -178,7 +187,7 @@ std::shared_ptr<Source> queue_source(Queue &queue)
 {
   std::shared_ptr<Source> source = queue.source.lock();
   if (!source) {
-    source = std::make_shared<Source>(Source{queue.state, {}, {}});
+    source = std::make_shared<Source>(Source{queue.state, {}, 0, {}});
     queue.source = source;
   }
   return source;
