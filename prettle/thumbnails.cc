@@ -84,23 +84,40 @@ bool photo_as_is(session::Run &run, const Source &source)
          gimp_image_get_base_type(run.image()) == GIMP_RGB;
 }
 
-// Whether `page` is the effect notebook's page shown.
-bool page_shown(const Page &page)
+GtkWidget *first_live_cell(const Page &page)
 {
-  for (const std::shared_ptr<Shown> &cell : page) {
-    if (!cell->image)
-      continue;
-    GtkWidget *notebook = gtk_widget_get_ancestor(cell->image, GTK_TYPE_NOTEBOOK);
-    if (!notebook)
-      return false;
-    GtkWidget *current =
-        gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)));
-    return current && gtk_widget_is_ancestor(cell->image, current);
-  }
-  return false;
+  for (const std::shared_ptr<Shown> &cell : page)
+    if (cell->image)
+      return cell->image;
+  return nullptr;
+}
+
+// The effect notebook's page that holds `page`'s cells; nullptr when none
+// is left.
+GtkWidget *notebook_page(const Page &page)
+{
+  GtkWidget *child = first_live_cell(page);
+  GtkWidget *notebook = child ? gtk_widget_get_ancestor(child, GTK_TYPE_NOTEBOOK) : nullptr;
+  while (child && gtk_widget_get_parent(child) != notebook)
+    child = gtk_widget_get_parent(child);
+  return child;
+}
+
+// The effect notebook's page shown.
+GtkWidget *shown_page(const Queue &queue)
+{
+  for (const Page &page : queue.pages)
+    if (GtkWidget *cell = first_live_cell(page)) {
+      GtkWidget *notebook = gtk_widget_get_ancestor(cell, GTK_TYPE_NOTEBOOK);
+      return notebook ? gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook),
+                                                  gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)))
+                      : nullptr;
+    }
+  return nullptr;
 }
 
 void restart(Queue &queue, const Page *first = nullptr);
+void requeue(Queue &queue, const Page *first = nullptr);
 
 // One cell's thumbnail being made.
 class Job {
@@ -131,6 +148,10 @@ ui::Left Job::make(Queue &queue)
     return ui::Left::nothing;
   if (stale(queue)) {
     restart(queue);
+    return ui::Left::nothing;
+  }
+  if (!copy_ && shown_page(queue) != queue.first_page) {
+    requeue(queue);
     return ui::Left::nothing;
   }
   session::Run &run = queue.run;
@@ -203,28 +224,38 @@ void add_job(Queue &queue, std::shared_ptr<Shown> cell, bool first)
     queue.scheduler.add(ui::Lane::thumbnails, "thumbnail", std::move(piece));
 }
 
-// The queue made anew for the session as it stands: every live cell that
-// shows another state, those of `first` (a page just viewed) first, then
-// those of the page shown, then the other pages in the queue's order.
-// The pictures shown stay until their new ones replace them.
-void restart(Queue &queue, const Page *first)
+// The jobs queued anew: every live cell that shows another state than the
+// queue's, those of `first` (a page just viewed) first, then those of the
+// page shown, then the other pages in the queue's order.  The state's small
+// copy, if made, stays.
+void requeue(Queue &queue, const Page *first)
 {
-  queue.state = std::make_shared<const replay::History>(session_state(queue));
-  queue.source.reset();
+  const std::shared_ptr<Source> kept = queue.source.lock();
   queue.scheduler.drop(ui::Lane::thumbnails);
+  GtkWidget *shown = shown_page(queue);
   std::vector<const Page *> order;
   if (first)
     order.push_back(first);
   for (const Page &page : queue.pages)
-    if (&page != first && page_shown(page))
+    if (&page != first && shown && notebook_page(page) == shown)
       order.push_back(&page);
   for (const Page &page : queue.pages)
     if (std::find(order.begin(), order.end(), &page) == order.end())
       order.push_back(&page);
+  queue.first_page = first ? notebook_page(*first) : shown;
   for (const Page *page : order)
     for (const std::shared_ptr<Shown> &cell : *page)
       if (cell->image && !shows(*cell, *queue.state))
         add_job(queue, cell, false);
+}
+
+// The queue made anew for the session as it stands.  The pictures shown
+// stay until their new ones replace them.
+void restart(Queue &queue, const Page *first)
+{
+  queue.state = std::make_shared<const replay::History>(session_state(queue));
+  queue.source.reset();
+  requeue(queue, first);
 }
 
 }  // namespace
@@ -256,6 +287,7 @@ void queue(Queue &queue, std::vector<Cell> cells)
   }
   // Each at the front, the last cell first: the page in its cells' order,
   // ahead of the pages viewed before.
+  queue.first_page = notebook_page(viewed);
   for (auto cell = viewed.rbegin(); cell != viewed.rend(); ++cell)
     add_job(queue, *cell, true);
 }

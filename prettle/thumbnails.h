@@ -44,6 +44,9 @@ struct Queue {
   std::weak_ptr<Source> source = {};
   // The cells of every page built so far, the page viewed last first.
   std::vector<std::vector<std::shared_ptr<Shown>>> pages = {};
+  // The notebook page whose cells were queued first (compared, never
+  // read): a page shown while the others' cells wait goes ahead of them.
+  GtkWidget *first_page = nullptr;
   bool stopped = false;
 };
 

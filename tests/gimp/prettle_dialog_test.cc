@@ -732,7 +732,7 @@ TEST(PrettleDialog, EveryThumbnailShowsItsEffectOnWhatAClickStartsFrom)
 
 // A change that leaves what a click starts from as it was makes no
 // thumbnail again; one that changes it remakes the page shown before the
-// other pages.
+// other pages, and a page shown meanwhile goes first.
 TEST(PrettleDialog, ThumbnailsAreMadeAgainForARealChangeThePageShownFirst)
 {
   Image image = photo(240, 160);
@@ -797,4 +797,15 @@ TEST(PrettleDialog, ThumbnailsAreMadeAgainForARealChangeThePageShownFirst)
   EXPECT_EQ(remade(lomo_page, lomo), 0) << "LOMO still waits";
   settle(dialog);
   EXPECT_EQ(remade(lomo_page, lomo), int(lomo.size()));
+
+  // A page shown while the others wait goes ahead of them.
+  const Pictures basic_now = pictures(basic_page), lomo_now = pictures(lomo_page);
+  click(dialog, invert);
+  view_page(dialog, lomo_page);
+  for (int i = 0; i < 100000 && remade(lomo_page, lomo_now) < int(lomo_now.size()); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(remade(lomo_page, lomo_now), int(lomo_now.size())) << "LOMO, shown after the click, made again";
+  EXPECT_EQ(remade(basic_page, basic_now), 0) << "Basic waits";
+  settle(dialog);
+  EXPECT_EQ(remade(basic_page, basic_now), int(basic_now.size()));
 }
