@@ -315,8 +315,6 @@ bool play_next_start_piece(PrettleDialog &dialog)
   dialog.start_look.reset();
   dialog.next_start_piece = 0;
   preview_update(dialog);
-  // The pages viewed so far were queued with the photo as it opened.
-  thumbnails::record_session(dialog.thumbnails);
   return false;
 }
 
@@ -419,6 +417,9 @@ void preview_update(PrettleDialog &dialog)
     show_look(dialog, look::to_text(run.history()));
   if (dialog.widgets.undo)
     gtk_widget_set_sensitive(dialog.widgets.undo, undo_possible(dialog));
+  // Every change of the session ends here; the thumbnails see whether it
+  // changed what a click starts from.
+  thumbnails::state_changed(dialog.thumbnails);
 }
 
 void play_history(PrettleDialog &dialog, const replay::History &history)
@@ -525,7 +526,6 @@ void start_drop(PrettleDialog &dialog)
   dialog.scheduler.drop(ui::Lane::preview);
   dialog.start_look.reset();
   dialog.next_start_piece = 0;
-  thumbnails::record_session(dialog.thumbnails);
 }
 
 void select_effect(PrettleDialog &dialog, gint32 effect)

@@ -1,7 +1,8 @@
 // The effect browser's thumbnails, made a piece at a time on the main loop
 // once the dialog has drawn its first frame, so that the dialog answers while
-// they fill their cells: the page the user looks at first, each from a
-// small copy of the picture as it stood when its page was first viewed.
+// they fill their cells.  Each shows its effect on the picture a click on it
+// would start from; when that picture changes, the cells made on the old one
+// are made again, the page the user looks at first.
 #pragma once
 
 #include <libgimp/gimp.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "replay.h"
 #include "scheduler.h"
 
 namespace session {
@@ -27,26 +29,41 @@ struct Cell {
 void fitted_size(gint w, gint h, gint &tw, gint &th);
 
 struct Source;
+struct Shown;
 
-// The thumbnails of one open dialog on the session of `run`: each queued
-// cell is a job of pieces in `scheduler`'s thumbnail lane.
+// The thumbnails of one open dialog on the session of `run`: each cell to
+// be made is a job of pieces in `scheduler`'s thumbnail lane.
 struct Queue {
   session::Run &run;
   ui::Scheduler &scheduler;
-  // The pictures the queued jobs start from; each goes with its last job.
-  std::vector<std::weak_ptr<Source>> sources = {};
+  // The session's steps, normalized, that the queued jobs make thumbnails
+  // of: what a click starts from (it commits the current effect at its
+  // opacity, the sliders' values included).  nullptr before the first page.
+  std::shared_ptr<const replay::History> state = {};
+  // That state's small copy, while a job needs it.
+  std::weak_ptr<Source> source = {};
+  // The cells of every page built so far, the page viewed last first.
+  std::vector<std::vector<std::shared_ptr<Shown>>> pages = {};
+  // The notebook page whose cells were queued first (compared, never
+  // read): a page shown while the others' cells wait goes ahead of them.
+  GtkWidget *first_page = nullptr;
+  bool stopped = false;
 };
 
 // Queues the cells of a page just viewed, ahead of the pages viewed before.
 void queue(Queue &queue, std::vector<Cell> cells);
-// The queued pages whose small copy is not made yet start from the
-// session's steps as they stand now.
-void record_session(Queue &queue);
-// Whether any cell waits for its thumbnail.
-bool pending(const Queue &queue);
-// Makes every queued thumbnail now.
+// To be called after anything that may have changed what a click starts
+// from: when it did, every cell made on another state is made again (the
+// page shown first, then the others), and a redraw under way starts again
+// from the new state.  Nothing happens when it did not.  The queued jobs
+// also compare the session with their state before each piece.
+void state_changed(Queue &queue);
+// Whether any cell waits for its thumbnail; a change of the session that
+// state_changed() has not seen yet is seen now.
+bool pending(Queue &queue);
+// Makes every thumbnail still to be made now, on the session as it stands.
 void finish(Queue &queue);
-// Drops the queue.
+// Drops the queue: no thumbnail is made afterwards.
 void stop(Queue &queue);
 
 }  // namespace thumbnails

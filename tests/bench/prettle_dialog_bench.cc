@@ -264,6 +264,16 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     // Invert on the picture the commit merged: GIMP's one-time table for
     // 8-bit RGBA shows here as some 256 MB, unless a step before built it.
     click(dialog, "Invert", 10);
+    {
+      // The six pages' thumbnails made again on the picture the next click
+      // starts from, a piece at a time.
+      longest_piece = 0;
+      const double redraw = seconds([&] {
+        while (thumbnails::pending(dialog.thumbnails))
+          iterate();
+      });
+      std::printf("  thumbnails after the click %.2f s, longest main-loop piece %.2f s\n", redraw, longest_piece);
+    }
     // GIMP started this plug-in: its parent holds the images.
     print_memory("dialog open");
     // The session's own GIMP work at full size, without the copy and the write.

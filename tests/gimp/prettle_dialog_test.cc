@@ -7,6 +7,7 @@
 #include "adjustments.h"
 #include "catalogue.h"
 #include "dialog.h"
+#include "effects/engine.h"
 #include "values.h"
 #include "session.h"
 #include "thumbnails.h"
@@ -571,3 +572,240 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr gint32 warm = 2;
+constexpr int basic_page = 0, lomo_page = 1;
+
+// The first descendant of `widget` (itself included) of `type`.
+GtkWidget *descendant(GtkWidget *widget, GType type)
+{
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+    return widget;
+  if (!GTK_IS_CONTAINER(widget))
+    return nullptr;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget *found = nullptr;
+  for (GList *child = children; child && !found; child = child->next)
+    found = descendant(GTK_WIDGET(child->data), type);
+  g_list_free(children);
+  return found;
+}
+
+// The image of the cell of `effect` on a built page.
+GtkImage *cell_image(const PrettleDialog &dialog, int page, gint32 effect)
+{
+  GtkWidget *table = page_table(dialog, page);
+  if (!table)
+    return nullptr;
+  GList *icons = gtk_container_get_children(GTK_CONTAINER(table));
+  GtkImage *found = nullptr;
+  for (GList *icon = icons; icon && !found; icon = icon->next) {
+    GtkWidget *label = descendant(GTK_WIDGET(icon->data), GTK_TYPE_LABEL);
+    if (label && g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), catalogue::label(effect)) == 0)
+      found = GTK_IMAGE(descendant(GTK_WIDGET(icon->data), GTK_TYPE_IMAGE));
+  }
+  g_list_free(icons);
+  return found;
+}
+
+GdkPixbuf *cell_thumbnail(const PrettleDialog &dialog, int page, gint32 effect)
+{
+  GtkImage *image = cell_image(dialog, page, effect);
+  return image && gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image) : nullptr;
+}
+
+std::vector<Pixel> pixbuf_pixels(GdkPixbuf *pixbuf)
+{
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  std::vector<Pixel> p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guchar *q = gdk_pixbuf_get_pixels(pixbuf) + y * stride + x * channels;
+      p.push_back({q[0], q[1], q[2], 255});
+    }
+  return p;
+}
+
+// What a click on `effect` would show, as its thumbnail: the effect on the
+// picture the preview shows, everything in it merged as the click commits
+// it.
+std::vector<Pixel> what_a_click_shows(PrettleDialog &dialog, gint32 effect)
+{
+  plugin::ScratchImage copy{gimp_image_duplicate(preview_image(dialog))};
+  gimp_image_undo_disable(copy.get());
+  GimpLayer *merged = gimp_image_merge_visible_layers(copy.get(), GIMP_CLIP_TO_IMAGE);
+  plugin::drop_opaque_alpha(merged);
+  const GimpLayer *selection[] = {merged, nullptr};
+  gimp_image_set_selected_layers(copy.get(), selection);
+  effects::run_effect(copy.get(), effect, dialog.run.preview_scale());
+  gimp_image_merge_down(copy.get(), plugin::first_selected_layer(copy.get()), GIMP_EXPAND_AS_NECESSARY);
+  plugin::ObjectPtr<GdkPixbuf> thumbnail{
+      gimp_image_get_thumbnail(copy.get(), ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
+  return pixbuf_pixels(thumbnail.get());
+}
+
+// The main loop until the look the dialog opened with is played and every
+// thumbnail is made.
+void settle(PrettleDialog &dialog)
+{
+  while (thumbnails::pending(dialog.thumbnails) || start_pending(dialog))
+    gtk_main_iteration();
+}
+
+void view_page(PrettleDialog &dialog, int page)
+{
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
+}
+
+}  // namespace
+
+// Whatever changed the picture a click starts from, once the main loop has
+// had its idle time every cell of the pages built, shown or not, shows its
+// effect on that picture.  The photo is smaller than the thumbnails' copy,
+// so that preview and thumbnails work on the same pixels.
+TEST(PrettleDialog, EveryThumbnailShowsItsEffectOnWhatAClickStartsFrom)
+{
+  const replay::History reshown{replay::Stage{}, replay::Stage{warm, 70.0, {.contrast = 20}}};
+  struct Case {
+    const char *what;
+    replay::History opened_with;
+    std::function<void(PrettleDialog &)> change;  // once Basic has its first thumbnails
+  };
+  // LOMO built on the state before the change, then Basic shown again.
+  const auto lomo_then = [](std::function<void(PrettleDialog &)> change) {
+    return [change](PrettleDialog &d) {
+      view_page(d, lomo_page);
+      settle(d);
+      view_page(d, basic_page);
+      change(d);
+    };
+  };
+  // The same after a click on `effect`.
+  const auto clicked_then = [lomo_then](gint32 effect, std::function<void(PrettleDialog &)> change) {
+    return [lomo_then, effect, change](PrettleDialog &d) {
+      click(d, effect);
+      lomo_then(change)(d);
+    };
+  };
+  const Case cases[] = {
+      {"Reset after a click", {}, clicked_then(warm, reset_pressed)},
+      {"Reset of the look Re-show opened with", reshown, lomo_then(reset_pressed)},
+      {"two stacked clicks", {}, clicked_then(warm, [](PrettleDialog &d) { click(d, invert); })},
+      {"Effect Opacity of the current effect", {},
+       clicked_then(warm, [](PrettleDialog &d) { move(d, effect_opacity(d), 40); })},
+      {"a slider before any click", {},
+       lomo_then([](PrettleDialog &d) { move(d, slider(d, &PrettleValues::hue), 90); })},
+      {"a slider on the current effect", {},
+       clicked_then(invert, [](PrettleDialog &d) { move(d, slider(d, &PrettleValues::brightness), 50); })},
+      {"a drag while the thumbnails are being made again", {},
+       clicked_then(invert,
+                    [](PrettleDialog &d) {
+                      for (int value = 5; value <= 60; value += 5) {
+                        gtk_range_set_value(GTK_RANGE(slider(d, &PrettleValues::brightness)), value);
+                        for (int i = 0; i < 3; ++i)
+                          g_main_context_iteration(nullptr, FALSE);
+                      }
+                    })},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(240, 160);
+    Dialog dialog{image.image.get(), nullptr, c.opened_with};
+    settle(dialog);
+    c.change(dialog);
+    view_page(dialog, lomo_page);
+    view_page(dialog, basic_page);
+    settle(dialog);
+    ASSERT_EQ(dialog.run.preview_scale(), 1.0);
+    for (int page : {basic_page, lomo_page})
+      for (gint32 effect : catalogue::page(page).effects) {
+        SCOPED_TRACE(testing::Message() << "effect " << effect);
+        GdkPixbuf *shown = cell_thumbnail(dialog, page, effect);
+        ASSERT_TRUE(shown);
+        EXPECT_LE(max_difference(pixbuf_pixels(shown), what_a_click_shows(dialog, effect)), 1);
+      }
+  }
+}
+
+// A change that leaves what a click starts from as it was makes no
+// thumbnail again; one that changes it remakes the page shown before the
+// other pages, and a page shown meanwhile goes first.
+TEST(PrettleDialog, ThumbnailsAreMadeAgainForARealChangeThePageShownFirst)
+{
+  Image image = photo(240, 160);
+  Dialog dialog{image.image.get()};
+  view_page(dialog, lomo_page);
+  view_page(dialog, basic_page);
+  settle(dialog);
+  using Pictures = std::vector<plugin::ObjectPtr<GdkPixbuf>>;
+  const auto pictures = [&](int page) {
+    Pictures shown;
+    for (gint32 effect : catalogue::page(page).effects)
+      if (GdkPixbuf *pixbuf = cell_thumbnail(dialog, page, effect))
+        shown.emplace_back(GDK_PIXBUF(g_object_ref(pixbuf)));
+    return shown;
+  };
+  // How many cells of `page` show another picture than `before`.
+  const auto remade = [&](int page, const Pictures &before) {
+    const Pictures now = pictures(page);
+    int count = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      count += i >= now.size() || now[i].get() != before[i].get();
+    return count;
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> before, change;
+  };
+  GtkWidget *brightness = slider(dialog, &PrettleValues::brightness);
+  const Case unchanged[] = {
+      {"Effect Opacity with no effect current", [] {}, [&] { move(dialog, effect_opacity(dialog), 30); }},
+      {"Reset on the photo", [] {}, [&] { reset_pressed(dialog); }},
+      {"a slider moved and back before its pass", [] {},
+       [&] {
+         gtk_range_set_value(GTK_RANGE(brightness), 40);
+         gtk_range_set_value(GTK_RANGE(brightness), 0);
+       }},
+      {"a click's effect committed with nothing after it", [&] { click(dialog, invert); },
+       [&] {
+         apply_effect(dialog);
+         preview_update(dialog);
+       }},
+  };
+  for (const Case &c : unchanged) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    settle(dialog);
+    const Pictures basic = pictures(basic_page), lomo = pictures(lomo_page);
+    ASSERT_EQ(basic.size(), catalogue::page(basic_page).effects.size());
+    ASSERT_EQ(lomo.size(), catalogue::page(lomo_page).effects.size());
+    c.change();
+    EXPECT_FALSE(thumbnails::pending(dialog.thumbnails));
+    settle(dialog);
+    EXPECT_EQ(remade(basic_page, basic), 0);
+    EXPECT_EQ(remade(lomo_page, lomo), 0);
+  }
+
+  const Pictures basic = pictures(basic_page), lomo = pictures(lomo_page);
+  click(dialog, warm);
+  for (int i = 0; i < 100000 && remade(basic_page, basic) < int(basic.size()); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(remade(basic_page, basic), int(basic.size())) << "Basic, the page shown, made again";
+  EXPECT_EQ(remade(lomo_page, lomo), 0) << "LOMO still waits";
+  settle(dialog);
+  EXPECT_EQ(remade(lomo_page, lomo), int(lomo.size()));
+
+  // A page shown while the others wait goes ahead of them.
+  const Pictures basic_now = pictures(basic_page), lomo_now = pictures(lomo_page);
+  click(dialog, invert);
+  view_page(dialog, lomo_page);
+  for (int i = 0; i < 100000 && remade(lomo_page, lomo_now) < int(lomo_now.size()); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  ASSERT_EQ(remade(lomo_page, lomo_now), int(lomo_now.size())) << "LOMO, shown after the click, made again";
+  EXPECT_EQ(remade(basic_page, basic_now), 0) << "Basic waits";
+  settle(dialog);
+  EXPECT_EQ(remade(basic_page, basic_now), int(basic_now.size()));
+}

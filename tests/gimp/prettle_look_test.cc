@@ -180,10 +180,8 @@ TEST(PrettleLook, TheBasicThumbnailsOfAReshownDialogShowTheLook)
   enum class Start { photo, reshown, clicked };
   auto thumbnail = [&](Start start) {
     Dialog dialog{image.image.get(), nullptr, start == Start::reshown ? *parsed.history : replay::History{}};
-    if (start == Start::clicked) {
+    if (start == Start::clicked)
       play_history(dialog, *parsed.history);
-      thumbnails::record_session(dialog.thumbnails);
-    }
     // Until the look is played and the page complete, as the main loop
     // does them after the first frame.
     while (thumbnails::pending(dialog.thumbnails) || start_pending(dialog))

@@ -321,6 +321,14 @@ TEST(PrettleDialog, ChristmasEveCellShowsTheOverlayOfThePhotosFineDetail)
   EXPECT_EQ(max_difference(cell, expected), 0);
   const std::vector<Pixel> plain = effect_thumbnail(small.get(), 54, dialog.run.thumbnail_scale(), sw, sh);
   EXPECT_GT(mean_difference(cell, plain), 2.0) << "the stripes' overlay, seen at the cell's size";
+
+  // Made again on a click's effect, and after Reset from the fine detail once more.
+  select_effect(dialog, 14);
+  thumbnails::finish(dialog.thumbnails);
+  EXPECT_GT(mean_difference(pixbuf_pixels(cell_picture(dialog, 54), w, h), expected), 10.0) << "on Gothic Style";
+  reset_pressed(dialog);
+  thumbnails::finish(dialog.thumbnails);
+  EXPECT_EQ(max_difference(pixbuf_pixels(cell_picture(dialog, 54), w, h), expected), 0) << "on the photo again";
 }
 
 // A look's merges on the thumbnails' small copy would leave it with alpha,
