@@ -82,7 +82,7 @@ inline std::vector<std::string> dialog_texts(const std::function<GtkWidget *()> 
 // Words that read the same in German, and the colour channels' letters,
 // which GIMP's German interface keeps too.
 inline const std::set<std::string> same_in_german = {
-    "OK", "LOMO", "HDR", "Studio", "Warm", "Prettle", "Rimline", "Frayedge",
+    "OK", "LOMO", "HDR", "Studio", "Warm", "Look:", "Prettle", "Rimline", "Frayedge",
     "R", "G", "B", "C", "M", "Y",
 };
 
