@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "regular_file.h"
 #include "ui_support.h"
@@ -342,12 +343,15 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
       if (is_hidden(name))
         continue;
       gchar *path = g_build_filename(folder, name, nullptr);
-      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, filler->press, path);
+      // The name as the user reads it, whatever its encoding.
+      plugin::GFreePtr<gchar> shown{g_filename_display_name(name)};
+      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, shown.get(), filler->press, path);
       // The path is the pick's record and lives as long as its cell.
       g_object_set_data_full(G_OBJECT(thumbnail), press_key, path, g_free);
-      ui::grid_attach(table, thumbnail, cursor);
-      gtk_widget_show(thumbnail);
-      filler->images.emplace_back(GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(thumbnail)))));
+      GtkWidget *cell = ui::captioned_cell_new(thumbnail, shown.get(), true);
+      ui::grid_attach(table, cell, cursor);
+      gtk_widget_show(cell);
+      filler->images.emplace_back(GTK_WIDGET(g_object_ref(ui::pick_cell_thumbnail(thumbnail))));
       ++filler->pending;
       g_thread_pool_push(filler->pool,
                          new Job{guint(filler->images.size() - 1), plugin::GFreePtr<gchar>{g_strdup(path)}}, nullptr);

@@ -949,10 +949,7 @@ void copy_picture(const std::string &from, const std::string &relative)
   g_free(data);
 }
 
-gboolean ignore_press(GtkWidget *, GdkEventButton *, gpointer)
-{
-  return TRUE;
-}
+void ignore_press(GtkWidget *, gpointer) {}
 
 struct Notebook {
   GtkWidget *widget;
