@@ -11,6 +11,8 @@ namespace {
 constexpr char handler_key[] = "prettle-pick-handler";
 constexpr char pick_key[] = "prettle-pick";
 constexpr char current_key[] = "prettle-pick-current";
+// What a grid keeps: the cell that had the focus last.
+constexpr char last_focus_key[] = "prettle-pick-last-focus";
 
 // The mark's colour where the theme names none: a blue that stands out
 // from the light and the dark greys of GIMP's themes alike.
@@ -49,6 +51,20 @@ GtkWidget *first_cell_in(GtkWidget *widget)
     found = first_cell_in(GTK_WIDGET(child->data));
   g_list_free(children);
   return found;
+}
+
+void collect_cells(GtkWidget *widget, std::vector<GtkWidget *> &cells)
+{
+  if (is_pick_cell(widget)) {
+    cells.push_back(widget);
+    return;
+  }
+  if (!GTK_IS_CONTAINER(widget))
+    return;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList *child = children; child; child = child->next)
+    collect_cells(GTK_WIDGET(child->data), cells);
+  g_list_free(children);
 }
 
 struct Place {
@@ -169,15 +185,35 @@ GdkRGBA mark_colour(GtkWidget *cell)
   return fallback_mark;
 }
 
-// The mark under the thumbnail: the cell's margin filled with the mark's
-// colour, a frame around the picture.
+// The thumbnail's picture with the margin around it, in the cell's
+// coordinates: the cell takes all the width its grid gives it (a click
+// anywhere in it picks), and the picture lies in its middle.
+GdkRectangle picture_area(GtkWidget *cell)
+{
+  GtkWidget *image = pick_cell_thumbnail(cell);
+  gint w = 0, h = 0;
+  gtk_widget_get_size_request(image, &w, &h);
+  if (GTK_IS_IMAGE(image) && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF)
+    if (GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image))) {
+      w = gdk_pixbuf_get_width(pixbuf);
+      h = gdk_pixbuf_get_height(pixbuf);
+    }
+  const gint cell_w = gtk_widget_get_allocated_width(cell), cell_h = gtk_widget_get_allocated_height(cell);
+  w = std::min(std::max(w, 0) + 2 * pick_cell_margin, cell_w);
+  h = std::min(std::max(h, 0) + 2 * pick_cell_margin, cell_h);
+  return {(cell_w - w) / 2, (cell_h - h) / 2, w, h};
+}
+
+// The mark under the thumbnail: the margin around its picture filled with
+// the mark's colour, a frame around the picture.
 gboolean draw_mark(GtkWidget *cell, cairo_t *cr, gpointer)
 {
   if (!pick_cell_is_current(cell))
     return FALSE;
   const GdkRGBA colour = mark_colour(cell);
+  const GdkRectangle area = picture_area(cell);
   gdk_cairo_set_source_rgba(cr, &colour);
-  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(cell), gtk_widget_get_allocated_height(cell));
+  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_fill(cr);
   return FALSE;
 }
@@ -196,10 +232,19 @@ gboolean draw_focus(GtkWidget *cell, cairo_t *cr, gpointer)
   const double dashes[] = {3.0, 2.0};
   cairo_set_dash(cr, dashes, 2, 0);
   cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, 0.5, 0.5, gtk_widget_get_allocated_width(cell) - 1.0,
-                  gtk_widget_get_allocated_height(cell) - 1.0);
+  const GdkRectangle area = picture_area(cell);
+  cairo_rectangle(cr, area.x + 0.5, area.y + 0.5, area.width - 1.0, area.height - 1.0);
   cairo_stroke(cr);
   return FALSE;
+}
+
+// The grid a cell lies in, or nullptr.
+GtkWidget *grid_around(GtkWidget *cell)
+{
+  GtkWidget *grid = gtk_widget_get_parent(cell);
+  while (grid && !gtk_container_class_find_child_property(G_OBJECT_GET_CLASS(grid), "left-attach"))
+    grid = gtk_widget_get_parent(grid);
+  return grid;
 }
 
 gboolean redraw(GtkWidget *cell, GdkEvent *, gpointer)
@@ -208,15 +253,58 @@ gboolean redraw(GtkWidget *cell, GdkEvent *, gpointer)
   return FALSE;
 }
 
+void focused(GtkWidget *cell, gpointer)
+{
+  if (GtkWidget *grid = grid_around(cell))
+    g_object_set_data(G_OBJECT(grid), last_focus_key, cell);
+}
+
+// The grid is one stop of the dialog's Tab chain, as GIMP's own grids are:
+// Tab comes in at the current pick's cell (else the cell last focused,
+// else the first) and goes on out of the grid; the arrow keys move inside.
+gboolean grid_focus(GtkWidget *grid, GtkDirectionType, gpointer)
+{
+  GtkWidget *focus = gtk_widget_get_toplevel(grid);
+  focus = GTK_IS_WINDOW(focus) ? gtk_window_get_focus(GTK_WINDOW(focus)) : nullptr;
+  if (focus && gtk_widget_is_ancestor(focus, grid)) {
+    // Out of the grid: no other cell of it is tried.
+    g_signal_stop_emission_by_name(grid, "focus");
+    return FALSE;
+  }
+  std::vector<GtkWidget *> cells;
+  collect_cells(grid, cells);
+  GtkWidget *target = nullptr;
+  for (GtkWidget *cell : cells)
+    if (!target && pick_cell_is_current(cell) && takes_focus(cell))
+      target = cell;
+  auto *last = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(grid), last_focus_key));
+  if (!target && last && std::find(cells.begin(), cells.end(), last) != cells.end() && takes_focus(last))
+    target = last;
+  std::size_t index = 0;
+  if (!target && !cells.empty())
+    for (const Place &place : grid_of(cells.front(), index))
+      if (!target && takes_focus(place.cell))
+        target = place.cell;
+  if (!target) {
+    g_signal_stop_emission_by_name(grid, "focus");
+    return FALSE;
+  }
+  gtk_widget_grab_focus(target);
+  return TRUE;
+}
+
 }  // namespace
 
 GtkWidget *pick_cell_new(GtkWidget *thumbnail, const char *name, PickHandler handler, gpointer pick)
 {
   GtkWidget *cell = gtk_event_box_new();
   gtk_widget_set_can_focus(cell, TRUE);
-  gtk_container_set_border_width(GTK_CONTAINER(cell), pick_cell_margin);
-  // The cell hugs its thumbnail, however wide its caption.
-  gtk_widget_set_halign(cell, GTK_ALIGN_CENTER);
+  // The event box leaves its border width out of its size; the thumbnail's
+  // margins are counted.
+  gtk_widget_set_margin_start(thumbnail, pick_cell_margin);
+  gtk_widget_set_margin_end(thumbnail, pick_cell_margin);
+  gtk_widget_set_margin_top(thumbnail, pick_cell_margin);
+  gtk_widget_set_margin_bottom(thumbnail, pick_cell_margin);
   gtk_container_add(GTK_CONTAINER(cell), thumbnail);
   gtk_widget_show(thumbnail);
   g_object_set_data(G_OBJECT(cell), handler_key, reinterpret_cast<gpointer>(handler));
@@ -225,6 +313,7 @@ GtkWidget *pick_cell_new(GtkWidget *thumbnail, const char *name, PickHandler han
   g_signal_connect(cell, "key-press-event", G_CALLBACK(cell_key), nullptr);
   g_signal_connect(cell, "draw", G_CALLBACK(draw_mark), nullptr);
   g_signal_connect_after(cell, "draw", G_CALLBACK(draw_focus), nullptr);
+  g_signal_connect(cell, "grab-focus", G_CALLBACK(focused), nullptr);
   g_signal_connect(cell, "focus-in-event", G_CALLBACK(redraw), nullptr);
   g_signal_connect(cell, "focus-out-event", G_CALLBACK(redraw), nullptr);
   AtkObject *accessible = gtk_widget_get_accessible(cell);
@@ -232,6 +321,11 @@ GtkWidget *pick_cell_new(GtkWidget *thumbnail, const char *name, PickHandler han
   if (name)
     atk_object_set_name(accessible, name);
   return cell;
+}
+
+void pick_grid_init(GtkWidget *grid)
+{
+  g_signal_connect(grid, "focus", G_CALLBACK(grid_focus), nullptr);
 }
 
 GtkWidget *captioned_cell_new(GtkWidget *cell, const char *caption, bool ellipsize)

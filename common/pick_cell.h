@@ -27,6 +27,12 @@ inline constexpr int pick_cell_margin = 3;
 // over insensitive cells and staying at the grid's ends.
 GtkWidget *pick_cell_new(GtkWidget *thumbnail, const char *name, PickHandler handler, gpointer pick);
 
+// Makes `grid` (a GtkTable or GtkGrid of cells) one stop of its window's
+// Tab chain: Tab comes in at the cell of the current pick, else the cell
+// focused last, else the first, and goes on out of the grid at the next
+// Tab; inside it, the arrow keys move.
+void pick_grid_init(GtkWidget *grid);
+
 // The cell over `caption`: a box of the two, the caption centred under the
 // thumbnail.  With `ellipsize` a long caption ends in "…" at the cell's
 // width, and the tooltip says it in full.

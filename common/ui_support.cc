@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "work_copy.h"
 
@@ -171,6 +172,7 @@ GtkWidget *thumbnail_table_new(guint border_width)
   // The cells' own margins keep their thumbnails 2 x pick_cell_margin apart.
   gtk_table_set_col_spacings(GTK_TABLE(table), 0);
   gtk_table_set_row_spacings(GTK_TABLE(table), 0);
+  pick_grid_init(table);
   gtk_container_set_border_width(GTK_CONTAINER(table), border_width);
   return table;
 }

@@ -18,6 +18,8 @@
 #   lomo-tab | art-tab | basic-tab
 #                          switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
+#   keys:K1,K2...          press those keys (xdotool's names) on the dialog
+#   ok-key                      press OK with its mnemonic, Alt+O
 #   shot NAME              screenshot of the screen into SHOT_DIR/NAME.png
 #   ok | cancel            press the dialog's button
 #   close                  ask the window to close, as a window manager does
@@ -52,6 +54,8 @@ for action in "$@"; do
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
     close) close_to_end ;;
+    keys:*) press_keys "${action#keys:}" ;;
+    ok-key) ok_by_keys ;;
     shot:*) shot "$shots/${action#shot:}.png" ;;
     *) echo "drive-dialog: unknown action $action" >&2; exit 2 ;;
   esac

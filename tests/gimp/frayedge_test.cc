@@ -690,6 +690,11 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
       {"mask 1, OK", {"pick:1", "shot:picked", "ok"}, GIMP_PDB_SUCCESS, 1, 100.0},
       {"mask 4 after mask 2, OK", {"pick:2", "pick:4", "shot:second-pick", "ok"}, GIMP_PDB_SUCCESS, 4, 100.0},
       {"mask 7, Cancel", {"pick:7", "cancel"}, GIMP_PDB_CANCEL, 0, 0},
+      // Shift+Tab comes into the masks at the first, Right goes to mask 2,
+      // Space picks it; Down goes to mask 5, Enter picks it; Alt+O is OK.
+      {"mask 5 after mask 2 with keys alone, OK",
+       {"keys:shift+Tab,Right,space", "keys:Down,Return", "shot:keys-picked", "ok-key"}, GIMP_PDB_SUCCESS, 5,
+       100.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

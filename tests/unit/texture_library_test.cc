@@ -328,6 +328,29 @@ TEST_F(FramesInAWindow, ArrowKeysMoveToTheNeighbourCell)
   EXPECT_EQ(presses, 0);
 }
 
+// The grid is one stop of the Tab chain: Tab comes in at the current
+// pick's cell, else at the cell focused last, else at the first, and the
+// next Tab leaves the grid instead of visiting its 55 other cells.
+TEST_F(FramesInAWindow, TabComesInAtTheCurrentPickAndGoesOnOut)
+{
+  GtkWidget *grid = find_table(notebook);
+  auto tab_in = [&](std::size_t expected, const char *what) {
+    SCOPED_TRACE(what);
+    gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+    EXPECT_TRUE(gtk_widget_child_focus(grid, GTK_DIR_TAB_FORWARD));
+    EXPECT_EQ(focused(), expected);
+  };
+  tab_in(1, "nothing picked or focused before");
+  gtk_widget_grab_focus(frame[20]);
+  tab_in(21, "the cell focused last");
+  ui::pick_cell_set_current(frame[40], true);
+  tab_in(41, "the current pick");
+  EXPECT_FALSE(gtk_widget_child_focus(grid, GTK_DIR_TAB_FORWARD)) << "Tab goes on out of the grid";
+  EXPECT_FALSE(gtk_widget_child_focus(grid, GTK_DIR_TAB_BACKWARD));
+  EXPECT_EQ(focused(), 41u) << "no other cell took the focus";
+  EXPECT_EQ(presses, 0);
+}
+
 // An insensitive cell (an effect the image cannot take) is passed over.
 TEST_F(FramesInAWindow, InsensitiveCellsArePassedOver)
 {
