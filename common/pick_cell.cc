@@ -14,9 +14,11 @@ constexpr char current_key[] = "prettle-pick-current";
 // What a grid keeps: the cell that had the focus last.
 constexpr char last_focus_key[] = "prettle-pick-last-focus";
 
-// The mark's colour where the theme names none: a blue that stands out
-// from the light and the dark greys of GIMP's themes alike.
-constexpr GdkRGBA fallback_mark = {0x35 / 255.0, 0x84 / 255.0, 0xe4 / 255.0, 1.0};
+// The mark's colour: a blue that stands out alike from the light and the
+// dark greys of GIMP's themes (rgb(235,235,235) and rgb(60,60,60) behind
+// the pages), which name no colour of their own for a selection; GTK's dark
+// theme's selection blue is too dark on GIMP's dark grey.
+constexpr GdkRGBA mark_blue = {0x35 / 255.0, 0x84 / 255.0, 0xe4 / 255.0, 1.0};
 
 void pick(GtkWidget *cell)
 {
@@ -177,13 +179,6 @@ gboolean cell_key(GtkWidget *cell, GdkEventKey *event, gpointer)
   return TRUE;
 }
 
-GdkRGBA mark_colour(GtkWidget *cell)
-{
-  GdkRGBA colour;
-  if (gtk_style_context_lookup_color(gtk_widget_get_style_context(cell), "theme_selected_bg_color", &colour))
-    return colour;
-  return fallback_mark;
-}
 
 // The thumbnail's picture with the margin around it, in the cell's
 // coordinates: the cell takes all the width its grid gives it (a click
@@ -210,9 +205,8 @@ gboolean draw_mark(GtkWidget *cell, cairo_t *cr, gpointer)
 {
   if (!pick_cell_is_current(cell))
     return FALSE;
-  const GdkRGBA colour = mark_colour(cell);
   const GdkRectangle area = picture_area(cell);
-  gdk_cairo_set_source_rgba(cr, &colour);
+  gdk_cairo_set_source_rgba(cr, &mark_blue);
   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_fill(cr);
   return FALSE;
