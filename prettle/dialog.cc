@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "adjustments.h"
@@ -102,7 +103,15 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
     gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
   }
   const char *name = _(catalogue::label(effect));
-  GtkWidget *cell = ui::pick_cell_new(image, name, effect_pressed, GINT_TO_POINTER(effect));
+  // Said in one line: the label's breaks are for the grid only, and a word
+  // broken after its hyphen ("Schwarz-\nweiß") is one word again.
+  std::string spoken;
+  for (const char *c = name; *c; ++c)
+    if (*c != '\n')
+      spoken += *c;
+    else if (spoken.empty() || spoken.back() != '-')
+      spoken += ' ';
+  GtkWidget *cell = ui::pick_cell_new(image, spoken.c_str(), effect_pressed, GINT_TO_POINTER(effect));
   g_object_set_data(G_OBJECT(cell), dialog_key, &dialog);
   ui::pick_cell_set_current(cell, effect == run.current_effect());
   GtkWidget *icon = ui::captioned_cell_new(cell, name);
