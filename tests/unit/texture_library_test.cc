@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,67 @@ TEST_F(FramesInAWindow, TheMarkFollowsThePicks)
   last_pick = nullptr;
   mark();
   EXPECT_EQ(marked(), std::vector<std::size_t>{});
+}
+
+// What a cell shows drawn into a picture of its own: RGBA rows, transparent
+// where nothing is drawn.
+std::vector<std::array<int, 4>> drawn(GtkWidget *cell, int &w, int &h)
+{
+  w = gtk_widget_get_allocated_width(cell);
+  h = gtk_widget_get_allocated_height(cell);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t *cr = cairo_create(surface);
+  gtk_widget_draw(cell, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<std::array<int, 4>> out;
+  const unsigned char *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guint32 p = *reinterpret_cast<const guint32 *>(data + y * stride + 4 * x);
+      out.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff), int(p >> 24)});
+    }
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+// The mark is a frame around the thumbnail, in the room the cell keeps
+// around it, of a colour far from the greys behind GIMP's light and dark
+// pages (rgb(235,235,235), rgb(60,60,60)); the picture itself stays as it
+// is.  An unmarked cell draws nothing there.
+TEST_F(TextureBrowser, TheMarkFramesTheThumbnailVisiblyInLightAndDark)
+{
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  plugin::ObjectPtr<GdkPixbuf> green{gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 80, 80)};
+  gdk_pixbuf_fill(green.get(), 0x20c040ff);
+  GtkWidget *cell = ui::pick_cell_new(gtk_image_new_from_pixbuf(green.get()), "green", record_press, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), cell);
+  gtk_widget_show_all(window);
+  while (gtk_events_pending())
+    gtk_main_iteration();
+  int w = 0, h = 0;
+  const auto plain = drawn(cell, w, h);
+  ASSERT_EQ(w, 80 + 2 * ui::pick_cell_margin);
+  ASSERT_EQ(h, 80 + 2 * ui::pick_cell_margin);
+  ui::pick_cell_set_current(cell, true);
+  const auto marked = drawn(cell, w, h);
+  auto at = [w](const std::vector<std::array<int, 4>> &p, int x, int y) { return p[std::size_t(y * w + x)]; };
+  for (const auto &[x, y] : {std::pair{0, 0}, std::pair{w / 2, 1}, std::pair{w - 1, h / 2}, std::pair{2, h - 3}}) {
+    SCOPED_TRACE(testing::Message() << "margin at " << x << ", " << y);
+    EXPECT_EQ(at(plain, x, y)[3], 0) << "nothing drawn without the mark";
+    const std::array<int, 4> mark = at(marked, x, y);
+    EXPECT_EQ(mark[3], 255);
+    for (int grey : {235, 60}) {
+      int far = 0;
+      for (int c = 0; c < 3; ++c)
+        far = std::max(far, std::abs(mark[c] - grey));
+      EXPECT_GE(far, 120) << "against grey " << grey;
+    }
+  }
+  const std::array<int, 4> inside = at(marked, w / 2, h / 2);
+  EXPECT_EQ(inside, (std::array<int, 4>{0x20, 0xc0, 0x40, 255})) << "the picture is not drawn over";
+  gtk_widget_destroy(window);
 }
 
 TEST(HiddenEntries, AreThoseStartingWithADot)
