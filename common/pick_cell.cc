@@ -69,6 +69,15 @@ void collect_cells(GtkWidget *widget, std::vector<GtkWidget *> &cells)
   g_list_free(children);
 }
 
+// The grid (a GtkTable or GtkGrid) a cell lies in, or nullptr.
+GtkWidget *grid_around(GtkWidget *cell)
+{
+  GtkWidget *grid = gtk_widget_get_parent(cell);
+  while (grid && !gtk_container_class_find_child_property(G_OBJECT_GET_CLASS(grid), "left-attach"))
+    grid = gtk_widget_get_parent(grid);
+  return grid;
+}
+
 struct Place {
   guint left, top;
   GtkWidget *cell;
@@ -79,12 +88,7 @@ struct Place {
 // the cell lies in no grid.
 std::vector<Place> grid_of(GtkWidget *cell, std::size_t &index)
 {
-  GtkWidget *item = cell;
-  GtkWidget *grid = gtk_widget_get_parent(item);
-  while (grid && !gtk_container_class_find_child_property(G_OBJECT_GET_CLASS(grid), "left-attach")) {
-    item = grid;
-    grid = gtk_widget_get_parent(item);
-  }
+  GtkWidget *grid = grid_around(cell);
   std::vector<Place> places;
   if (!grid)
     return places;
@@ -230,15 +234,6 @@ gboolean draw_focus(GtkWidget *cell, cairo_t *cr, gpointer)
   cairo_rectangle(cr, area.x + 0.5, area.y + 0.5, area.width - 1.0, area.height - 1.0);
   cairo_stroke(cr);
   return FALSE;
-}
-
-// The grid a cell lies in, or nullptr.
-GtkWidget *grid_around(GtkWidget *cell)
-{
-  GtkWidget *grid = gtk_widget_get_parent(cell);
-  while (grid && !gtk_container_class_find_child_property(G_OBJECT_GET_CLASS(grid), "left-attach"))
-    grid = gtk_widget_get_parent(grid);
-  return grid;
 }
 
 gboolean redraw(GtkWidget *cell, GdkEvent *, gpointer)
