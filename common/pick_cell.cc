@@ -242,10 +242,22 @@ gboolean redraw(GtkWidget *cell, GdkEvent *, gpointer)
   return FALSE;
 }
 
+// Remembers the cell in its grid, and scrolls the grid's page so that the
+// whole of its place shows, caption and all (GTK itself shows the cell).
 void focused(GtkWidget *cell, gpointer)
 {
-  if (GtkWidget *grid = grid_around(cell))
-    g_object_set_data(G_OBJECT(grid), last_focus_key, cell);
+  GtkWidget *grid = grid_around(cell);
+  if (!grid)
+    return;
+  g_object_set_data(G_OBJECT(grid), last_focus_key, cell);
+  GtkWidget *item = cell;
+  while (gtk_widget_get_parent(item) != grid)
+    item = gtk_widget_get_parent(item);
+  if (GtkAdjustment *scroll = gtk_container_get_focus_vadjustment(GTK_CONTAINER(grid))) {
+    GtkAllocation place;
+    gtk_widget_get_allocation(item, &place);
+    gtk_adjustment_clamp_page(scroll, place.y, place.y + place.height);
+  }
 }
 
 // The grid is one stop of the dialog's Tab chain, as GIMP's own grids are:
