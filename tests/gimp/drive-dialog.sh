@@ -19,7 +19,7 @@
 #                          switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
 #   keys:K1,K2...          press those keys (xdotool's names) on the dialog
-#   ok-key                      press OK with its mnemonic, Alt+O
+#   ok-key                 press OK with its mnemonic, Alt+O
 #   shot NAME              screenshot of the screen into SHOT_DIR/NAME.png
 #   ok | cancel            press the dialog's button
 #   close                  ask the window to close, as a window manager does
