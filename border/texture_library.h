@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "pick_cell.h"
 #include "plugin_support.h"
 
 // One built-in frame picture of rimline and the bands that fit it around a
@@ -24,12 +25,12 @@ struct BorderTexture {
   const guint8 *data;  // GdkPixdata stream, RGBA
 };
 
-// rimline's pick: nullptr until a thumbnail is pressed.
+// rimline's pick: nullptr until a thumbnail is picked.
 struct BorderValues {
   const BorderTexture *texture;
 };
 
-// frayedge's pick and its border look.  After any press exactly one of
+// frayedge's pick and its border look.  After any pick exactly one of
 // `texture` (a built-in RGB mask stream) and `custom_texture` (the full path
 // of a user file) is set; with `custom_texture` comes `custom_pixels`, the
 // file as it was decoded when it was picked, which the preview and the run
@@ -45,26 +46,32 @@ struct FrayedgeValues {
 
 namespace browser {
 
-// A "button_press_event" handler of a thumbnail's event box; `pick` is the
-// user data given with the thumbnail (a BorderTexture, a stream or a path).
-// Every press counts as a pick, whatever button or click count.
-using PressHandler = gboolean (*)(GtkWidget *event_box, GdkEventButton *event, gpointer pick);
+// What a pick of a cell hands to the plug-in: the cell and the pick given
+// with it (a BorderTexture, a stream or a path).  Every click, Enter or
+// Space on the cell is one pick (ui/pick_cell.h).
+using PressHandler = ui::PickHandler;
 
-// An event box showing `pixbuf` scaled to exactly 80 x 80 (bilinear, aspect
-// not kept), its presses going to `press` with `pick`.  A null pixbuf (a file
-// gdk-pixbuf cannot read) gives a cell without a picture that still reacts.
-GtkWidget *texture_thumbnail_new(GdkPixbuf *pixbuf, PressHandler press, gpointer pick);
+// A pick cell (pick_cell.h) named `name`, showing `pixbuf` scaled to exactly
+// 80 x 80 (bilinear, aspect not kept), over mid-grey checks where it is
+// transparent, so that white and black frames both show in light and dark
+// themes.  A null pixbuf (a file gdk-pixbuf cannot read) gives a cell
+// without a picture that still picks.
+GtkWidget *texture_thumbnail_new(GdkPixbuf *pixbuf, const char *name, PressHandler press, gpointer pick);
 
-// The thumbnail of a built-in frame with its key under it.
-GtkWidget *effect_icon_new(const BorderTexture &texture, PressHandler press);
+// The cell of a built-in frame with its key under it, named "Frame KEY";
+// its tooltip gives the key, `description` (untranslated, may be nullptr)
+// and the picture's size.
+GtkWidget *effect_icon_new(const BorderTexture &texture, const char *description, PressHandler press);
 
-// Appends the built-in page of rimline: captioned thumbnails in a scrolled
-// grid 480 pixels high.
+// Appends the built-in page of rimline: captioned cells in a scrolled grid
+// 480 pixels high; `descriptions` holds one untranslated description per
+// frame, or is empty.
 void create_texture_page(GtkNotebook *notebook, const char *tab_label, std::span<const BorderTexture> textures,
-                         PressHandler press);
+                         PressHandler press, std::span<const char *const> descriptions = {});
 
-// Appends the built-in page of frayedge: bare thumbnails of the mask streams
-// in an unscrolled grid; each press hands its stream to `press`.
+// Appends the built-in page of frayedge: cells of the mask streams, each
+// captioned with its number from 1 as scripts give it, in an unscrolled
+// grid; each pick hands its stream to `press`.
 void create_texture_page(GtkNotebook *notebook, const char *tab_label, std::span<const guint8 *const> textures,
                          PressHandler press);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "regular_file.h"
 #include "ui_support.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char folder_key[] = "frayedge-folder";
 constexpr char press_key[] = "frayedge-press";
 constexpr char filler_key[] = "frayedge-filler";
+constexpr char table_key[] = "frayedge-table";
 // Decoding is memory-bound: a few pictures at a time keep a page of large
 // photos within reach of an ordinary machine.
 constexpr gint decode_threads = 3;
@@ -199,6 +201,10 @@ void create_custom_texture_page(GtkNotebook *notebook, const gchar *name, const 
   // The tab shows a readable form of the name; the folder is opened by its
   // real name, which need not be valid UTF-8.
   g_object_set_data_full(G_OBJECT(page), folder_key, g_strdup(path), g_free);
+  // Laid out as it will be filled, so that the notebook is as large from
+  // the start as when the page is first shown; however few the user's
+  // pictures, they lie as the masks of the "Top" page.
+  g_object_set_data(G_OBJECT(page), table_key, ui::scrolled_thumbnail_page(page, ui::Cells::from_top_left));
   plugin::GFreePtr<gchar> shown{g_filename_display_name(name)};
   GtkWidget *label = gtk_label_new(shown.get());
   gtk_widget_show(page);
@@ -331,23 +337,25 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
     return;
   auto *filler = static_cast<Filler *>(g_object_get_data(G_OBJECT(notebook), filler_key));
   GtkWidget *page = gtk_notebook_get_nth_page(notebook, gint(page_num));
-  // However few the user's pictures, they lie as the masks of the "Top" page.
-  GtkWidget *table = ui::scrolled_thumbnail_page(page, ui::Cells::from_top_left);
+  auto *table = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(page), table_key));
   const auto *folder = static_cast<const gchar *>(g_object_get_data(G_OBJECT(page), folder_key));
   const std::unique_ptr<GDir, decltype(&g_dir_close)> dir{filler && folder ? g_dir_open(folder, 0, nullptr) : nullptr,
                                                           g_dir_close};
-  if (dir) {
+  if (dir && table) {
     ui::GridCursor cursor;
     while (const gchar *name = g_dir_read_name(dir.get())) {
       if (is_hidden(name))
         continue;
       gchar *path = g_build_filename(folder, name, nullptr);
-      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, filler->press, path);
+      // The name as the user reads it, whatever its encoding.
+      plugin::GFreePtr<gchar> shown{g_filename_display_name(name)};
+      GtkWidget *thumbnail = texture_thumbnail_new(nullptr, shown.get(), filler->press, path);
       // The path is the pick's record and lives as long as its cell.
       g_object_set_data_full(G_OBJECT(thumbnail), press_key, path, g_free);
-      ui::grid_attach(table, thumbnail, cursor);
-      gtk_widget_show(thumbnail);
-      filler->images.emplace_back(GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(thumbnail)))));
+      GtkWidget *cell = ui::captioned_cell_new(thumbnail, shown.get(), true);
+      ui::grid_attach(table, cell, cursor);
+      gtk_widget_show(cell);
+      filler->images.emplace_back(GTK_WIDGET(g_object_ref(ui::pick_cell_thumbnail(thumbnail))));
       ++filler->pending;
       g_thread_pool_push(filler->pool,
                          new Job{guint(filler->images.size() - 1), plugin::GFreePtr<gchar>{g_strdup(path)}}, nullptr);

@@ -16,7 +16,8 @@ namespace browser {
 gchar *user_texture_folder();
 
 // Appends one empty page per non-hidden sub-folder, in listing order; TRUE
-// when at least one was appended.  `press` receives a file's full path.
+// when at least one was appended.  `press` receives a file's full path; each
+// cell is named and captioned with the file's name.
 gboolean create_custom_texture_pages(GtkNotebook *notebook, PressHandler press);
 
 // Appends one empty page for the sub-folder `path`, labelled `name` (shown in

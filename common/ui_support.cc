@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "work_copy.h"
 
@@ -168,8 +169,10 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 GtkWidget *thumbnail_table_new(guint border_width)
 {
   GtkWidget *table = gtk_table_new(5, grid_columns, FALSE);
-  gtk_table_set_col_spacings(GTK_TABLE(table), 6);
-  gtk_table_set_row_spacings(GTK_TABLE(table), 6);
+  // The cells' own margins keep their thumbnails 2 x pick_cell_margin apart.
+  gtk_table_set_col_spacings(GTK_TABLE(table), 0);
+  gtk_table_set_row_spacings(GTK_TABLE(table), 0);
+  pick_grid_init(table);
   gtk_container_set_border_width(GTK_CONTAINER(table), border_width);
   return table;
 }
@@ -199,6 +202,9 @@ GtkWidget *scrolled_thumbnail_page(GtkWidget *page_box, Cells cells)
     gtk_widget_set_valign(table, GTK_ALIGN_START);
   }
   gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), table);
+  // A cell that the keyboard focuses is scrolled into view.
+  gtk_container_set_focus_vadjustment(GTK_CONTAINER(table),
+                                      gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)));
   gtk_widget_show(table);
   return table;
 }

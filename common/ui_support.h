@@ -53,8 +53,8 @@ GtkWidget *column_new(GtkWidget *columns);
 // `expand`, and shows it.
 void pack(GtkWidget *box, GtkWidget *child, gboolean expand);
 
-// A 5 x 3 table, not homogeneous, rows and columns 6 apart; it grows past
-// five rows as cells are attached.
+// A 5 x 3 table, not homogeneous, for pick cells (pick_cell.h), whose
+// margins keep them apart; it grows past five rows as cells are attached.
 GtkWidget *thumbnail_table_new(guint border_width);
 
 // Fills the cells of a thumbnail table left to right, three to a row.
@@ -65,7 +65,8 @@ struct GridCursor {
 void grid_attach(GtkWidget *table, GtkWidget *child, GridCursor &cursor);
 
 // Turns a notebook page box into a scrolled page 480 pixels high (page
-// border 0) and returns its thumbnail table (border 10, in a viewport).  Its
+// border 0) and returns its thumbnail table (border 10, in a viewport),
+// which scrolls to the cell the keyboard focuses.  Its
 // cells share the page's room, or, for a page of any number of pictures of
 // one size, keep that size from the top left, as on a full page of them.
 enum class Cells { spread, from_top_left };

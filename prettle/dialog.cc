@@ -10,6 +10,7 @@
 #include "adjustments.h"
 #include "effects/engine.h"
 #include "look.h"
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "session.h"
 #include "thumbnails.h"
@@ -20,7 +21,7 @@ namespace {
 
 using ui::pack;
 
-constexpr char effect_key[] = "prettle-effect";
+constexpr char dialog_key[] = "prettle-dialog";
 
 // Keeps `*slot` pointing at `widget` until the widget is destroyed.
 void keep(GtkWidget *&slot, GtkWidget *widget)
@@ -67,15 +68,22 @@ void create_effect_page(GtkWidget *notebook, const char *tab_label)
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), box, gtk_label_new(_(tab_label)));
 }
 
-// A press on a cell's event box, which holds its effect under effect_key.
-gboolean effect_pressed(GtkWidget *event_box, GdkEventButton *event, gpointer dialog)
+// A pick of an effect's cell (a click, Enter or Space), which holds the
+// dialog under dialog_key.
+void effect_pressed(GtkWidget *cell, gpointer effect)
 {
-  // A double click arrives as press, press, double press: one effect per
-  // click.
-  if (event->type == GDK_BUTTON_PRESS)
-    select_effect(*static_cast<PrettleDialog *>(dialog),
-                  GPOINTER_TO_INT(g_object_get_data(G_OBJECT(event_box), effect_key)));
-  return TRUE;
+  select_effect(*static_cast<PrettleDialog *>(g_object_get_data(G_OBJECT(cell), dialog_key)),
+                GPOINTER_TO_INT(effect));
+}
+
+// The current effect, if any, marked on its cell; no other is.
+void mark_current_effect(PrettleDialog &dialog)
+{
+  if (!dialog.widgets.effect_notebook)
+    return;
+  const gint32 current = dialog.run.current_effect();
+  ui::mark_current(dialog.widgets.effect_notebook,
+                   [current](gpointer effect) { return current != 0 && GPOINTER_TO_INT(effect) == current; });
 }
 
 // A cell of the browser over the effect's label, whose thumbnail comes
@@ -85,8 +93,6 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
 {
   const session::Run &run = dialog.run;
   const bool workable = effects::works_on(run.image(), effect);
-  GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  GtkWidget *event_box = gtk_event_box_new();
   GtkWidget *image = gtk_image_new();
   if (workable) {
     gint w = 0, h = 0;
@@ -96,14 +102,19 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
   } else {
     gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
   }
-  gtk_container_add(GTK_CONTAINER(event_box), image);
-  gtk_widget_show(image);
-  pack(icon, event_box, FALSE);
-  GtkWidget *text = gtk_label_new(_(catalogue::label(effect)));
-  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
-  pack(icon, text, FALSE);
-  g_object_set_data(G_OBJECT(event_box), effect_key, GINT_TO_POINTER(effect));
-  g_signal_connect(event_box, "button_press_event", G_CALLBACK(effect_pressed), &dialog);
+  const char *name = _(catalogue::label(effect));
+  // Said in one line: the label's breaks are for the grid only, and a word
+  // broken after its hyphen ("Schwarz-\nweiß") is one word again.
+  std::string spoken;
+  for (const char *c = name; *c; ++c)
+    if (*c != '\n')
+      spoken += *c;
+    else if (spoken.empty() || spoken.back() != '-')
+      spoken += ' ';
+  GtkWidget *cell = ui::pick_cell_new(image, spoken.c_str(), effect_pressed, GINT_TO_POINTER(effect));
+  g_object_set_data(G_OBJECT(cell), dialog_key, &dialog);
+  ui::pick_cell_set_current(cell, effect == run.current_effect());
+  GtkWidget *icon = ui::captioned_cell_new(cell, name);
   if (!workable) {
     gtk_widget_set_sensitive(icon, FALSE);
     gtk_widget_set_tooltip_text(icon, _("This effect works on colour. Convert the image with Image > Mode > RGB "
@@ -536,6 +547,7 @@ void select_effect(PrettleDialog &dialog, gint32 effect)
   adjustment_flush(dialog.sliders);
   reset_adjustment(dialog.sliders);
   dialog.run.choose_effect(effect);
+  mark_current_effect(dialog);
   GtkWidget *opacity = dialog.widgets.effect_opacity;
   g_signal_handlers_block_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), &dialog);
   gtk_range_set_value(GTK_RANGE(opacity), 100);
@@ -548,11 +560,13 @@ void select_effect(PrettleDialog &dialog, gint32 effect)
 void apply_effect(PrettleDialog &dialog)
 {
   dialog.run.commit_effect();
+  mark_current_effect(dialog);
 }
 
 void cancel_effect(PrettleDialog &dialog)
 {
   dialog.run.cancel_effect();
+  mark_current_effect(dialog);
 }
 
 PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &opened_with)

@@ -5,6 +5,7 @@
 #include <libgimp/gimpui.h>
 
 #include "masks.h"
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "ripped_edge.h"
 #include "run_state.h"
@@ -82,22 +83,39 @@ void preview_render(Run &run)
     ui::preview_update(run.preview, run.preview_copy->image.get(), width, height);
 }
 
-gboolean texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer stream)
+// The mask or picture in use is marked on its cell: by its stream on the
+// "Top" page, by its path on the user's pages.
+void mark_choice(GtkNotebook *notebook)
+{
+  for (gint page = 0; page < gtk_notebook_get_n_pages(notebook); ++page)
+    ui::mark_current(gtk_notebook_get_nth_page(notebook, page), [page](gpointer pick) {
+      if (page == 0)
+        return fvals.texture && pick == fvals.texture;
+      return fvals.custom_texture && g_strcmp0(static_cast<const gchar *>(pick), fvals.custom_texture.get()) == 0;
+    });
+}
+
+void mark_choice_of(GtkWidget *thumbnail)
+{
+  mark_choice(GTK_NOTEBOOK(gtk_widget_get_ancestor(thumbnail, GTK_TYPE_NOTEBOOK)));
+}
+
+void texture_press(GtkWidget *thumbnail, gpointer stream)
 {
   Run &run = run_of(thumbnail);
   fvals.texture = static_cast<const guint8 *>(stream);
   fvals.custom_texture.reset();
   fvals.custom_pixels.reset();
+  mark_choice_of(thumbnail);
   gtk_widget_hide(run.refusal_note);
   preview_render(run);
-  return TRUE;
 }
 
 // The picture is decoded here, once; the preview and OK use these pixels,
 // whatever happens to the file afterwards.  A picture that cannot be used
 // leaves the last pick in place, preview and all, and says why.  The cell
 // owns its path; the pick keeps a copy of its own.
-gboolean custom_texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer path)
+void custom_texture_press(GtkWidget *thumbnail, gpointer path)
 {
   Run &run = run_of(thumbnail);
   const auto *file = static_cast<const gchar *>(path);
@@ -109,14 +127,14 @@ gboolean custom_texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer p
     g_error_free(error);
     gtk_label_set_text(GTK_LABEL(run.refusal_note), text.get());
     gtk_widget_show(run.refusal_note);
-    return TRUE;
+    return;
   }
   gtk_widget_hide(run.refusal_note);
   fvals.texture = nullptr;
   fvals.custom_texture.reset(g_strdup(file));
   fvals.custom_pixels.reset(pixels);
+  mark_choice_of(thumbnail);
   preview_render(run);
-  return TRUE;
 }
 
 void color_update(GimpColorButton *button, gpointer run)
@@ -186,6 +204,11 @@ GtkNotebook *texture_column_new(Run &run, GtkWidget *parent)
     g_signal_connect_data(
         notebook, "switch-page", G_CALLBACK(browser::textures_switch_page), timestamps,
         [](gpointer data, GClosure *) { g_array_free(static_cast<GArray *>(data), TRUE); }, GConnectFlags(0));
+    // A page filled as it is shown marks the picture in use.
+    g_signal_connect_after(notebook, "switch-page", G_CALLBACK(+[](GtkNotebook *book, GtkWidget *, guint, gpointer) {
+                             mark_choice(book);
+                           }),
+                           nullptr);
   } else {
     plugin::GFreePtr<gchar> text{browser::texture_note_text(PRETTLE_TEXTURE_URL)};
     GtkWidget *note = gtk_label_new(text.get());
@@ -280,6 +303,7 @@ GtkWidget *frayedge_dialog_new(GimpDrawable *drawable, const gchar *note)
     gtk_label_set_text(GTK_LABEL(run->refusal_note), note);
     gtk_widget_show(run->refusal_note);
   }
+  mark_choice(notebook);
   if (fvals.custom_texture)
     gtk_notebook_set_current_page(notebook, page_of(notebook, fvals.custom_texture.get()));
   return dialog;

@@ -4,6 +4,7 @@
 #include <libgimp/gimpui.h>
 
 #include "border.h"
+#include "pick_cell.h"
 #include "run_state.h"
 #include "scheduler.h"
 #include "textures.h"
@@ -121,11 +122,17 @@ void frame_size_new(Run &run, GtkWidget *column)
   gtk_widget_show_all(row);
 }
 
-gboolean texture_press(GtkWidget *thumbnail, GdkEventButton *, gpointer pick)
+// The frame in use is marked on its cell.
+void mark_frame(GtkWidget *notebook)
+{
+  ui::mark_current(notebook, [](gpointer pick) { return pick == pvals.texture; });
+}
+
+void texture_press(GtkWidget *thumbnail, gpointer pick)
 {
   pvals.texture = static_cast<const BorderTexture *>(pick);
+  mark_frame(gtk_widget_get_ancestor(thumbnail, GTK_TYPE_NOTEBOOK));
   do_texture_press(run_of(thumbnail));
-  return TRUE;
 }
 
 // Scrolls the page so that the thumbnail of `texture` shows, once the page
@@ -200,13 +207,14 @@ Run &border_dialog_open(GimpDrawable *drawable, const FrameSize &chosen, gint un
   gtk_widget_show(run->preview);
   frame_size_new(*run, preview_column);
 
-  GtkWidget *texture_column = titled_column_new(hbox, _("Textures"));
+  GtkWidget *texture_column = titled_column_new(hbox, _("Frames"));
   gtk_widget_set_size_request(texture_column, 320, -1);
   GtkWidget *notebook = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
   gtk_box_pack_start(GTK_BOX(texture_column), notebook, FALSE, FALSE, 0);
-  browser::create_texture_page(GTK_NOTEBOOK(notebook), _("Top"), textures, texture_press);
+  browser::create_texture_page(GTK_NOTEBOOK(notebook), _("Top"), textures, texture_press, frame_descriptions);
   gtk_widget_show(notebook);
+  mark_frame(notebook);
   // The last frame chosen, as the dialog was left: its thumbnail scrolled
   // into view, and framed in the preview once the reduced photo exists.
   if (pvals.texture)

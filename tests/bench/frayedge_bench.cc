@@ -122,10 +122,7 @@ TEST(FrayedgeBench, TheDialogOpens)
   fvals.texture = nullptr;
 }
 
-gboolean no_press(GtkWidget *, GdkEventButton *, gpointer)
-{
-  return TRUE;
-}
+void no_press(GtkWidget *, gpointer) {}
 
 TEST(FrayedgeBench, WhatTheUserWaitsFor)
 {

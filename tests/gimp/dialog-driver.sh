@@ -22,6 +22,20 @@ shot() {
   xwd -root -silent | convert xwd:- "$1"
 }
 
+# Presses keys on the dialog as a user at the keyboard: $1 holds xdotool's
+# key names, a comma between two presses ("shift+Tab,Right,space").  The
+# user waits for the preview after each.
+press_keys() {
+  xdotool windowfocus --sync "$window"
+  local name names
+  IFS=, read -ra names <<<"$1"
+  for name in "${names[@]}"; do
+    xdotool key --clearmodifiers "$name"
+    sleep 0.4
+  done
+  sleep 1
+}
+
 # A user waits for the preview before the next click; a click that comes
 # while a thumbnail's effect is still running can be lost.
 click() { xdotool mousemove --sync "$1" "$2" click 1; sleep "${3:-0.6}"; }
@@ -87,6 +101,18 @@ press_to_close() {
     gone_soon && return 0
   done
   echo "the dialog did not close" >&2
+  close_window "$window"
+  exit 1
+}
+
+# Presses OK by its mnemonic, Alt+O, and waits for the window to go; a
+# dialog that stays open is closed so that the run under test ends, and the
+# driver fails.
+ok_by_keys() {
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+o
+  gone_soon && return 0
+  echo "Alt+O did not close the dialog" >&2
   close_window "$window"
   exit 1
 }

@@ -35,8 +35,9 @@ inline void add_text(std::vector<std::string> &texts, const char *text)
     texts.emplace_back(text);
 }
 
-// Labels (buttons' and notebook tabs' included), tooltips, window and colour
-// button titles, in the order of the tree.
+// Labels (buttons' and notebook tabs' included), tooltips, the names of the
+// browsers' cells, window and colour button titles, in the order of the
+// tree.
 inline void collect_texts(GtkWidget *widget, std::vector<std::string> &texts)
 {
   if (GTK_IS_LABEL(widget))
@@ -45,6 +46,9 @@ inline void collect_texts(GtkWidget *widget, std::vector<std::string> &texts)
     add_text(texts, gtk_window_get_title(GTK_WINDOW(widget)));
   if (GIMP_IS_COLOR_BUTTON(widget))
     add_text(texts, gimp_color_button_get_title(GIMP_COLOR_BUTTON(widget)));
+  // The name a browser's cell gives assistive technology.
+  if (GTK_IS_EVENT_BOX(widget) && gtk_widget_get_can_focus(widget))
+    add_text(texts, atk_object_get_name(gtk_widget_get_accessible(widget)));
   gchar *tooltip = gtk_widget_get_tooltip_text(widget);
   add_text(texts, tooltip);
   g_free(tooltip);

@@ -18,11 +18,12 @@
 #   lomo-tab | art-tab | basic-tab
 #                          switch the effect browser's page
 #   color-tab              switch the adjustment notebook to "Color"
-#   keys:KEY...            press those keys in turn, as xdotool names them
-#                          (alt+l, Return, Tab, ctrl+z, Escape)
+#   keys:K1,K2...          press those keys in turn, as xdotool names them
+#                          (alt+l, Return, Tab, ctrl+z, Escape, Right)
 #   type:TEXT              type TEXT where the keyboard is
-#   end-by-keys:KEY...     press those keys, which end the dialog (alt+o for
-#                          OK, Escape for Cancel), and wait for it to go
+#   ok-key                 press OK with its mnemonic, Alt+O
+#   end-by-keys:K1,K2...   press those keys, which end the dialog (Escape
+#                          for Cancel), and wait for it to go
 #   shot NAME              screenshot of the screen into SHOT_DIR/NAME.png
 #   ok | cancel            press the dialog's button
 #   close                  ask the window to close, as a window manager does
@@ -57,9 +58,10 @@ for action in "$@"; do
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
     close) close_to_end ;;
-    keys:*) read -ra keys <<<"${action#keys:}"; xdotool windowfocus --sync "$window" key --delay 100 "${keys[@]}"; sleep 1.5 ;;
+    keys:*) press_keys "${action#keys:}" ;;
+    ok-key) ok_by_keys ;;
     end-by-keys:*)
-      read -ra keys <<<"${action#end-by-keys:}"
+      IFS=, read -ra keys <<<"${action#end-by-keys:}"
       xdotool windowfocus --sync "$window" key --delay 100 "${keys[@]}"
       gone_soon || { echo "the dialog did not close" >&2; close_window "$window"; exit 1; } ;;
     type:*) xdotool windowfocus --sync "$window" type --delay 20 "${action#type:}"; sleep 0.5 ;;

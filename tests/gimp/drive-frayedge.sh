@@ -11,6 +11,8 @@
 #   copy:FROM:TO  copy the file FROM over TO, as another program might
 #   remove:FILE   delete FILE
 #   opacity-half  click the Border opacity slider half way
+#   keys:K1,K2... press those keys (xdotool's names) on the dialog
+#   ok-key        press OK with its mnemonic, Alt+O
 #   shot:NAME     screenshot of the screen into SHOT_DIR/NAME.png
 #   preview-shot:NAME  screenshot of the preview picture only (the preview
 #                 sits in the middle of its column, which grows with the window)
@@ -28,16 +30,18 @@ for action in "$@"; do
   case $action in
     pick:*)
       n=$((${action#pick:} - 1))
-      click $((right - 266 + (n % 3) * 91)) $((Y + 144 + (n / 3) * 86)) 1.5 ;;
+      click $((right - 266 + (n % 3) * 91)) $((Y + 147 + (n / 3) * 105)) 1.5 ;;
     pick-user:*)
       n=$((${action#pick-user:} - 1))
-      click $((right - 268 + (n % 3) * 91)) $((Y + 142 + (n / 3) * 86)) 1.5 ;;
+      click $((right - 268 + (n % 3) * 91)) $((Y + 145 + (n / 3) * 105)) 1.5 ;;
     user-page) click $((right - 223)) $((Y + 73)) 1.5 ;;
     copy:*) pair=${action#copy:}; cp -- "${pair%%:*}" "${pair#*:}" ;;
     remove:*) rm -f -- "${action#remove:}" ;;
     opacity-half) click $((X + 73)) $((Y + 144)) 1.0 ;;
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
+    keys:*) press_keys "${action#keys:}" ;;
+    ok-key) ok_by_keys ;;
     shot:*) shot "$shots/${action#shot:}.png" ;;
     preview-shot:*)
       mkdir -p "$shots"

@@ -690,6 +690,11 @@ TEST(FrayedgeDialogAsAUser, OkAppliesWhatThePreviewShowed)
       {"mask 1, OK", {"pick:1", "shot:picked", "ok"}, GIMP_PDB_SUCCESS, 1, 100.0},
       {"mask 4 after mask 2, OK", {"pick:2", "pick:4", "shot:second-pick", "ok"}, GIMP_PDB_SUCCESS, 4, 100.0},
       {"mask 7, Cancel", {"pick:7", "cancel"}, GIMP_PDB_CANCEL, 0, 0},
+      // Shift+Tab comes into the masks at the first, Right goes to mask 2,
+      // Space picks it; Down goes to mask 5, Enter picks it; Alt+O is OK.
+      {"mask 5 after mask 2 with keys alone, OK",
+       {"keys:shift+Tab,Right,space", "keys:Down,Return", "shot:keys-picked", "ok-key"}, GIMP_PDB_SUCCESS, 5,
+       100.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -949,10 +954,7 @@ void copy_picture(const std::string &from, const std::string &relative)
   g_free(data);
 }
 
-gboolean ignore_press(GtkWidget *, GdkEventButton *, gpointer)
-{
-  return TRUE;
-}
+void ignore_press(GtkWidget *, gpointer) {}
 
 struct Notebook {
   GtkWidget *widget;
@@ -1100,6 +1102,55 @@ TEST_F(FrayedgeFolder, SubFoldersBecomePagesInListingOrderFilledOnce)
   EXPECT_EQ(cells.pictures, 2);
   EXPECT_GT(g_array_index(timestamps, gint64, paper), 0);
   g_array_free(timestamps, TRUE);
+}
+
+// The notebook is as large before a user page is first shown as after it
+// is filled, a long file name included: the dialog does not grow under the
+// user's eyes.  Each picture's cell is captioned with its file name and
+// named by it.
+TEST_F(FrayedgeFolder, AUserPageFilledKeepsTheNotebooksSize)
+{
+  const std::string mask = framed_mask(10, 10);
+  make_folder("mine");
+  const std::string long_name = "a picture of the sea at dawn from the old harbour wall, kept for masks.png";
+  copy_picture(mask, "mine/" + long_name);
+  for (int i = 0; i < 20; ++i)
+    copy_picture(mask, "mine/m" + std::to_string(i) + ".png");
+  Notebook notebook = build_notebook();
+  ASSERT_TRUE(notebook.user_pages);
+  GtkRequisition before_min, before_natural, after_min, after_natural;
+  gtk_widget_get_preferred_size(notebook.widget, &before_min, &before_natural);
+  GArray *timestamps = g_array_new(FALSE, TRUE, sizeof(gint64));
+  g_array_set_size(timestamps, 2);
+  fill_page(notebook.widget, 1, timestamps);
+  g_array_free(timestamps, TRUE);
+  ASSERT_EQ(cells_of_page(notebook.widget, 1).pictures, 21);
+  gtk_widget_get_preferred_size(notebook.widget, &after_min, &after_natural);
+  EXPECT_EQ(after_min.width, before_min.width);
+  EXPECT_EQ(after_min.height, before_min.height);
+  EXPECT_EQ(after_natural.width, before_natural.width);
+  EXPECT_EQ(after_natural.height, before_natural.height);
+
+  bool captioned = false;
+  std::function<void(GtkWidget *)> find = [&](GtkWidget *widget) {
+    if (GTK_IS_LABEL(widget) && gtk_label_get_text(GTK_LABEL(widget)) == long_name) {
+      captioned = gtk_label_get_ellipsize(GTK_LABEL(widget)) == PANGO_ELLIPSIZE_END;
+      GList *parts = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(widget)));
+      EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(parts->data))), long_name.c_str());
+      g_list_free(parts);
+      gchar *tip = gtk_widget_get_tooltip_text(gtk_widget_get_parent(widget));
+      EXPECT_STREQ(tip, long_name.c_str()) << "the tooltip names it in full";
+      g_free(tip);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList *c = children; c; c = c->next)
+        find(GTK_WIDGET(c->data));
+      g_list_free(children);
+    }
+  };
+  find(gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook.widget), 1));
+  EXPECT_TRUE(captioned) << "the long name is the caption, ellipsized";
 }
 
 // Whatever lies in the folder, the page fills without hanging, every entry

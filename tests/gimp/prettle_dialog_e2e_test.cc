@@ -202,6 +202,31 @@ TEST(PrettleDialogAsAUser, StackedClicksThenOkWriteWhatScriptsWrite)
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(user.layer)), pixels(GIMP_DRAWABLE(script.layer))), 0);
 }
 
+// The same two effects stacked and OK'd with the keyboard alone: Shift+Tab
+// from where the dialog opens comes into the effect grid at its first cell
+// (Soft Light), Right goes to Warm, Space picks it, Down, Down go to Invert
+// in the column, Enter picks it, Alt+O is OK.  The photo gets what the two
+// clicks give.
+TEST(PrettleDialogAsAUser, EffectsPickedWithKeysStackAsClicksDo)
+{
+  Image clicked = photo(600, 400), keyed = photo(600, 400);
+  bool driven = false;
+  forget_last_values("plug-in-prettle");
+  Result result = run_as_user("plug-in-prettle", DRIVE_DIALOG, clicked.image.get(), GIMP_DRAWABLE(clicked.layer),
+                              {"warm", "invert", "ok"}, driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  forget_last_values("plug-in-prettle");
+  result = run_as_user("plug-in-prettle", DRIVE_DIALOG, keyed.image.get(), GIMP_DRAWABLE(keyed.layer),
+                       {"keys:shift+Tab,Right,space", "keys:Down,Down,Return", "shot:keys-stacked", "ok-key"},
+                       driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  const std::vector<Pixel> photo_before = pixels(GIMP_DRAWABLE(photo(600, 400).layer));
+  EXPECT_GT(max_difference(pixels(GIMP_DRAWABLE(keyed.layer)), photo_before), 20) << "the keys changed the photo";
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(keyed.layer)), pixels(GIMP_DRAWABLE(clicked.layer))), 0);
+}
+
 // Brightness dragged by the mouse across the rest of its range, then OK:
 // the passes the drag left behind do not show, and the photo gets what one
 // pass at the value it ended on gives.

@@ -8,6 +8,7 @@
 #include "catalogue.h"
 #include "dialog.h"
 #include "effects/engine.h"
+#include "pick_cell.h"
 #include "values.h"
 #include "session.h"
 #include "thumbnails.h"
@@ -287,6 +288,77 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
   thumbnails::finish(dialog.thumbnails);
   EXPECT_EQ(image_count(), images_before + 4)
       << "only the work and display images and the two small copies they start from outlive the thumbnails";
+}
+
+// The effects whose cells are marked current, on the pages built so far,
+// and the cell of `effect` (nullptr while its page is unbuilt).
+std::vector<gint32> marked(const PrettleDialog &dialog)
+{
+  std::vector<gint32> out;
+  std::function<void(GtkWidget *)> walk = [&](GtkWidget *widget) {
+    if (ui::is_pick_cell(widget) && ui::pick_cell_is_current(widget))
+      out.push_back(GPOINTER_TO_INT(ui::pick_cell_pick(widget)));
+    if (GTK_IS_CONTAINER(widget)) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList *child = children; child; child = child->next)
+        walk(GTK_WIDGET(child->data));
+      g_list_free(children);
+    }
+  };
+  walk(dialog.widgets.effect_notebook);
+  return out;
+}
+
+GtkWidget *cell_of(const PrettleDialog &dialog, gint32 effect)
+{
+  GtkWidget *found = nullptr;
+  std::function<void(GtkWidget *)> walk = [&](GtkWidget *widget) {
+    if (ui::is_pick_cell(widget) && GPOINTER_TO_INT(ui::pick_cell_pick(widget)) == effect)
+      found = widget;
+    if (GTK_IS_CONTAINER(widget)) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList *child = children; child; child = child->next)
+        walk(GTK_WIDGET(child->data));
+      g_list_free(children);
+    }
+  };
+  walk(dialog.widgets.effect_notebook);
+  return found;
+}
+
+// The current effect, the one whose layer is not yet committed, is marked
+// on its cell, on its page even when that page is built later; a pick by
+// the keyboard moves the mark as a click does; after Reset nothing is
+// marked.  Each cell is named for assistive technology by its effect.
+TEST(PrettleDialog, TheCurrentEffectIsMarkedOnItsCell)
+{
+  constexpr gint32 gothic_style = 14;  // on the LOMO page
+  Image image = photo(60, 40);
+  Dialog dialog{image.image.get()};
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{});
+  ASSERT_NE(cell_of(dialog, invert), nullptr);
+  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(cell_of(dialog, invert))), "Invert");
+  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(cell_of(dialog, black_and_white))), "Black and White")
+      << "in one line";
+  click(dialog, invert);
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{invert});
+  click(dialog, gothic_style);
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{}) << "its page is not built yet";
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), 1);
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{gothic_style});
+
+  GdkEvent *event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.keyval = GDK_KEY_Return;
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(cell_of(dialog, black_and_white), "key-press-event", event, &handled);
+  gdk_event_free(event);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(dialog.run.current_effect(), black_and_white) << "Enter on a cell picks its effect";
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{black_and_white});
+
+  reset_pressed(dialog);
+  EXPECT_EQ(marked(dialog), std::vector<gint32>{});
+  thumbnails::finish(dialog.thumbnails);
 }
 
 // Sequences of clicks and Effect Opacity moves, then the commit that OK

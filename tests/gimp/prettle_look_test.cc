@@ -563,7 +563,7 @@ TEST(PrettleLookAsAUser, ALookTypedAndAnUndoByKeysAlone)
   bool driven = false;
   Result result = run_as_user(prettle, DRIVE_DIALOG, typed.image.get(), GIMP_DRAWABLE(typed.layer),
                               {"keys:alt+l", "type:look 1: 2@70 brightness 20 10@100 36@55", "keys:Return",
-                               "keys:ctrl+z", "shot:look-entered", "keys:Tab ctrl+z", "shot:look-undone",
+                               "keys:ctrl+z", "shot:look-entered", "keys:Tab,ctrl+z", "shot:look-undone",
                                "end-by-keys:alt+o"},
                               driven);
   ASSERT_TRUE(driven);

@@ -136,13 +136,18 @@ def type_text(wid, text):
 
 
 def thumbnail(key):
-    """The 80 x 80 thumbnail as the dialog scales it, and its opaque pixels."""
+    """The 80 x 80 thumbnail as the dialog shows it, on GIMP's mid-tone
+    checks (border/texture_library.cc), and the pixels of the frame that
+    are opaque."""
     pixbuf = GdkPixbuf.Pixbuf.new_from_file(os.path.join(top, "assets", "rimline", "texture_%s.png" % key))
-    small = pixbuf.scale_simple(80, 80, GdkPixbuf.InterpType.BILINEAR)
-    data = np.frombuffer(small.get_pixels(), np.uint8)
-    stride = small.get_rowstride()
-    rgba = np.stack([data[y * stride:y * stride + 320].reshape(80, 4) for y in range(80)]).astype(np.int16)
-    return rgba[..., :3], rgba[..., 3] == 255
+
+    def rgba(small):
+        data = np.frombuffer(small.get_pixels(), np.uint8)
+        stride = small.get_rowstride()
+        return np.stack([data[y * stride:y * stride + 320].reshape(80, 4) for y in range(80)]).astype(np.int16)
+
+    shown = rgba(pixbuf.composite_color_simple(80, 80, GdkPixbuf.InterpType.BILINEAR, 255, 8, 0x999999, 0x666666))
+    return shown[..., :3], rgba(pixbuf.scale_simple(80, 80, GdkPixbuf.InterpType.BILINEAR))[..., 3] == 255
 
 
 def find(shot, key):

@@ -1073,3 +1073,34 @@ TEST(RimlineDialogOpens, TwoDialogsKeepTheirOwnCopies)
 }
 
 }  // namespace
+
+namespace {
+
+// Frames picked with the keyboard alone: Shift+Tab from where the dialog
+// opens comes into the frames at the first, Right goes to frame 2 (15327),
+// Space picks it, Down goes to frame 5 (201365), Enter picks it, Alt+O is
+// OK.  The photo is framed as the same two clicks frame it.
+TEST(RimlineDialogAsAUser, FramesPickedWithKeysFrameAsClicksDo)
+{
+  Image clicked = photo(600, 400), keyed = photo(600, 400);
+  bool driven = false;
+  forget_last_values(rimline);
+  Result result = run_as_user(rimline, DRIVE_RIMLINE, clicked.image.get(), GIMP_DRAWABLE(clicked.layer),
+                              {"pick:2", "pick:5", "ok"}, driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  forget_last_values(rimline);
+  result = run_as_user(rimline, DRIVE_RIMLINE, keyed.image.get(), GIMP_DRAWABLE(keyed.layer),
+                       {"keys:shift+Tab,Right,space", "keys:Down,Return", "shot:keys-picked", "ok-key"}, driven);
+  EXPECT_TRUE(driven);
+  ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+  // Frame 201365 adds bands on every side.
+  EXPECT_GT(gimp_image_get_width(keyed.image.get()), 600) << "the keys framed the photo";
+  ASSERT_EQ(gimp_image_get_width(keyed.image.get()), gimp_image_get_width(clicked.image.get()));
+  ASSERT_EQ(gimp_image_get_height(keyed.image.get()), gimp_image_get_height(clicked.image.get()));
+  EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(plugin::first_selected_layer(keyed.image.get()))),
+                           pixels(GIMP_DRAWABLE(plugin::first_selected_layer(clicked.image.get())))),
+            0);
+}
+
+}  // namespace
