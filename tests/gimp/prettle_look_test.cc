@@ -284,8 +284,11 @@ bool enter_look(PrettleDialog &dialog, const std::string &text)
 // fine detail of its last click read, as between a user's events.
 void settle(PrettleDialog &dialog)
 {
-  for (int i = 0; i < 2000 && (start_pending(dialog) || dialog.run.fine_detail_pending()); ++i)
-    gtk_main_iteration_do(FALSE);
+  // By the clock: the pieces wait for the dialog's first painted frame.
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while ((start_pending(dialog) || dialog.run.fine_detail_pending()) && g_get_monotonic_time() < deadline)
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(1000);
   ASSERT_FALSE(start_pending(dialog) || dialog.run.fine_detail_pending());
 }
 
