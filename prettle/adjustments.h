@@ -41,6 +41,12 @@ struct Sliders {
   std::array<GtkWidget *, slider_count> scales = {};
 };
 
+// A slider as GIMP's own dialogs have them (a GimpSpinScale): `label` inside,
+// the value typed or stepped by keys, whole numbers from the mouse, and a
+// pixel per step of its range up to 256 steps.  Its "value-changed" says a
+// move.
+GtkWidget *slider_scale_new(const char *label, double min, double max, double value);
+
 // The slider of `field`; nullptr once destroyed.
 GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field);
 

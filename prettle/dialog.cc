@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "adjustments.h"
@@ -36,27 +37,64 @@ GtkWidget *column_box_new()
 }
 
 // Effect Opacity's handler: the current effect layer at the slider's value.
-void effect_opacity_update(GtkRange *range, gpointer data)
+void effect_opacity_update(GtkSpinButton *opacity, gpointer data)
 {
   PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
   start_flush(dialog);
-  if (dialog.run.set_effect_opacity(gtk_range_get_value(range)))
+  if (dialog.run.set_effect_opacity(gtk_spin_button_get_value(opacity)))
     preview_update(dialog);
 }
 
+// Always in its place, so that nothing under it moves when the first effect
+// comes; insensitive while no effect is current (effect_state_update).
 GtkWidget *effect_option_new(PrettleDialog &dialog)
 {
-  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  pack(box, gtk_label_new(_("Effect Opacity:")), FALSE);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget *opacity = gtk_hscale_new_with_range(0, 100, 1);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  GtkWidget *opacity = slider_scale_new(_("Effect Opacity"), 0, 100, 100);
   keep(dialog.widgets.effect_opacity, opacity);
-  gtk_range_set_value(GTK_RANGE(opacity), 100);
-  gtk_scale_set_value_pos(GTK_SCALE(opacity), GTK_POS_RIGHT);
-  pack(box, opacity, TRUE);
+  gtk_widget_set_sensitive(opacity, FALSE);
   g_signal_connect(opacity, "value-changed", G_CALLBACK(effect_opacity_update), &dialog);
-  return box;
+  return opacity;
+}
+
+// Under the sliders: what they adjust.  Its text follows the session
+// (effect_state_update).
+GtkWidget *slider_hint_new()
+{
+  GtkWidget *hint = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(hint), TRUE);
+  // The column's width, not the text's, sets the lines.
+  gtk_label_set_max_width_chars(GTK_LABEL(hint), 1);
+  gtk_label_set_xalign(GTK_LABEL(hint), 0.0);
+  return hint;
+}
+
+// A pass on a current effect adjusts its layer alone (replay.h), which then
+// shows at Effect Opacity: the hint says so, as the effect's strength is
+// what the sliders' change shows at.
+std::string slider_hint_text(const session::Run &run, double opacity)
+{
+  if (const gint32 effect = run.current_effect()) {
+    std::string name = _(catalogue::label(effect));
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    const plugin::GFreePtr<gchar> text{g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."),
+                                                        name.c_str(), opacity)};
+    return text.get();
+  }
+  if (run.history().size() > 1)
+    return _("The sliders adjust the picture with its effects merged.");
+  return _("The sliders adjust the photo.");
+}
+
+// Effect Opacity and the sliders' hint as the session stands.
+void effect_state_update(PrettleDialog &dialog)
+{
+  const DialogWidgets &widgets = dialog.widgets;
+  if (!widgets.effect_opacity || !widgets.slider_hint)
+    return;
+  const bool effect = dialog.run.current_effect() != 0;
+  gtk_widget_set_sensitive(widgets.effect_opacity, effect);
+  const double opacity = gtk_spin_button_get_value(GTK_SPIN_BUTTON(widgets.effect_opacity));
+  gtk_label_set_text(GTK_LABEL(widgets.slider_hint), slider_hint_text(dialog.run, opacity).c_str());
 }
 
 void create_effect_page(GtkWidget *notebook, const char *tab_label)
@@ -87,14 +125,13 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
   GtkWidget *icon = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget *event_box = gtk_event_box_new();
   GtkWidget *image = gtk_image_new();
-  if (workable) {
-    gint w = 0, h = 0;
-    thumbnails::fitted_size(run.width(), run.height(), w, h);
-    gtk_widget_set_size_request(image, w, h);
+  gint w = 0, h = 0;
+  thumbnails::fitted_size(run.width(), run.height(), w, h);
+  // Every cell the same size, so that the grid keeps its places on an image
+  // some effects cannot take.
+  gtk_widget_set_size_request(image, w, h);
+  if (workable)
     cells.push_back({image, effect});
-  } else {
-    gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
-  }
   gtk_container_add(GTK_CONTAINER(event_box), image);
   gtk_widget_show(image);
   pack(icon, event_box, FALSE);
@@ -141,7 +178,7 @@ GtkWidget *look_field_new(PrettleDialog &dialog)
 void set_slider(const PrettleDialog &dialog, SliderField field, double value)
 {
   if (GtkWidget *slider = adjustment_slider(dialog.sliders, field))
-    gtk_range_set_value(GTK_RANGE(slider), value);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(slider), value);
 }
 
 // The current effect's layer made again from the photo's fine detail, read
@@ -193,7 +230,7 @@ void play_piece(PrettleDialog &dialog, const StartPiece &piece)
   const replay::Stage &stage = piece.stage;
   if (!piece.pass) {
     select_effect(dialog, stage.effect);
-    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), stage.opacity);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), stage.opacity);
     return;
   }
   if (stage.effect == 0 && !piece.first) {
@@ -289,6 +326,7 @@ void preview_update(PrettleDialog &dialog)
   session::Run &run = dialog.run;
   run.refresh_display_image();
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
+  effect_state_update(dialog);
   // The field names the look the dialog opened with until all of it is
   // played, and then follows the session.
   if (dialog.widgets.look && !dialog.start_look)
@@ -350,10 +388,9 @@ void select_effect(PrettleDialog &dialog, gint32 effect)
   dialog.run.choose_effect(effect);
   GtkWidget *opacity = dialog.widgets.effect_opacity;
   g_signal_handlers_block_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), &dialog);
-  gtk_range_set_value(GTK_RANGE(opacity), 100);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(opacity), 100);
   g_signal_handlers_unblock_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), &dialog);
   preview_update(dialog);
-  gtk_widget_show(dialog.widgets.effect_option);
   read_fine_detail_after_click(dialog);
 }
 
@@ -384,6 +421,8 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   pack(adjustment_column, adjustment_notebook, FALSE);
   create_adjustment_pages(sliders, adjustment_notebook,
                           {[this] { start_flush(*this); }, [this] { preview_update(*this); }});
+  keep(widgets.slider_hint, slider_hint_new());
+  pack(adjustment_column, widgets.slider_hint, FALSE);
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);
@@ -399,8 +438,7 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   // frame, or by whatever needs them first.
   ui::show_run_picture(widgets.preview, run.drawable());
   pack(preview_column, widgets.preview, FALSE);
-  keep(widgets.effect_option, effect_option_new(*this));
-  gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
+  pack(preview_column, effect_option_new(*this), FALSE);
   GtkWidget *look_field = look_field_new(*this);
   pack(preview_column, look_field, FALSE);
   // After the first frame, which shows the photo at once; the effect pages
@@ -410,6 +448,7 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
     start_look = start_pieces(stages);
   queue_preview_pieces(*this);
   gtk_entry_set_text(GTK_ENTRY(widgets.look), look::to_text(start_look ? stages : run.history()).c_str());
+  effect_state_update(*this);
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);

@@ -24,8 +24,9 @@ class Run;
 struct DialogWidgets {
   GtkWidget *reset;
   GtkWidget *preview;
-  GtkWidget *effect_option;
   GtkWidget *effect_opacity;
+  // What the sliders adjust, under them.
+  GtkWidget *slider_hint;
   GtkWidget *effect_notebook;
   // The session as a look, and the button that copies it.
   GtkWidget *look;
