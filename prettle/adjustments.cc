@@ -211,8 +211,7 @@ GtkWidget *slider_scale_new(const char *label, double min, double max, double va
 {
   GtkAdjustment *adjustment = gtk_adjustment_new(value, min, max, 1, 10, 0);
   GtkWidget *scale = gimp_spin_scale_new(adjustment, label, 0);
-  // Whole numbers from the mouse, as a level is; a typed value keeps its
-  // decimals.
+  // Whole numbers from the mouse, as before: a level is one.
   gimp_spin_scale_set_constrain_drag(GIMP_SPIN_SCALE(scale), TRUE);
   const int steps = int(std::ceil(max - min));
   gtk_widget_set_size_request(scale, std::min(steps, widest_trough) + slider_frame_width(), -1);

@@ -76,8 +76,8 @@ std::string slider_hint_text(const session::Run &run, double opacity)
   if (const gint32 effect = run.current_effect()) {
     std::string name = _(catalogue::label(effect));
     std::replace(name.begin(), name.end(), '\n', ' ');
-    const plugin::GFreePtr<gchar> text{g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."),
-                                                        name.c_str(), opacity)};
+    const plugin::GFreePtr<gchar> text{
+        g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."), name.c_str(), opacity)};
     return text.get();
   }
   if (run.history().size() > 1)

@@ -50,7 +50,7 @@ for action in "$@"; do
       xdotool mouseup 1; sleep 1.5 ;;
     opacity) click $((X + 635)) $((Y + 420)) ;;
     key:*) for key in $(echo "${action#key:}" | tr + ' '); do xdotool key "$key"; sleep 0.3; done; sleep 0.6 ;;
-    type:*) xdotool type --delay 80 "${action#type:}"; sleep 0.3 ;;
+    type:*) xdotool type --delay 80 -- "${action#type:}"; sleep 0.3 ;;
     lomo-tab) click $((right - 372)) $((Y + 44)); sleep 2 ;;
     art-tab) click $((right - 151)) $((Y + 44)); sleep 3 ;;
     basic-tab) click $((right - 441)) $((Y + 44)) ;;

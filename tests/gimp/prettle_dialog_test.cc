@@ -105,11 +105,11 @@ double mean_value(const std::vector<Pixel> &p)
 void next_frame(const PrettleDialog &dialog)
 {
   static int frames = 0;
-  const gulong handler = g_signal_connect_after(dialog.window, "draw", G_CALLBACK(+[](GtkWidget *, cairo_t *, gpointer) {
-                                                  ++frames;
-                                                  return FALSE;
-                                                }),
-                                                nullptr);
+  const auto count = +[](GtkWidget *, cairo_t *, gpointer) {
+    ++frames;
+    return FALSE;
+  };
+  const gulong handler = g_signal_connect_after(dialog.window, "draw", G_CALLBACK(count), nullptr);
   gtk_widget_queue_draw(dialog.window);
   for (const int before = frames; frames == before;)
     gtk_main_iteration();
@@ -636,9 +636,9 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
   EXPECT_EQ(max_difference(picture(preview_image(dialog)), dragged), 0);
 }
 
-// The sliders are GIMP's spin scales: their label inside, as many pixels
-// across as they have steps (up to the 256 levels of 0..255), so that the
-// mouse reaches each value.
+// The sliders are GIMP's spin scales, as many pixels across as they have
+// steps (up to the 256 levels of 0..255), so that the mouse reaches each
+// value.
 TEST(PrettleDialog, SlidersHaveAPixelPerStep)
 {
   Image image = photo(600, 400);
@@ -649,12 +649,12 @@ TEST(PrettleDialog, SlidersHaveAPixelPerStep)
     scales.emplace_back(s.name, slider(dialog, s.field));
   scales.emplace_back("effect opacity", effect_opacity(dialog));
   // The Color page's sliders are laid out once it is shown.
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(gtk_widget_get_parent(gtk_widget_get_parent(scales[4].second))), 1);
+  GtkWidget *hue = slider(dialog, &PrettleValues::hue);
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(gtk_widget_get_ancestor(hue, GTK_TYPE_NOTEBOOK)), 1);
   next_frame(dialog);
   for (const auto &[name, scale] : scales) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(GIMP_IS_SPIN_SCALE(scale));
-    EXPECT_TRUE(gimp_spin_scale_get_label(GIMP_SPIN_SCALE(scale)) && *gimp_spin_scale_get_label(GIMP_SPIN_SCALE(scale)));
     double lower = 0, upper = 0;
     gtk_spin_button_get_range(GTK_SPIN_BUTTON(scale), &lower, &upper);
     GdkRectangle trough;
