@@ -147,12 +147,13 @@ GtkWidget *swatch_new(const Swatch &swatch)
   gtk_widget_show(label);
   const GdkColor color = {0, swatch.red, swatch.green, swatch.blue};
   gtk_widget_modify_bg(box, GTK_STATE_NORMAL, &color);
-  // The theme's dark text cannot be read on red, magenta and blue; and the
-  // narrow letters need room so that they are not clipped at the swatch edge.
-  if (0.3 * swatch.red + 0.59 * swatch.green + 0.11 * swatch.blue < 0.5 * 65535) {
-    const GdkColor white = {0, 65535, 65535, 65535};
-    gtk_widget_modify_fg(label, GTK_STATE_NORMAL, &white);
-  }
+  // White on red, magenta and blue, black on the light ends, whatever the
+  // theme's text (a dark theme's light text cannot be read on yellow); and
+  // the narrow letters need room so that they are not clipped at the
+  // swatch edge.
+  const bool dark = 0.3 * swatch.red + 0.59 * swatch.green + 0.11 * swatch.blue < 0.5 * 65535;
+  const GdkColor text = dark ? GdkColor{0, 65535, 65535, 65535} : GdkColor{0, 0, 0, 0};
+  gtk_widget_modify_fg(label, GTK_STATE_NORMAL, &text);
   gtk_widget_set_size_request(box, 20, -1);
   return box;
 }
