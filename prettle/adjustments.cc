@@ -54,30 +54,6 @@ void value_update(GtkSpinButton *spin, gpointer data)
 // The widest trough a slider asks for: a pixel per level of 0..255.
 constexpr int widest_trough = 256;
 
-// What a slider's width holds besides its trough (the entry's text area,
-// which the value spans): its frame and the - and + buttons as the theme
-// draws them.  Measured once, on a slider laid out in an offscreen window,
-// so that the dialog's first frame has its final layout.
-int slider_frame_width()
-{
-  static int frame = -1;
-  if (frame >= 0)
-    return frame;
-  GtkWidget *window = gtk_offscreen_window_new();
-  GtkWidget *scale = gimp_spin_scale_new(gtk_adjustment_new(0, 0, 100, 1, 10, 0), "", 0);
-  gtk_container_add(GTK_CONTAINER(window), scale);
-  gtk_widget_show_all(window);
-  GtkRequisition natural;
-  gtk_widget_get_preferred_size(window, nullptr, &natural);
-  GtkAllocation allocation{0, 0, natural.width + widest_trough, natural.height};
-  gtk_widget_size_allocate(window, &allocation);
-  GdkRectangle trough;
-  gtk_entry_get_text_area(GTK_ENTRY(scale), &trough);
-  frame = std::max(0, gtk_widget_get_allocated_width(scale) - trough.width);
-  gtk_widget_destroy(window);
-  return frame;
-}
-
 struct Swatch {
   const char *letter;
   guint16 red, green, blue;
@@ -132,7 +108,7 @@ GtkWidget *slider_new(Sliders &sliders, std::size_t index)
 {
   const Slider &slider = sliders::table[index];
   GtkWidget *scale = slider_scale_new(_(slider.label), slider.min, slider.max,
-                                        sliders::value(sliders.run.pvals(), slider));
+                                        sliders::value(sliders.run.pvals(), slider), sliders.frame_width);
   sliders.scales[index] = scale;
   g_signal_connect(scale, "value-changed", G_CALLBACK(value_update), &sliders);
   g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &sliders.scales[index]);
@@ -208,14 +184,31 @@ void pack_sliders(Sliders &sliders, GtkWidget *box, Group group)
 
 }  // namespace
 
-GtkWidget *slider_scale_new(const char *label, double min, double max, double value)
+int slider_frame_width()
+{
+  GtkWidget *window = gtk_offscreen_window_new();
+  GtkWidget *scale = gimp_spin_scale_new(gtk_adjustment_new(0, 0, 100, 1, 10, 0), "", 0);
+  gtk_container_add(GTK_CONTAINER(window), scale);
+  gtk_widget_show_all(window);
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(window, nullptr, &natural);
+  GtkAllocation allocation{0, 0, natural.width + widest_trough, natural.height};
+  gtk_widget_size_allocate(window, &allocation);
+  GdkRectangle trough;
+  gtk_entry_get_text_area(GTK_ENTRY(scale), &trough);
+  const int frame = std::max(0, gtk_widget_get_allocated_width(scale) - trough.width);
+  gtk_widget_destroy(window);
+  return frame;
+}
+
+GtkWidget *slider_scale_new(const char *label, double min, double max, double value, int frame_width)
 {
   GtkAdjustment *adjustment = gtk_adjustment_new(value, min, max, 1, 10, 0);
   GtkWidget *scale = gimp_spin_scale_new(adjustment, label, 0);
   // Whole numbers from the mouse, as before: a level is one.
   gimp_spin_scale_set_constrain_drag(GIMP_SPIN_SCALE(scale), TRUE);
   const int steps = int(std::ceil(max - min));
-  gtk_widget_set_size_request(scale, std::min(steps, widest_trough) + slider_frame_width(), -1);
+  gtk_widget_set_size_request(scale, std::min(steps, widest_trough) + frame_width, -1);
   return scale;
 }
 
@@ -230,6 +223,7 @@ GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field)
 void create_adjustment_pages(Sliders &sliders, GtkWidget *notebook, SliderHost host)
 {
   sliders.host = std::move(host);
+  sliders.frame_width = slider_frame_width();
   GtkWidget *basic = page_box_new();
   pack_sliders(sliders, basic, Group::basic);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new(_("Basic")));

@@ -49,7 +49,7 @@ void effect_opacity_update(GtkSpinButton *opacity, gpointer data)
 // comes; insensitive while no effect is current (effect_state_update).
 GtkWidget *effect_option_new(PrettleDialog &dialog)
 {
-  GtkWidget *opacity = slider_scale_new(_("Effect Opacity"), 0, 100, 100);
+  GtkWidget *opacity = slider_scale_new(_("Effect Opacity"), 0, 100, 100, dialog.sliders.frame_width);
   keep(dialog.widgets.effect_opacity, opacity);
   gtk_widget_set_sensitive(opacity, FALSE);
   g_signal_connect(opacity, "value-changed", G_CALLBACK(effect_opacity_update), &dialog);
@@ -68,14 +68,26 @@ GtkWidget *slider_hint_new()
   return hint;
 }
 
+// An effect's name on one line, as a sentence takes it: its cell breaks it
+// in two, at a space or after a hyphen ("Schwarz-\nweiß").
+std::string one_line(const char *name)
+{
+  std::string line;
+  for (const char *c = name; *c; ++c)
+    if (*c != '\n')
+      line += *c;
+    else if (line.empty() || line.back() != '-')
+      line += ' ';
+  return line;
+}
+
 // A pass on a current effect adjusts its layer alone (replay.h), which then
 // shows at Effect Opacity: the hint says so, as the effect's strength is
 // what the sliders' change shows at.
 std::string slider_hint_text(const session::Run &run, double opacity)
 {
   if (const gint32 effect = run.current_effect()) {
-    std::string name = _(catalogue::label(effect));
-    std::replace(name.begin(), name.end(), '\n', ' ');
+    const std::string name = one_line(_(catalogue::label(effect)));
     const plugin::GFreePtr<gchar> text{
         g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."), name.c_str(), opacity)};
     return text.get();

@@ -794,6 +794,11 @@ TEST(PrettleDialog, TheSliderHintSaysWhatTheSlidersAdjust)
   move(dialog, slider(dialog, &PrettleValues::brightness), -111);
   EXPECT_EQ(max_difference(picture(preview_image(dialog)), at_zero), 0);
 
+  // A name its cell shows on two lines reads on one.
+  click(dialog, black_and_white);
+  text = gtk_label_get_text(GTK_LABEL(hint));
+  EXPECT_NE(text.find("Black and White"), std::string::npos) << text;
+
   reset_pressed(dialog);
   EXPECT_EQ(gtk_label_get_text(GTK_LABEL(hint)), at_the_photo);
 }
