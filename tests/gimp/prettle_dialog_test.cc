@@ -670,16 +670,17 @@ TEST(PrettleDialog, ATypedValueIsTheValueSet)
 {
   struct Case {
     const char *what;
-    SliderField field;  // nullptr-like: Effect Opacity when `opacity`
-    bool opacity;
+    gint32 effect;      // clicked first; 0 for none
+    bool opacity;       // Effect Opacity, not a slider of the table
+    SliderField field;  // the slider, unless `opacity`
     const char *typed;
     double value;
   };
   const Case cases[] = {
-      {"Brightness on the photo", &PrettleValues::brightness, false, "-40", -40},
-      {"Hue on the photo", &PrettleValues::hue, false, "25", 25},
-      {"Yellow - Blue on Invert", &PrettleValues::yellow_blue, false, "-30", -30},
-      {"Effect Opacity of Invert", {}, true, "35", 35},
+      {"Brightness on the photo", 0, false, &PrettleValues::brightness, "-40", -40},
+      {"Hue on the photo", 0, false, &PrettleValues::hue, "25", 25},
+      {"Yellow - Blue on Invert", invert, false, &PrettleValues::yellow_blue, "-30", -30},
+      {"Effect Opacity of Invert", invert, true, {}, "35", 35},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -688,9 +689,10 @@ TEST(PrettleDialog, ATypedValueIsTheValueSet)
     std::string looks[2];
     for (int typed = 0; typed < 2; ++typed) {
       Dialog dialog{image.image.get()};
-      if (c.opacity || c.field == SliderField{&PrettleValues::yellow_blue})
-        click(dialog, invert);
+      if (c.effect)
+        click(dialog, c.effect);
       GtkWidget *target = c.opacity ? effect_opacity(dialog) : slider(dialog, c.field);
+      const std::vector<Pixel> unmoved = picture(preview_image(dialog));
       if (typed)
         type(dialog, target, c.typed);
       else
@@ -698,10 +700,10 @@ TEST(PrettleDialog, ATypedValueIsTheValueSet)
       EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(target)), c.value);
       shown[typed] = picture(preview_image(dialog));
       looks[typed] = gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look));
+      EXPECT_GT(max_difference(shown[typed], unmoved), 5) << "the value changed the picture";
     }
     EXPECT_EQ(max_difference(shown[1], shown[0]), 0);
     EXPECT_EQ(looks[1], looks[0]);
-    EXPECT_GT(max_difference(shown[1], picture(image.image.get())), 5) << "the value changed the picture";
   }
 }
 
