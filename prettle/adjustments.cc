@@ -1,6 +1,9 @@
 #include "adjustments.h"
 
+#include <libgimp/gimpui.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -26,27 +29,30 @@ void schedule_pass(Sliders &sliders)
 
 // Each slider's "value-changed" handler: stores the slider's value into
 // its field and queues a pass.
-void value_update(GtkRange *range, gpointer data)
+void value_update(GtkSpinButton *spin, gpointer data)
 {
   Sliders &sliders = *static_cast<Sliders *>(data);
-  const auto row = std::find(sliders.scales.begin(), sliders.scales.end(), GTK_WIDGET(range));
+  const auto row = std::find(sliders.scales.begin(), sliders.scales.end(), GTK_WIDGET(spin));
   if (row == sliders.scales.end())
     return;
   const std::size_t index = std::size_t(row - sliders.scales.begin());
   // A move while the look the dialog opened with is still being played
   // lands on all of it; that look's own values for this slider give way.
-  const double moved = gtk_range_get_value(range);
+  const double moved = gtk_spin_button_get_value(spin);
   if (sliders.host.before_move)
     sliders.host.before_move();
-  if (gtk_range_get_value(range) != moved) {
-    gtk_range_set_value(range, moved);
+  if (gtk_spin_button_get_value(spin) != moved) {
+    gtk_spin_button_set_value(spin, moved);
     return;
   }
   session::Run &run = sliders.run;
-  sliders::set(run.pvals(), sliders::table[index], gtk_range_get_value(range));
+  sliders::set(run.pvals(), sliders::table[index], moved);
   run.record_values(run.pvals());
   schedule_pass(sliders);
 }
+
+// The widest trough a slider asks for: a pixel per level of 0..255.
+constexpr int widest_trough = 256;
 
 struct Swatch {
   const char *letter;
@@ -90,20 +96,19 @@ void set_quietly(Sliders &sliders, std::size_t index, double value)
     return;
   const gpointer handler = reinterpret_cast<gpointer>(value_update);
   g_signal_handlers_block_by_func(scale, handler, &sliders);
-  gtk_range_set_value(GTK_RANGE(scale), value);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(scale), value);
   g_signal_handlers_unblock_by_func(scale, handler, &sliders);
 }
 
-// GTK 3 marks the scale constructor, the table and the colour override
-// deprecated; the dialog is laid out with them.
+// GTK 3 marks the table and the colour override deprecated; the dialog is
+// laid out with them.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 GtkWidget *slider_new(Sliders &sliders, std::size_t index)
 {
   const Slider &slider = sliders::table[index];
-  GtkWidget *scale = gtk_hscale_new_with_range(slider.min, slider.max, 1);
-  gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  gtk_range_set_value(GTK_RANGE(scale), sliders::value(sliders.run.pvals(), slider));
+  GtkWidget *scale = slider_scale_new(_(slider.label), slider.min, slider.max,
+                                        sliders::value(sliders.run.pvals(), slider), sliders.frame_width);
   sliders.scales[index] = scale;
   g_signal_connect(scale, "value-changed", G_CALLBACK(value_update), &sliders);
   g_signal_connect(scale, "destroy", G_CALLBACK(gtk_widget_destroyed), &sliders.scales[index]);
@@ -118,12 +123,13 @@ GtkWidget *swatch_new(const Swatch &swatch)
   gtk_widget_show(label);
   const GdkColor color = {0, swatch.red, swatch.green, swatch.blue};
   gtk_widget_modify_bg(box, GTK_STATE_NORMAL, &color);
-  // The theme's dark text cannot be read on red, magenta and blue; and the
-  // narrow letters need room so that they are not clipped at the swatch edge.
-  if (0.3 * swatch.red + 0.59 * swatch.green + 0.11 * swatch.blue < 0.5 * 65535) {
-    const GdkColor white = {0, 65535, 65535, 65535};
-    gtk_widget_modify_fg(label, GTK_STATE_NORMAL, &white);
-  }
+  // White on red, magenta and blue, black on the light ends, whatever the
+  // theme's text (a dark theme's light text cannot be read on yellow); and
+  // the narrow letters need room so that they are not clipped at the
+  // swatch edge.
+  const bool dark = 0.3 * swatch.red + 0.59 * swatch.green + 0.11 * swatch.blue < 0.5 * 65535;
+  const GdkColor text = dark ? GdkColor{0, 65535, 65535, 65535} : GdkColor{0, 0, 0, 0};
+  gtk_widget_modify_fg(label, GTK_STATE_NORMAL, &text);
   gtk_widget_set_size_request(box, 20, -1);
   return box;
 }
@@ -143,10 +149,10 @@ GtkWidget *balance_table_new(Sliders &sliders)
       continue;
     const BalanceEnds &ends = *ends_of(slider);
     GtkWidget *cells[] = {swatch_new(ends.first), slider_new(sliders, i), swatch_new(ends.second)};
-    gtk_widget_set_size_request(cells[1], 100, -1);
-    gtk_widget_set_tooltip_text(cells[1], _(slider.label));
     for (guint column = 0; column < 3; ++column) {
-      gtk_table_attach_defaults(GTK_TABLE(table), cells[column], column, column + 1, row, row + 1);
+      // Only the slider takes the room the swatches leave.
+      const GtkAttachOptions fill = column == 1 ? GtkAttachOptions(GTK_EXPAND | GTK_FILL) : GTK_FILL;
+      gtk_table_attach(GTK_TABLE(table), cells[column], column, column + 1, row, row + 1, fill, fill, 0, 0);
       gtk_widget_show(cells[column]);
     }
     ++row;
@@ -164,15 +170,12 @@ GtkWidget *page_box_new()
   return box;
 }
 
-// Each slider of `group`, under its label.
-void pack_labelled_sliders(Sliders &sliders, GtkWidget *box, Group group)
+// Each slider of `group`, its label inside it.
+void pack_sliders(Sliders &sliders, GtkWidget *box, Group group)
 {
   for (std::size_t i = 0; i < slider_count; ++i) {
     if (sliders::table[i].group != group)
       continue;
-    GtkWidget *label = gtk_label_new(_(sliders::table[i].label));
-    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
-    gtk_widget_show(label);
     GtkWidget *scale = slider_new(sliders, i);
     gtk_box_pack_start(GTK_BOX(box), scale, FALSE, FALSE, 0);
     gtk_widget_show(scale);
@@ -180,6 +183,34 @@ void pack_labelled_sliders(Sliders &sliders, GtkWidget *box, Group group)
 }
 
 }  // namespace
+
+int slider_frame_width()
+{
+  GtkWidget *window = gtk_offscreen_window_new();
+  GtkWidget *scale = gimp_spin_scale_new(gtk_adjustment_new(0, 0, 100, 1, 10, 0), "", 0);
+  gtk_container_add(GTK_CONTAINER(window), scale);
+  gtk_widget_show_all(window);
+  GtkRequisition natural;
+  gtk_widget_get_preferred_size(window, nullptr, &natural);
+  GtkAllocation allocation{0, 0, natural.width + widest_trough, natural.height};
+  gtk_widget_size_allocate(window, &allocation);
+  GdkRectangle trough;
+  gtk_entry_get_text_area(GTK_ENTRY(scale), &trough);
+  const int frame = std::max(0, gtk_widget_get_allocated_width(scale) - trough.width);
+  gtk_widget_destroy(window);
+  return frame;
+}
+
+GtkWidget *slider_scale_new(const char *label, double min, double max, double value, int frame_width)
+{
+  GtkAdjustment *adjustment = gtk_adjustment_new(value, min, max, 1, 10, 0);
+  GtkWidget *scale = gimp_spin_scale_new(adjustment, label, 0);
+  // Whole numbers from the mouse, as before: a level is one.
+  gimp_spin_scale_set_constrain_drag(GIMP_SPIN_SCALE(scale), TRUE);
+  const int steps = int(std::ceil(max - min));
+  gtk_widget_set_size_request(scale, std::min(steps, widest_trough) + frame_width, -1);
+  return scale;
+}
 
 GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field)
 {
@@ -192,12 +223,13 @@ GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field)
 void create_adjustment_pages(Sliders &sliders, GtkWidget *notebook, SliderHost host)
 {
   sliders.host = std::move(host);
+  sliders.frame_width = slider_frame_width();
   GtkWidget *basic = page_box_new();
-  pack_labelled_sliders(sliders, basic, Group::basic);
+  pack_sliders(sliders, basic, Group::basic);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), basic, gtk_label_new(_("Basic")));
 
   GtkWidget *color = page_box_new();
-  pack_labelled_sliders(sliders, color, Group::color);
+  pack_sliders(sliders, color, Group::color);
   GtkWidget *table = balance_table_new(sliders);
   gtk_box_pack_start(GTK_BOX(color), table, FALSE, FALSE, 0);
   gtk_widget_show(table);

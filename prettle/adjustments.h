@@ -37,9 +37,23 @@ struct Sliders {
   SliderHost host = {};
   // The passes run since the dialog opened.
   gint passes = 0;
+  // slider_frame_width() in this dialog's theme.
+  int frame_width = 0;
   // The widgets of the table's rows; nullptr once destroyed.
   std::array<GtkWidget *, slider_count> scales = {};
 };
+
+// What a slider's width holds besides its trough (the entry's text area,
+// which the value spans): its frame and the - and + buttons as the theme
+// draws them, measured on a slider laid out in an offscreen window, so that
+// a dialog's first frame has its final layout.
+int slider_frame_width();
+
+// A slider as GIMP's own dialogs have them (a GimpSpinScale): `label` inside,
+// the value typed or stepped by keys, whole numbers from the mouse, and a
+// pixel per step of its range up to 256 steps, for a frame of
+// `frame_width` (slider_frame_width()).  Its "value-changed" says a move.
+GtkWidget *slider_scale_new(const char *label, double min, double max, double value, int frame_width);
 
 // The slider of `field`; nullptr once destroyed.
 GtkWidget *adjustment_slider(const Sliders &sliders, SliderField field);

@@ -38,27 +38,76 @@ GtkWidget *column_box_new()
 }
 
 // Effect Opacity's handler: the current effect layer at the slider's value.
-void effect_opacity_update(GtkRange *range, gpointer data)
+void effect_opacity_update(GtkSpinButton *opacity, gpointer data)
 {
   PrettleDialog &dialog = *static_cast<PrettleDialog *>(data);
   start_flush(dialog);
-  if (dialog.run.set_effect_opacity(gtk_range_get_value(range)))
+  if (dialog.run.set_effect_opacity(gtk_spin_button_get_value(opacity)))
     preview_update(dialog);
 }
 
+// Always in its place, so that nothing under it moves when the first effect
+// comes; insensitive while no effect is current (effect_state_update).
 GtkWidget *effect_option_new(PrettleDialog &dialog)
 {
-  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  pack(box, gtk_label_new(_("Effect Opacity:")), FALSE);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget *opacity = gtk_hscale_new_with_range(0, 100, 1);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  GtkWidget *opacity = slider_scale_new(_("Effect Opacity"), 0, 100, 100, dialog.sliders.frame_width);
   keep(dialog.widgets.effect_opacity, opacity);
-  gtk_range_set_value(GTK_RANGE(opacity), 100);
-  gtk_scale_set_value_pos(GTK_SCALE(opacity), GTK_POS_RIGHT);
-  pack(box, opacity, TRUE);
+  gtk_widget_set_sensitive(opacity, FALSE);
   g_signal_connect(opacity, "value-changed", G_CALLBACK(effect_opacity_update), &dialog);
-  return box;
+  return opacity;
+}
+
+// Under the sliders: what they adjust.  Its text follows the session
+// (effect_state_update).
+GtkWidget *slider_hint_new()
+{
+  GtkWidget *hint = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(hint), TRUE);
+  // The column's width, not the text's, sets the lines.
+  gtk_label_set_max_width_chars(GTK_LABEL(hint), 1);
+  gtk_label_set_xalign(GTK_LABEL(hint), 0.0);
+  return hint;
+}
+
+// An effect's name on one line, as a sentence takes it: its cell breaks it
+// in two, at a space or after a hyphen ("Schwarz-\nweiß").
+std::string one_line(const char *name)
+{
+  std::string line;
+  for (const char *c = name; *c; ++c)
+    if (*c != '\n')
+      line += *c;
+    else if (line.empty() || line.back() != '-')
+      line += ' ';
+  return line;
+}
+
+// A pass on a current effect adjusts its layer alone (replay.h), which then
+// shows at Effect Opacity: the hint says so, as the effect's strength is
+// what the sliders' change shows at.
+std::string slider_hint_text(const session::Run &run, double opacity)
+{
+  if (const gint32 effect = run.current_effect()) {
+    const std::string name = one_line(_(catalogue::label(effect)));
+    const plugin::GFreePtr<gchar> text{
+        g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."), name.c_str(), opacity)};
+    return text.get();
+  }
+  if (run.history().size() > 1)
+    return _("The sliders adjust the picture with its effects merged.");
+  return _("The sliders adjust the photo.");
+}
+
+// Effect Opacity and the sliders' hint as the session stands.
+void effect_state_update(PrettleDialog &dialog)
+{
+  const DialogWidgets &widgets = dialog.widgets;
+  if (!widgets.effect_opacity || !widgets.slider_hint)
+    return;
+  const bool effect = dialog.run.current_effect() != 0;
+  gtk_widget_set_sensitive(widgets.effect_opacity, effect);
+  const double opacity = gtk_spin_button_get_value(GTK_SPIN_BUTTON(widgets.effect_opacity));
+  gtk_label_set_text(GTK_LABEL(widgets.slider_hint), slider_hint_text(dialog.run, opacity).c_str());
 }
 
 void create_effect_page(GtkWidget *notebook, const char *tab_label)
@@ -94,14 +143,13 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
   const session::Run &run = dialog.run;
   const bool workable = effects::works_on(run.image(), effect);
   GtkWidget *image = gtk_image_new();
-  if (workable) {
-    gint w = 0, h = 0;
-    thumbnails::fitted_size(run.width(), run.height(), w, h);
-    gtk_widget_set_size_request(image, w, h);
+  gint w = 0, h = 0;
+  thumbnails::fitted_size(run.width(), run.height(), w, h);
+  // Every cell the same size, so that the grid keeps its places on an image
+  // some effects cannot take.
+  gtk_widget_set_size_request(image, w, h);
+  if (workable)
     cells.push_back({image, effect});
-  } else {
-    gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);
-  }
   const char *name = _(catalogue::label(effect));
   // Said in one line: the label's breaks are for the grid only, and a word
   // broken after its hyphen ("Schwarz-\nweiß") is one word again.
@@ -244,7 +292,7 @@ GtkWidget *look_field_new(PrettleDialog &dialog)
 void set_slider(const PrettleDialog &dialog, SliderField field, double value)
 {
   if (GtkWidget *slider = adjustment_slider(dialog.sliders, field))
-    gtk_range_set_value(GTK_RANGE(slider), value);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(slider), value);
 }
 
 // The current effect's layer made again from the photo's fine detail, read
@@ -296,7 +344,7 @@ void play_piece(PrettleDialog &dialog, const StartPiece &piece)
   const replay::Stage &stage = piece.stage;
   if (!piece.pass) {
     select_effect(dialog, stage.effect);
-    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), stage.opacity);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), stage.opacity);
     return;
   }
   if (stage.effect == 0 && !piece.first) {
@@ -422,6 +470,7 @@ void preview_update(PrettleDialog &dialog)
   session::Run &run = dialog.run;
   run.refresh_display_image();
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
+  effect_state_update(dialog);
   // The field names the look the dialog opened with until all of it is
   // played, and then follows the session; an edit of the user's stays.
   if (!dialog.start_look && !dialog.look_edited)
@@ -550,10 +599,9 @@ void select_effect(PrettleDialog &dialog, gint32 effect)
   mark_current_effect(dialog);
   GtkWidget *opacity = dialog.widgets.effect_opacity;
   g_signal_handlers_block_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), &dialog);
-  gtk_range_set_value(GTK_RANGE(opacity), 100);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(opacity), 100);
   g_signal_handlers_unblock_by_func(opacity, reinterpret_cast<gpointer>(effect_opacity_update), &dialog);
   preview_update(dialog);
-  gtk_widget_show(dialog.widgets.effect_option);
   read_fine_detail_after_click(dialog);
 }
 
@@ -586,6 +634,8 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   pack(adjustment_column, adjustment_notebook, FALSE);
   create_adjustment_pages(sliders, adjustment_notebook,
                           {[this] { start_flush(*this); }, [this] { preview_update(*this); }});
+  keep(widgets.slider_hint, slider_hint_new());
+  pack(adjustment_column, widgets.slider_hint, FALSE);
 
   GtkWidget *reset_box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   pack(preview_column, reset_box, FALSE);
@@ -604,8 +654,7 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   // frame, or by whatever needs them first.
   ui::show_run_picture(widgets.preview, run.drawable());
   pack(preview_column, widgets.preview, FALSE);
-  keep(widgets.effect_option, effect_option_new(*this));
-  gtk_box_pack_start(GTK_BOX(preview_column), widgets.effect_option, FALSE, FALSE, 0);
+  pack(preview_column, effect_option_new(*this), FALSE);
   GtkWidget *look_field = look_field_new(*this);
   pack(preview_column, look_field, FALSE);
   // After the first frame, which shows the photo at once; the effect pages
@@ -616,6 +665,7 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   queue_preview_pieces(*this);
   show_look(*this, look::to_text(shown_history(*this)));
   gtk_widget_set_sensitive(widgets.undo, undo_possible(*this));
+  effect_state_update(*this);
 
   keep(widgets.effect_notebook, gtk_notebook_new());
   pack(effect_column, widgets.effect_notebook, FALSE);

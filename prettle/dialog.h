@@ -26,8 +26,9 @@ struct DialogWidgets {
   // Undoes the last effect of the session.
   GtkWidget *undo;
   GtkWidget *preview;
-  GtkWidget *effect_option;
   GtkWidget *effect_opacity;
+  // What the sliders adjust, under them.
+  GtkWidget *slider_hint;
   GtkWidget *effect_notebook;
   // The session as a look, which takes a look typed or pasted into it; the
   // button that copies it; the message under it for a look it cannot play.

@@ -242,12 +242,12 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     gtk_notebook_set_current_page(GTK_NOTEBOOK(widgets.effect_notebook), 0);
     click(dialog, "Warm", 2);
     click(dialog, "Warm again", 2);
-    std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_range_set_value(GTK_RANGE(opacity), 50); }));
+    std::printf("  Effect Opacity    %.2f s\n", seconds([&] { gtk_spin_button_set_value(GTK_SPIN_BUTTON(opacity), 50); }));
     std::vector<double> passes;
     const int steps = mp <= 1 ? 254 : 10;
     for (int v = 1; v <= steps; ++v)
       passes.push_back(seconds([&, v] {
-        gtk_range_set_value(GTK_RANGE(brightness), -127 + v);
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(brightness), -127 + v);
         adjustment_flush(dialog.sliders);
       }));
     std::sort(passes.begin(), passes.end());
@@ -258,7 +258,7 @@ TEST(PrettleDialogBench, WhatTheUserWaitsFor)
     std::printf("  drag across 254 values %s %.1f s\n", steps == 254 ? "measured" : "extrapolated",
                 total / steps * 254);
     std::printf("  Definition pass   %.2f s\n", seconds([&] {
-      gtk_range_set_value(GTK_RANGE(definition), 20);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(definition), 20);
       adjustment_flush(dialog.sliders);
     }));
     // Invert on the picture the commit merged: GIMP's one-time table for

@@ -35,15 +35,17 @@ inline void add_text(std::vector<std::string> &texts, const char *text)
     texts.emplace_back(text);
 }
 
-// Labels (buttons' and notebook tabs' included), tooltips, the names of the
-// browsers' cells, window and colour button titles, in the order of the
-// tree.
+// Labels (buttons', notebook tabs' and the ones inside GIMP's spin scales
+// included), tooltips, the names of the browsers' cells, window and colour
+// button titles, in the order of the tree.
 inline void collect_texts(GtkWidget *widget, std::vector<std::string> &texts)
 {
   if (GTK_IS_LABEL(widget))
     add_text(texts, gtk_label_get_text(GTK_LABEL(widget)));
   if (GTK_IS_WINDOW(widget))
     add_text(texts, gtk_window_get_title(GTK_WINDOW(widget)));
+  if (GIMP_IS_SPIN_SCALE(widget))
+    add_text(texts, gimp_spin_scale_get_label(GIMP_SPIN_SCALE(widget)));
   if (GIMP_IS_COLOR_BUTTON(widget))
     add_text(texts, gimp_color_button_get_title(GIMP_COLOR_BUTTON(widget)));
   // The name a browser's cell gives assistive technology.

@@ -12,6 +12,25 @@ namespace {
 
 using namespace gimp_test;
 
+// Two screenshots that the driver took are the same picture.
+bool same_shot(const std::string &a, const std::string &b)
+{
+  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "shots", nullptr)};
+  plugin::GFreePtr<gchar> path_a{g_build_filename(dir.get(), (a + ".png").c_str(), nullptr)};
+  plugin::GFreePtr<gchar> path_b{g_build_filename(dir.get(), (b + ".png").c_str(), nullptr)};
+  plugin::ObjectPtr<GdkPixbuf> first{gdk_pixbuf_new_from_file(path_a.get(), nullptr)};
+  plugin::ObjectPtr<GdkPixbuf> second{gdk_pixbuf_new_from_file(path_b.get(), nullptr)};
+  EXPECT_TRUE(first && second) << a << ", " << b;
+  if (!first || !second)
+    return false;
+  GBytes *bytes_a = gdk_pixbuf_read_pixel_bytes(first.get());
+  GBytes *bytes_b = gdk_pixbuf_read_pixel_bytes(second.get());
+  const bool same = g_bytes_equal(bytes_a, bytes_b);
+  g_bytes_unref(bytes_a);
+  g_bytes_unref(bytes_b);
+  return same;
+}
+
 double mean(const std::vector<Pixel> &p)
 {
   double sum = 0;
@@ -248,6 +267,45 @@ TEST(PrettleDialogAsAUser, ASliderDraggedThenOkWritesOnePassAtItsLastValue)
   const std::vector<Pixel> dragged = pixels(GIMP_DRAWABLE(user.layer));
   EXPECT_GT(max_difference(dragged, photo_before), 20) << "the drag brightened the photo";
   EXPECT_EQ(max_difference(dragged, pixels(GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get())))), 0);
+}
+
+// The keyboard alone: Tab to Brightness (the fourth stop from where the
+// focus is as the dialog opens), then Up and Page Up step it, or a value
+// typed over the selected one and Enter sets it.  The preview changes, and
+// OK writes what one pass at that value gives.
+TEST(PrettleDialogAsAUser, KeysSetASliderAndOkWritesIt)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::string> keys;
+    gint32 brightness;
+  };
+  const Case cases[] = {
+      {"Up three times, Page Up", {"key:Up+Up+Up+Page_Up"}, 13},
+      {"-40 typed, Enter", {"type:-40", "key:Return"}, -40},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image user = photo(600, 400), expected = photo(600, 400);
+    std::vector<std::string> actions{"key:Tab+Tab+Tab+Tab", "preview-shot:at-brightness"};
+    actions.insert(actions.end(), c.keys.begin(), c.keys.end());
+    actions.insert(actions.end(), {"preview-shot:keyed", "ok"});
+    bool driven = false;
+    // Each run opens as in a fresh profile, not with the last one's look.
+    forget_last_values("plug-in-prettle");
+    const Result result =
+        run_as_user("plug-in-prettle", DRIVE_DIALOG, user.image.get(), GIMP_DRAWABLE(user.layer), actions, driven);
+    EXPECT_TRUE(driven);
+    ASSERT_EQ(result.status, GIMP_PDB_SUCCESS) << result.message;
+    EXPECT_FALSE(same_shot("at-brightness", "keyed")) << "the preview did not change";
+    plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(expected.layer));
+    replay::History one_pass{replay::Stage{}};
+    one_pass[0].values.brightness = c.brightness;
+    replay::apply(work.image.get(), one_pass, 1.0);
+    EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(user.layer)),
+                             pixels(GIMP_DRAWABLE(plugin::first_selected_layer(work.image.get())))),
+              0);
+  }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ void click(PrettleDialog &dialog, gint32 effect)
 // A slider moved and its pass run, as the main loop runs it after the move.
 void move(PrettleDialog &dialog, GtkWidget *slider, double value)
 {
-  gtk_range_set_value(GTK_RANGE(slider), value);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(slider), value);
   adjustment_flush(dialog.sliders);
 }
 
@@ -100,6 +100,66 @@ double mean_value(const std::vector<Pixel> &p)
   for (const Pixel &q : p)
     sum += q[0] + q[1] + q[2];
   return sum / (3.0 * p.size());
+}
+
+// Runs the main loop until the dialog's window has painted a frame after
+// now: GTK has laid it out anew by then.
+void next_frame(const PrettleDialog &dialog)
+{
+  static int frames = 0;
+  const auto count = +[](GtkWidget *, cairo_t *, gpointer) {
+    ++frames;
+    return FALSE;
+  };
+  const gulong handler = g_signal_connect_after(dialog.window, "draw", G_CALLBACK(count), nullptr);
+  gtk_widget_queue_draw(dialog.window);
+  for (const int before = frames; frames == before;)
+    gtk_main_iteration();
+  g_signal_handler_disconnect(dialog.window, handler);
+}
+
+// Where a widget sits in its window, and its size.
+struct Place {
+  int x, y, width, height;
+  bool operator==(const Place &) const = default;
+};
+
+void PrintTo(const Place &p, std::ostream *out)
+{
+  *out << p.width << " x " << p.height << " at (" << p.x << ", " << p.y << ")";
+}
+
+Place place(GtkWidget *widget)
+{
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  gint x = 0, y = 0;
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+  return {x, y, allocation.width, allocation.height};
+}
+
+// The first GtkImage inside `widget`: a cell's thumbnail.
+GtkWidget *thumbnail_of(GtkWidget *widget)
+{
+  if (GTK_IS_IMAGE(widget))
+    return widget;
+  GtkWidget *found = nullptr;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child && !found; child = child->next)
+      found = thumbnail_of(GTK_WIDGET(child->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
+// A slider's value typed into its entry and taken with Enter, and its pass
+// run.
+void type(PrettleDialog &dialog, GtkWidget *slider, const char *text)
+{
+  gtk_entry_set_text(GTK_ENTRY(slider), text);
+  gtk_widget_activate(slider);
+  adjustment_flush(dialog.sliders);
 }
 
 GtkWidget *page_table(const PrettleDialog &dialog, int page)
@@ -390,8 +450,8 @@ TEST(PrettleDialog, EffectsStackAtTheOpacityTheyHad)
       if (step.click) {
         click(dialog, step.click);
         EXPECT_EQ(dialog.run.current_effect(), step.click);
-        EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity(dialog))), 100.0);
-        EXPECT_TRUE(gtk_widget_get_visible(dialog.widgets.effect_option));
+        EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(effect_opacity(dialog))), 100.0);
+        EXPECT_TRUE(gtk_widget_is_sensitive(effect_opacity(dialog)));
         EXPECT_EQ(layer_count(preview_image(dialog)), 2) << "the photo with everything committed, and the effect layer";
       } else {
         move(dialog, effect_opacity(dialog), step.opacity);
@@ -431,7 +491,9 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   Image image = photo(40, 30);
   const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
   Dialog dialog{image.image.get()};
+  EXPECT_FALSE(gtk_widget_is_sensitive(effect_opacity(dialog))) << "no effect yet";
   click(dialog, invert);
+  EXPECT_TRUE(gtk_widget_is_sensitive(effect_opacity(dialog)));
   move(dialog, slider(dialog, &PrettleValues::brightness), 40);
   click(dialog, black_and_white);
   move(dialog, slider(dialog, &PrettleValues::contrast), -20);
@@ -445,18 +507,22 @@ TEST(PrettleDialog, ResetBringsBackTheUntouchedImage)
   EXPECT_EQ(layer_count(preview_image(dialog)), 1);
   EXPECT_EQ(max_difference(picture(preview_image(dialog)), before), 0);
   for (const auto &[name, field] : slider_fields)
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, field))), 0.0) << name;
+    EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(slider(dialog, field))), 0.0) << name;
   EXPECT_EQ(pvals(dialog).brightness, 0);
   EXPECT_EQ(pvals(dialog).contrast, 0);
   EXPECT_EQ(pvals(dialog).hue, 0.0);
   EXPECT_EQ(max_difference(pixels(GIMP_DRAWABLE(image.layer)), before), 0);
 
-  // The opacity box stays; with no effect chosen it changes nothing.
-  EXPECT_TRUE(gtk_widget_get_visible(dialog.widgets.effect_option));
+  // Effect Opacity stays in its place, insensitive; with no effect chosen
+  // a move changes nothing.
+  EXPECT_TRUE(gtk_widget_get_visible(effect_opacity(dialog)));
+  EXPECT_FALSE(gtk_widget_is_sensitive(effect_opacity(dialog)));
+  const std::string look = gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look));
   move(dialog, effect_opacity(dialog), 20);
   EXPECT_EQ(max_difference(picture(preview_image(dialog)), before), 0);
+  EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look)), look);
   click(dialog, invert);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(effect_opacity(dialog))), 100.0);
+  EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(effect_opacity(dialog))), 100.0);
   EXPECT_LE(max_difference(picture(preview_image(dialog)), inverted(before)), 1);
 }
 
@@ -476,7 +542,7 @@ TEST(PrettleDialog, TwoDialogsAtOnceKeepTheirOwnSessions)
   Dialog second{other.image.get()};
   EXPECT_EQ(second.run.current_effect(), 0);
   EXPECT_TRUE(pvals(second) == PrettleValues{});
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(second, &PrettleValues::brightness))), 0.0);
+  EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(slider(second, &PrettleValues::brightness))), 0.0);
   EXPECT_EQ(max_difference(picture(preview_image(second)), other_photo), 0);
   click(second, black_and_white);
   move(second, slider(second, &PrettleValues::contrast), -20);
@@ -486,7 +552,7 @@ TEST(PrettleDialog, TwoDialogsAtOnceKeepTheirOwnSessions)
   EXPECT_EQ(first.run.current_effect(), invert);
   EXPECT_EQ(pvals(first).brightness, 30);
   EXPECT_EQ(pvals(first).contrast, 0);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(first, &PrettleValues::brightness))), 30.0);
+  EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(slider(first, &PrettleValues::brightness))), 30.0);
   EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(first.widgets.look)), first_look);
   EXPECT_TRUE(thumbnails::pending(first.thumbnails)) << "the first dialog's Basic page is still queued";
   EXPECT_EQ(max_difference(picture(preview_image(first)), first_shown), 0);
@@ -506,7 +572,7 @@ TEST(PrettleDialog, EachSliderSetsItsOwnValue)
     EXPECT_TRUE(pvals(dialog) == expected);
     reset_pressed(dialog);
     EXPECT_TRUE(pvals(dialog) == PrettleValues{});
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, field))), 0.0);
+    EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(slider(dialog, field))), 0.0);
   }
 }
 
@@ -549,7 +615,7 @@ TEST(PrettleDialog, ChoosingAnEffectKeepsTheAdjustedPicture)
   EXPECT_EQ(dialog.run.saved_image(), nullptr);
   EXPECT_EQ(pvals(dialog).brightness, 0);
   EXPECT_EQ(pvals(dialog).yellow_blue, 0.0);
-  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(slider(dialog, &PrettleValues::contrast))), 0.0);
+  EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(slider(dialog, &PrettleValues::contrast))), 0.0);
   EXPECT_LE(max_difference(picture(preview_image(dialog)), inverted(adjusted)), 1);
 
   move(dialog, effect_opacity(dialog), 40);
@@ -630,7 +696,7 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
   int value = -127, bursts = 0;
   while (value < 127) {
     for (int k = 0; k < 16 && value < 127; ++k)
-      gtk_range_set_value(GTK_RANGE(brightness), ++value);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(brightness), ++value);
     ++bursts;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -641,6 +707,175 @@ TEST(PrettleDialog, ADragRunsAPassPerBurstAndEndsAtItsLastValue)
   reset_pressed(dialog);
   move(dialog, brightness, 127);
   EXPECT_EQ(max_difference(picture(preview_image(dialog)), dragged), 0);
+}
+
+// The sliders are GIMP's spin scales, as many pixels across as they have
+// steps (up to the 256 levels of 0..255), so that the mouse reaches each
+// value.
+TEST(PrettleDialog, SlidersHaveAPixelPerStep)
+{
+  Image image = photo(600, 400);
+  Dialog dialog{image.image.get()};
+  next_frame(dialog);
+  std::vector<std::pair<std::string, GtkWidget *>> scales;
+  for (const sliders::Slider &s : sliders::table)
+    scales.emplace_back(s.name, slider(dialog, s.field));
+  scales.emplace_back("effect opacity", effect_opacity(dialog));
+  // The Color page's sliders are laid out once it is shown.
+  GtkWidget *hue = slider(dialog, &PrettleValues::hue);
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(gtk_widget_get_ancestor(hue, GTK_TYPE_NOTEBOOK)), 1);
+  next_frame(dialog);
+  for (const auto &[name, scale] : scales) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(GIMP_IS_SPIN_SCALE(scale));
+    double lower = 0, upper = 0;
+    gtk_spin_button_get_range(GTK_SPIN_BUTTON(scale), &lower, &upper);
+    GdkRectangle trough;
+    gtk_entry_get_text_area(GTK_ENTRY(scale), &trough);
+    EXPECT_GE(trough.width, std::min(upper - lower, 256.0)) << "steps " << upper - lower;
+  }
+}
+
+// A value typed into a slider's entry and taken with Enter gives the
+// preview the same value gives when the mouse sets it, on the photo and on
+// an effect; Effect Opacity takes a typed value too.
+TEST(PrettleDialog, ATypedValueIsTheValueSet)
+{
+  struct Case {
+    const char *what;
+    gint32 effect;      // clicked first; 0 for none
+    bool opacity;       // Effect Opacity, not a slider of the table
+    SliderField field;  // the slider, unless `opacity`
+    const char *typed;
+    double value;
+  };
+  const Case cases[] = {
+      {"Brightness on the photo", 0, false, &PrettleValues::brightness, "-40", -40},
+      {"Hue on the photo", 0, false, &PrettleValues::hue, "25", 25},
+      {"Yellow - Blue on Invert", invert, false, &PrettleValues::yellow_blue, "-30", -30},
+      {"Effect Opacity of Invert", invert, true, {}, "35", 35},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = photo(60, 40);
+    std::vector<Pixel> shown[2];
+    std::string looks[2];
+    for (int typed = 0; typed < 2; ++typed) {
+      Dialog dialog{image.image.get()};
+      if (c.effect)
+        click(dialog, c.effect);
+      GtkWidget *target = c.opacity ? effect_opacity(dialog) : slider(dialog, c.field);
+      const std::vector<Pixel> unmoved = picture(preview_image(dialog));
+      if (typed)
+        type(dialog, target, c.typed);
+      else
+        move(dialog, target, c.value);
+      EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(target)), c.value);
+      shown[typed] = picture(preview_image(dialog));
+      looks[typed] = gtk_entry_get_text(GTK_ENTRY(dialog.widgets.look));
+      EXPECT_GT(max_difference(shown[typed], unmoved), 5) << "the value changed the picture";
+    }
+    EXPECT_EQ(max_difference(shown[1], shown[0]), 0);
+    EXPECT_EQ(looks[1], looks[0]);
+  }
+}
+
+// The first click shows Effect Opacity where it always was: the Look field
+// under it stays in its place, and so it does after Reset.
+TEST(PrettleDialog, TheLayoutStaysAsEffectsComeAndGo)
+{
+  Image image = photo(600, 400);
+  Dialog dialog{image.image.get()};
+  next_frame(dialog);
+  const Place look = place(dialog.widgets.look);
+  const Place opacity = place(effect_opacity(dialog));
+  EXPECT_TRUE(gtk_widget_get_visible(effect_opacity(dialog)));
+  click(dialog, invert);
+  next_frame(dialog);
+  EXPECT_EQ(place(dialog.widgets.look), look);
+  EXPECT_EQ(place(effect_opacity(dialog)), opacity);
+  reset_pressed(dialog);
+  next_frame(dialog);
+  EXPECT_EQ(place(dialog.widgets.look), look);
+}
+
+// On a grayscale image the effects that need colour keep their cells: each
+// cell of every page, and its thumbnail, has the place and size it has on
+// an RGB image of that size.
+TEST(PrettleDialog, OnAGrayscaleImageTheGridKeepsItsPlaces)
+{
+  std::vector<Place> cells[2], thumbs[2];
+  int insensitive = 0;
+  for (int gray = 0; gray < 2; ++gray) {
+    Image image = photo(600, 400, gray ? GIMP_GRAY : GIMP_RGB);
+    Dialog dialog{image.image.get()};
+    for (int page = 0; page < catalogue::page_count; ++page) {
+      gtk_notebook_set_current_page(GTK_NOTEBOOK(dialog.widgets.effect_notebook), page);
+      thumbnails::stop(dialog.thumbnails);
+      next_frame(dialog);
+      GList *children = gtk_container_get_children(GTK_CONTAINER(page_table(dialog, page)));
+      for (GList *child = children; child; child = child->next) {
+        GtkWidget *cell = GTK_WIDGET(child->data);
+        cells[gray].push_back(place(cell));
+        thumbs[gray].push_back(place(thumbnail_of(cell)));
+        insensitive += !gtk_widget_is_sensitive(cell);
+      }
+      g_list_free(children);
+    }
+  }
+  ASSERT_GT(insensitive, 0) << "some effects need colour";
+  ASSERT_EQ(cells[1].size(), cells[0].size());
+  for (std::size_t i = 0; i < cells[0].size(); ++i) {
+    EXPECT_EQ(cells[1][i], cells[0][i]) << "cell " << i;
+    EXPECT_EQ(thumbs[1][i], thumbs[0][i]) << "thumbnail " << i;
+  }
+}
+
+// While an effect is current the sliders adjust its layer, which shows at
+// Effect Opacity: the line under them says so with the effect's name and
+// opacity, and at 0 % a slider's move leaves the picture as it was.
+TEST(PrettleDialog, TheSliderHintSaysWhatTheSlidersAdjust)
+{
+  constexpr gint32 warm = 2;
+  Image image = photo(60, 40);
+  Dialog dialog{image.image.get()};
+  GtkWidget *hint = dialog.widgets.slider_hint;
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(hint));
+  const std::string at_the_photo = gtk_label_get_text(GTK_LABEL(hint));
+  EXPECT_FALSE(at_the_photo.empty());
+
+  click(dialog, warm);
+  move(dialog, effect_opacity(dialog), 28);
+  std::string text = gtk_label_get_text(GTK_LABEL(hint));
+  EXPECT_NE(text.find("Warm"), std::string::npos) << text;
+  EXPECT_NE(text.find("28"), std::string::npos) << text;
+
+  // What Brightness -111 shows grows with the effect's opacity.
+  const std::vector<Pixel> before = picture(preview_image(dialog));
+  move(dialog, slider(dialog, &PrettleValues::brightness), -111);
+  const double darkened_at_28 = mean_value(before) - mean_value(picture(preview_image(dialog)));
+  move(dialog, effect_opacity(dialog), 100);
+  const std::vector<Pixel> full = picture(preview_image(dialog));
+  move(dialog, slider(dialog, &PrettleValues::brightness), 0);
+  const double darkened_at_100 = mean_value(picture(preview_image(dialog))) - mean_value(full);
+  EXPECT_GT(darkened_at_28, 1.0);
+  EXPECT_GT(darkened_at_100, 2.0 * darkened_at_28) << "at 28 %: " << darkened_at_28;
+
+  move(dialog, effect_opacity(dialog), 0);
+  text = gtk_label_get_text(GTK_LABEL(hint));
+  EXPECT_NE(text.find('0'), std::string::npos) << text;
+  const std::vector<Pixel> at_zero = picture(preview_image(dialog));
+  move(dialog, slider(dialog, &PrettleValues::brightness), -111);
+  EXPECT_EQ(max_difference(picture(preview_image(dialog)), at_zero), 0);
+
+  // A name its cell shows on two lines reads on one.
+  click(dialog, black_and_white);
+  text = gtk_label_get_text(GTK_LABEL(hint));
+  EXPECT_NE(text.find("Black and White"), std::string::npos) << text;
+
+  reset_pressed(dialog);
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(hint)), at_the_photo);
 }
 
 }  // namespace

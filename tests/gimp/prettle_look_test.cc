@@ -37,23 +37,23 @@ std::string look_field(const PrettleDialog &dialog)
 
 double slider(const PrettleDialog &dialog, SliderField field)
 {
-  return gtk_range_get_value(GTK_RANGE(adjustment_slider(dialog.sliders, field)));
+  return gtk_spin_button_get_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, field)));
 }
 
 // Three effects stacked at different opacities, a slider on the photo and
 // one on an effect layer, clicked through the dialog's handlers.
 void play_session(PrettleDialog &dialog)
 {
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
   adjustment_flush(dialog.sliders);
   select_effect(dialog, 2);
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 40);
   select_effect(dialog, 70);
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 75);
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 75);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
   adjustment_flush(dialog.sliders);
   select_effect(dialog, 36);
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 55);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 55);
 }
 constexpr const char *session_look = "look 1: brightness 25 2@40 70@75 saturation -20 36@55";
 
@@ -81,9 +81,9 @@ TEST(PrettleLook, TheLookFieldFollowsEveryChangeAndReset)
   Dialog dialog{image.image.get()};
   select_effect(dialog, 9);
   EXPECT_EQ(look_field(dialog), "look 1: 9@100");
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 30);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 30);
   EXPECT_EQ(look_field(dialog), "look 1: 9@30");
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -40);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -40);
   adjustment_flush(dialog.sliders);
   EXPECT_EQ(look_field(dialog), "look 1: 9@30 hue -40");
   reset_pressed(dialog);
@@ -106,7 +106,7 @@ TEST(PrettleLook, TheDialogOpensWithALookAsItsClicksLeftIt)
     EXPECT_EQ(look_field(dialog), look::to_text(*parsed.history));
     EXPECT_EQ(slider(dialog, &PrettleValues::hue), -30);
     EXPECT_EQ(slider(dialog, &PrettleValues::saturation), 0);
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(dialog.widgets.effect_opacity)), 35);
+    EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity)), 35);
     EXPECT_EQ(dialog.run.current_effect(), 1);
     ASSERT_TRUE(dialog.run.write_result());
   }
@@ -129,7 +129,7 @@ TEST(PrettleLook, InputBeforeTheLookIsPlayedLandsOnItOrDropsIt)
   };
   {
     Dialog dialog{image.image.get(), nullptr, *parsed.history};
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -35);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -35);
     adjustment_flush(dialog.sliders);
     drain();
     EXPECT_EQ(look_field(dialog), "look 1: contrast 10 14@60 saturation -35");

@@ -41,10 +41,10 @@ void play(PrettleDialog &dialog, const Action &action)
       select_effect(dialog, gint32(action.value));
       break;
     case Action::opacity:
-      gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), action.value);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), action.value);
       break;
     case Action::slider:
-      gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, action.field)), action.value);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, action.field)), action.value);
       adjustment_flush(dialog.sliders);
       break;
     case Action::reset:
@@ -420,7 +420,7 @@ TEST(PrettleDialog, ChristmasEvePreviewShowsWhatOkMakes)
     select_effect(dialog, 54);
     ASSERT_TRUE(dialog.run.fine_detail_pending());
     g_main_context_iteration(nullptr, FALSE);
-    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 60.0);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 60.0);
     const double plain = mean_difference(preview_pixels(dialog), reference);
     read_fine_detail(dialog);
     const double shown = mean_difference(preview_pixels(dialog), reference);
@@ -440,7 +440,7 @@ TEST(PrettleDialog, ChristmasEvesReadMeetsPassesClicksAndClosing)
 {
   Image image = photo(2400, 1800);
   const auto brighten = [](PrettleDialog &dialog) {
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 20);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 20);
     adjustment_flush(dialog.sliders);
   };
   std::vector<Pixel> pass_after_read;
