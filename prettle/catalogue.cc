@@ -96,4 +96,15 @@ bool is_assigned(gint32 effect)
   return label(effect) != nullptr;
 }
 
+std::string one_line(const char *label)
+{
+  std::string line;
+  for (const char *c = label; c && *c; ++c)
+    if (*c != '\n')
+      line += *c;
+    else if (line.empty() || line.back() != '-')
+      line += ' ';
+  return line;
+}
+
 }  // namespace catalogue

@@ -7,6 +7,7 @@
 #include "i18n.h"
 
 #include <array>
+#include <string>
 #include <span>
 
 namespace catalogue {
@@ -47,5 +48,10 @@ constexpr const Page &page(int index)
 const char *label(gint32 effect);
 
 bool is_assigned(gint32 effect);
+
+// A label, translated or not, as one line, to be said or shown outside the
+// grid: its breaks become spaces, but a word broken after its hyphen
+// ("Schwarz-\nweiß") is one word again.
+std::string one_line(const char *label);
 
 }  // namespace catalogue

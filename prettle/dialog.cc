@@ -69,26 +69,13 @@ GtkWidget *slider_hint_new()
   return hint;
 }
 
-// An effect's name on one line, as a sentence takes it: its cell breaks it
-// in two, at a space or after a hyphen ("Schwarz-\nweiß").
-std::string one_line(const char *name)
-{
-  std::string line;
-  for (const char *c = name; *c; ++c)
-    if (*c != '\n')
-      line += *c;
-    else if (line.empty() || line.back() != '-')
-      line += ' ';
-  return line;
-}
-
 // A pass on a current effect adjusts its layer alone (replay.h), which then
 // shows at Effect Opacity: the hint says so, as the effect's strength is
 // what the sliders' change shows at.
 std::string slider_hint_text(const session::Run &run, double opacity)
 {
   if (const gint32 effect = run.current_effect()) {
-    const std::string name = one_line(_(catalogue::label(effect)));
+    const std::string name = catalogue::one_line(_(catalogue::label(effect)));
     const plugin::GFreePtr<gchar> text{
         g_strdup_printf(_("The sliders adjust the effect %s, which shows at %.0f%% opacity."), name.c_str(), opacity)};
     return text.get();
@@ -151,15 +138,8 @@ GtkWidget *effect_icon_new(PrettleDialog &dialog, gint32 effect, std::vector<thu
   if (workable)
     cells.push_back({image, effect});
   const char *name = _(catalogue::label(effect));
-  // Said in one line: the label's breaks are for the grid only, and a word
-  // broken after its hyphen ("Schwarz-\nweiß") is one word again.
-  std::string spoken;
-  for (const char *c = name; *c; ++c)
-    if (*c != '\n')
-      spoken += *c;
-    else if (spoken.empty() || spoken.back() != '-')
-      spoken += ' ';
-  GtkWidget *cell = ui::pick_cell_new(image, spoken.c_str(), effect_pressed, GINT_TO_POINTER(effect));
+  GtkWidget *cell =
+      ui::pick_cell_new(image, catalogue::one_line(name).c_str(), effect_pressed, GINT_TO_POINTER(effect));
   g_object_set_data(G_OBJECT(cell), dialog_key, &dialog);
   ui::pick_cell_set_current(cell, effect == run.current_effect());
   GtkWidget *icon = ui::captioned_cell_new(cell, name);

@@ -1,7 +1,5 @@
 #include "replay.h"
 
-#include <algorithm>
-
 #include "catalogue.h"
 #include "effects/engine.h"
 #include "effects/steps.h"
@@ -87,9 +85,9 @@ GimpLayer *merge_stage(GimpImage *image, GimpLayer *layer, double scale)
 
 std::string stage_text(const Stage &stage, std::size_t number, std::size_t count)
 {
-  std::string name = stage.effect != 0 && catalogue::label(stage.effect) ? _(catalogue::label(stage.effect))
-                                                                         : _("Adjustments");
-  std::replace(name.begin(), name.end(), '\n', ' ');
+  const std::string name = stage.effect != 0 && catalogue::label(stage.effect)
+                               ? catalogue::one_line(_(catalogue::label(stage.effect)))
+                               : _("Adjustments");
   if (count == 1)
     return name;
   // TRANSLATORS: the progress bar while OK applies a look: an effect's

@@ -1011,7 +1011,7 @@ TEST(PrettleDialog, EveryThumbnailShowsItsEffectOnWhatAClickStartsFrom)
        clicked_then(invert,
                     [](PrettleDialog &d) {
                       for (int value = 5; value <= 60; value += 5) {
-                        gtk_range_set_value(GTK_RANGE(slider(d, &PrettleValues::brightness)), value);
+                        gtk_spin_button_set_value(GTK_SPIN_BUTTON(slider(d, &PrettleValues::brightness)), value);
                         for (int i = 0; i < 3; ++i)
                           g_main_context_iteration(nullptr, FALSE);
                       }
@@ -1073,8 +1073,8 @@ TEST(PrettleDialog, ThumbnailsAreMadeAgainForARealChangeThePageShownFirst)
       {"Reset on the photo", [] {}, [&] { reset_pressed(dialog); }},
       {"a slider moved and back before its pass", [] {},
        [&] {
-         gtk_range_set_value(GTK_RANGE(brightness), 40);
-         gtk_range_set_value(GTK_RANGE(brightness), 0);
+         gtk_spin_button_set_value(GTK_SPIN_BUTTON(brightness), 40);
+         gtk_spin_button_set_value(GTK_SPIN_BUTTON(brightness), 0);
        }},
       {"a click's effect committed with nothing after it", [&] { click(dialog, invert); },
        [&] {

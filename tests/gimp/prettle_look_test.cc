@@ -304,7 +304,7 @@ struct Shown {
 Shown shown(PrettleDialog &dialog)
 {
   Shown s{pixels(GIMP_DRAWABLE(dialog.run.display_layer())), look_field(dialog), look::to_text(dialog.run.history()),
-          {}, gtk_range_get_value(GTK_RANGE(dialog.widgets.effect_opacity)), dialog.run.current_effect()};
+          {}, gtk_spin_button_get_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity)), dialog.run.current_effect()};
   for (const sliders::Slider &row : sliders::table)
     s.sliders.push_back(slider(dialog, row.field));
   return s;
@@ -338,7 +338,7 @@ TEST(PrettleLook, ALookEnteredInTheFieldReplacesTheSessionAsReshowPlaysIt)
   EXPECT_EQ(reshown.field, "look 1: 54@80 2@60 saturation -20; hue 30 36@55 brightness 15");
   Dialog dialog{image.image.get()};
   select_effect(dialog, 10);
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::yellow_blue)), 30);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::yellow_blue)), 30);
   adjustment_flush(dialog.sliders);
   ASSERT_TRUE(enter_look(dialog, typed));
   settle(dialog);
@@ -378,8 +378,8 @@ TEST(PrettleLook, ALookTheDialogCannotPlayShowsWhyAndChangesNothing)
     SCOPED_TRACE(c.what);
     Dialog dialog{c.image};
     select_effect(dialog, 10);
-    gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 12);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 40);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 12);
     adjustment_flush(dialog.sliders);
     const Shown before = shown(dialog);
     EXPECT_FALSE(gtk_widget_is_visible(dialog.widgets.look_error));
@@ -434,13 +434,13 @@ TEST(PrettleUndo, UndoIsTheDialogAsItWasBeforeTheLastClick)
   select_effect(dialog, 54);
   settle(dialog);
   EXPECT_TRUE(can_undo(dialog));
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 40);
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -30);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 40);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::hue)), -30);
   adjustment_flush(dialog.sliders);
   const Shown first = shown(dialog);
   select_effect(dialog, 70);
-  gtk_range_set_value(GTK_RANGE(dialog.widgets.effect_opacity), 75);
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog.widgets.effect_opacity), 75);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::saturation)), -20);
   adjustment_flush(dialog.sliders);
   ASSERT_NE(shown(dialog).session, first.session);
   undo(dialog);
@@ -452,7 +452,7 @@ TEST(PrettleUndo, UndoIsTheDialogAsItWasBeforeTheLastClick)
   back.opacity = at_the_photo.opacity;  // Effect Opacity does nothing without an effect
   expect_same(back, at_the_photo);
   EXPECT_FALSE(can_undo(dialog));
-  gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::brightness)), 25);
   adjustment_flush(dialog.sliders);
   EXPECT_FALSE(can_undo(dialog)) << "the photo's own sliders are no effect to undo";
   select_effect(dialog, 2);
@@ -496,7 +496,7 @@ TEST(PrettleUndo, OkAfterUndoWritesWhatThePreviewShowed)
   {
     Dialog dialog{by_dialog.image.get()};
     select_effect(dialog, 14);
-    gtk_range_set_value(GTK_RANGE(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 20);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(adjustment_slider(dialog.sliders, &PrettleValues::contrast)), 20);
     adjustment_flush(dialog.sliders);
     select_effect(dialog, 10);
     undo(dialog);
