@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frame_pixels.h"
+#include "layer_pixels.h"
 #include "plugin_support.h"
-#include "work_copy.h"
 
 namespace {
 
@@ -422,17 +422,61 @@ std::optional<Size> grow_canvas(GimpImage *image, GimpLayer *layer, const Bands 
   return canvas;
 }
 
-void print_border_layer(GimpLayer *border_layer)
+void print_layer(GimpLayer *layer)
 {
-  std::printf("layer:%x w:%d h:%d\n", static_cast<unsigned>(gimp_item_get_id(GIMP_ITEM(border_layer))),
-              gimp_drawable_get_width(GIMP_DRAWABLE(border_layer)),
-              gimp_drawable_get_height(GIMP_DRAWABLE(border_layer)));
+  std::printf("layer:%x w:%d h:%d\n", static_cast<unsigned>(gimp_item_get_id(GIMP_ITEM(layer))),
+              gimp_drawable_get_width(GIMP_DRAWABLE(layer)), gimp_drawable_get_height(GIMP_DRAWABLE(layer)));
+}
+
+// Lays each window of the frame over the layer's own pixels there, as a
+// border layer merged down onto a copy of the layer lay it (Normal, 100 %,
+// in linear light; its pixels first in the layer's own format), and writes
+// them back, a window at a time: the photo inside the ring is neither read
+// nor written.  The layer covers the canvas at its origin.  Each window is
+// merged with the selection set to it, so that GIMP merges no more than
+// the window; the user's selection is put aside meanwhile.
+bool lay_windows(GimpLayer *layer, const std::vector<Window> &windows, Framed &outcome)
+{
+  GimpDrawable *drawable = GIMP_DRAWABLE(layer);
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(layer));
+  const Babl *own = gimp_drawable_get_format(drawable);
+  const Babl *linear = layer_pixels::composite_format(own);
+  const Babl *frame_to_own = babl_fish(picture_format(), own);
+  const Babl *own_to_linear = babl_fish(own, linear);
+  const Babl *linear_to_own = babl_fish(linear, own);
+  const bool had_selection = !gimp_selection_is_empty(image);
+  plugin::SelectionAside aside{image};
+  // Rectangles with a hard edge, whatever the user's feather.
+  plugin::ContextScope context;
+  gimp_context_set_feather(FALSE);
+  bool ok = true;
+  for (const Window &window : windows) {
+    const layer_pixels::Rect r{window.area.x, window.area.y, window.area.w, window.area.h};
+    const std::size_t n = std::size_t(r.w) * std::size_t(r.h);
+    std::vector<guint8> photo = layer_pixels::read(drawable, r, own);
+    std::vector<guint8> frame(photo.size());
+    babl_process(frame_to_own, window.pixels.px.data(), frame.data(), long(n));
+    std::vector<float> under(4 * n), over(4 * n);
+    babl_process(own_to_linear, photo.data(), under.data(), long(n));
+    babl_process(own_to_linear, frame.data(), over.data(), long(n));
+    // The layer itself goes first, over the merge's clear canvas.
+    std::vector<float> clear(4 * n, 0.0f);
+    layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, n);
+    layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, n);
+    babl_process(linear_to_own, clear.data(), photo.data(), long(n));
+    ok = granted(gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, r.x, r.y, r.w, r.h), outcome) &&
+         granted(layer_pixels::write(drawable, r, own, photo.data()), outcome);
+    if (!ok)
+      break;
+  }
+  if (!had_selection)
+    gimp_selection_none(image);
+  return ok;
 }
 
 // Frames `layer` with `picture`, preview and result alike: the canvas grows
-// by the bands, the frame is composed in memory and laid over a copy of the
-// layer in a scratch image as a layer "border", merged down, and the result
-// written into the layer's pixels everywhere, whatever is selected.
+// by the bands, the frame is composed in memory, laid over the layer's
+// pixels where it lies and written into them, whatever is selected.
 Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
 {
   Framed outcome;
@@ -441,29 +485,16 @@ Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
   if (!canvas)
     return outcome;
   step("canvas grown");
-  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
-  if (!granted(work.image && work.layer, outcome))
-    return outcome;
-  step("work copy");
   const Layout at = layout(picture, canvas->width, canvas->height);
   std::vector<Window> windows = ring(at);
   for (Window &window : windows)
     compose(picture, at, window);
   step("frame composed");
-  GimpLayer *border_layer = border_layer_new(work.image.get(), at.W, at.H, outcome);
-  if (!border_layer || !put_windows(GIMP_DRAWABLE(border_layer), windows, outcome))
-    return outcome;
-  windows.clear();
-  print_border_layer(border_layer);
+  print_layer(layer);
   std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", top_right_corner_has_pixels(picture, at) ? 1 : 0);
   std::fflush(stdout);
-  GimpLayer *merged = gimp_image_merge_down(work.image.get(), border_layer, GIMP_CLIP_TO_IMAGE);
-  if (!granted(merged != nullptr, outcome))
-    return outcome;
-  step("laid");
-  outcome.done = granted(plugin::write_back(GIMP_DRAWABLE(merged), GIMP_DRAWABLE(layer), plugin::Through::everything),
-                         outcome);
-  step("written back");
+  outcome.done = lay_windows(layer, windows, outcome);
+  step("laid and written back");
   return outcome;
 }
 
