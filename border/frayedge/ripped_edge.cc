@@ -1,6 +1,7 @@
 #include "ripped_edge.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "layer_pixels.h"
 #include "masks.h"
@@ -69,12 +70,12 @@ struct Formats {
   gint bins;  // of GIMP's histogram of the mask
 };
 
-Formats formats_of(GimpDrawable *source, GimpLayer *texture)
+Formats formats_of(GimpDrawable *source, const Babl *texture)
 {
   Formats f{};
   f.own = gimp_drawable_get_format(source);
   f.linear = layer_pixels::composite_format(f.own);
-  f.texture = gimp_drawable_get_format(GIMP_DRAWABLE(texture));
+  f.texture = texture;
   f.texture_linear = layer_pixels::composite_format(f.texture);
   const std::string type = layer_pixels::component_type(f.own);
   f.mask = babl_format(("Y " + type).c_str());
@@ -89,6 +90,73 @@ Formats formats_of(GimpDrawable *source, GimpLayer *texture)
   return f;
 }
 
+// Where the edge takes the stretched texture from: its format, and its
+// pixels over a rectangle of the canvas (image coordinates).
+struct Stretched {
+  const Babl *format;
+  std::function<std::vector<guint8>(const layer_pixels::Rect &)> pixels;
+};
+
+// A texture stretched by GIMP into a layer at the canvas's origin.
+Stretched stretched_layer(GimpLayer *texture)
+{
+  const Babl *format = gimp_drawable_get_format(GIMP_DRAWABLE(texture));
+  return {format, [texture, format](const layer_pixels::Rect &r) {
+            return layer_pixels::read(GIMP_DRAWABLE(texture), r, format);
+          }};
+}
+
+// The texture stretched here as GIMP stretches a layer (gimp_layer_scale of
+// a layer at the origin, the local origin off: gegl:scale-ratio from the
+// origin by the ratio of the sides, with the user's interpolation and the
+// edge pixels repeated), from the layer GIMP makes of the picture at its own
+// size.  The same operation of the same GEGL on the same pixels gives the
+// same result, and rendered here it is made only where the edge reads it,
+// a band at a time, instead of over the whole canvas in GIMP.
+class LocalStretch {
+ public:
+  LocalStretch(GimpLayer *small, gint W, gint H)
+      : format_{gimp_drawable_get_format(GIMP_DRAWABLE(small))}, graph_{graph()}
+  {
+    const gint tw = gimp_drawable_get_width(GIMP_DRAWABLE(small)), th = gimp_drawable_get_height(GIMP_DRAWABLE(small));
+    const GeglRectangle extent{0, 0, tw, th};
+    pixels_.reset(gegl_buffer_new(&extent, format_));
+    const std::vector<guint8> own = layer_pixels::read(GIMP_DRAWABLE(small), {0, 0, tw, th}, format_);
+    gegl_buffer_set(pixels_.get(), &extent, 0, format_, own.data(), GEGL_AUTO_ROWSTRIDE);
+    GeglNode *source = gegl_node_new_child(graph_.get(), "operation", "gegl:buffer-source", "buffer", pixels_.get(),
+                                           nullptr);
+    scale_ = gegl_node_new_child(graph_.get(), "operation", "gegl:scale-ratio", "origin-x", 0.0, "origin-y", 0.0,
+                                 "sampler", gint(gimp_context_get_interpolation()), "abyss-policy", GEGL_ABYSS_CLAMP,
+                                 "x", gdouble(W) / tw, "y", gdouble(H) / th, nullptr);
+    gegl_node_link(source, scale_);
+  }
+
+  // gegl_init loads GEGL's operations, once a process; a plug-in that has
+  // not called it yet (a test's) would find none.
+  static GeglNode *graph()
+  {
+    gegl_init(nullptr, nullptr);
+    return gegl_node_new();
+  }
+
+  Stretched stretched() const
+  {
+    return {format_, [this](const layer_pixels::Rect &r) {
+              std::vector<guint8> out(std::size_t(babl_format_get_bytes_per_pixel(format_)) * std::size_t(r.w) *
+                                      std::size_t(r.h));
+              const GeglRectangle roi{r.x, r.y, r.w, r.h};
+              gegl_node_blit(scale_, 1.0, &roi, format_, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+              return out;
+            }};
+  }
+
+ private:
+  const Babl *format_;
+  plugin::ObjectPtr<GeglNode> graph_;
+  plugin::ObjectPtr<GeglBuffer> pixels_;
+  GeglNode *scale_ = nullptr;  // owned by graph_
+};
+
 // Rows at a time: a band of a 6000-pixel-wide photo in RGBA float is some
 // 25 MB, and GIMP's tiles are 64 or 128 rows high.
 constexpr gint band_rows = 256;
@@ -96,14 +164,14 @@ constexpr gint band_rows = 256;
 // The mask over `r` (image coordinates, within the canvas), in the mask's
 // format: the stretched texture inverted, kept in its own format, and laid
 // over white.
-std::vector<guint8> mask_of(GimpLayer *texture, const layer_pixels::Rect &r, const Formats &f)
+std::vector<guint8> mask_of(const Stretched &texture, const layer_pixels::Rect &r, const Formats &f)
 {
   const std::size_t bpp = babl_format_get_bytes_per_pixel(f.mask);
   const std::size_t tbpp = babl_format_get_bytes_per_pixel(f.texture);
   std::vector<guint8> mask(bpp * std::size_t(r.w) * std::size_t(r.h));
   for (gint y = r.y; y < r.y + r.h; y += band_rows) {
     const layer_pixels::Rect band{r.x, y, r.w, std::min(band_rows, r.y + r.h - y)};
-    std::vector<guint8> stretched = layer_pixels::read(GIMP_DRAWABLE(texture), band, f.texture);
+    std::vector<guint8> stretched = texture.pixels(band);
     guint8 *out = mask.data() + bpp * std::size_t(r.w) * std::size_t(y - r.y);
     layer_pixels::in_parallel(std::size_t(band.w) * band.h, [&](std::size_t from, std::size_t to) {
       const std::size_t n = to - from;
@@ -147,8 +215,8 @@ bool mask_is_clear(const std::vector<guint8> &mask, const Formats &f)
 // where it lies off the canvas, the colour does not reach.  With `reaches`,
 // nothing is written where the mask is clear all over the part of the
 // canvas the write reaches.
-EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, GimpLayer *texture, const FrayedgeValues &values,
-                    bool reaches)
+EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, const Stretched &texture,
+                    const FrayedgeValues &values, bool reaches)
 {
   using What = EdgeOutcome::What;
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(target));
@@ -164,7 +232,7 @@ EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, GimpLayer *textu
   const gint cy1 = std::min(written.y + h, gimp_image_get_height(image));
   if (reaches && (cx1 <= cx0 || cy1 <= cy0))
     return {What::unchanged, {}};
-  const Formats f = formats_of(source, texture);
+  const Formats f = formats_of(source, texture.format);
   const layer_pixels::Rect on_canvas{cx0, cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0)};
   const std::vector<guint8> mask = on_canvas.w > 0 && on_canvas.h > 0 ? mask_of(texture, on_canvas, f)
                                                                       : std::vector<guint8>{};
@@ -244,10 +312,12 @@ EdgeOutcome frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeV
   if (!pixbuf || values.opacity <= 0.0)
     return {What::unchanged, {}};
   plugin::WorkCopy canvas = canvas_of(source);
-  GimpLayer *texture = stretched_texture_new(canvas.image.get(), pixbuf.get());
-  if (!texture)
+  GimpImage *scratch = canvas.image.get();
+  GimpLayer *small = plugin::layer_from_pixbuf(scratch, "texture", pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL);
+  if (!small || !gimp_image_insert_layer(scratch, small, nullptr, -1))
     return {What::refused, refusal()};
-  return compose(source, target, texture, values, true);
+  const LocalStretch stretch{small, gimp_image_get_width(scratch), gimp_image_get_height(scratch)};
+  return compose(source, target, stretch.stretched(), values, true);
 }
 
 StretchedTextures stretched_textures_new(GimpDrawable *source)
@@ -301,5 +371,6 @@ bool frayedge_preview(GimpDrawable *source, GimpDrawable *target, const Frayedge
 {
   if (!stretched_texture_keep(values, kept))
     return false;
-  return compose(source, target, kept.textures.back().layer, values, false).what != EdgeOutcome::What::refused;
+  return compose(source, target, stretched_layer(kept.textures.back().layer), values, false).what !=
+         EdgeOutcome::What::refused;
 }

@@ -274,6 +274,58 @@ std::vector<Window> ring(const Layout &at)
 // that are multiples of n, as the unscaled ones do on multiples of the
 // period.  What lies past the scaled canvas's far edges is left out and the
 // rest of such a piece centred in its place.
+// Along one axis of the laid canvas, the spans that GIMP scales: the scaled
+// pieces cut from it read the canvas only within a cubic's reach of where
+// they lie, so an enlarged frame needs no more of the canvas than the spans
+// under its corner pieces and its one band, with a margin.  Each span runs
+// from and to multiples of the repeat S (the last to the canvas's end), and
+// the spans lie end to end in a shorter canvas, so that each is scaled by
+// exactly n / S in the phase it had within the whole canvas.
+struct Span {
+  gint from, to, at;  // in the laid canvas, and where it starts in the shorter one
+};
+
+std::vector<Span> spans_of(const frame_scale::Axis &a, gint S, gint n)
+{
+  const gint pieces[][2] = {{0, a.near_piece},
+                            {a.band_from, a.band_from + a.repeat},
+                            {a.far_from, a.far_from + a.far_piece}};
+  // Cubic reads two pixels either side; twice that is kept.
+  constexpr gint reach = 4;
+  std::vector<Span> spans;
+  for (const auto &p : pieces) {
+    const gint from = std::max(0, p[0]), to = std::min(p[1], a.scaled_canvas);
+    if (to <= from)
+      continue;
+    const gint lo = std::max(0, gint(std::floor(double(from) * S / n)) - reach);
+    const gint hi = gint(std::ceil(double(to) * S / n)) + reach;
+    spans.push_back({lo / S * S, std::min(a.canvas, (hi + S - 1) / S * S), 0});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span &l, const Span &r) { return l.from < r.from; });
+  std::vector<Span> merged;
+  for (const Span &span : spans)
+    if (!merged.empty() && span.from <= merged.back().to)
+      merged.back().to = std::max(merged.back().to, span.to);
+    else
+      merged.push_back(span);
+  gint at = 0;
+  for (Span &span : merged) {
+    span.at = at;
+    at += span.to - span.from;
+  }
+  return merged;
+}
+
+// Where a scaled piece that starts at `x` on the whole scaled canvas lies on
+// the shorter one.
+gint shortened(const std::vector<Span> &spans, gint x, gint S, gint n)
+{
+  for (const Span &span : spans)
+    if (x >= span.from / S * n && x < span.to / S * n)
+      return x - (span.from - span.at) / S * n;
+  return x;
+}
+
 std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &outcome, Steps &step)
 {
   const gint tw = source.pixels.w, th = source.pixels.h;
@@ -283,18 +335,33 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
   // The frame around a clear photo, at its own size, on the padded canvas.
   Window laid{{0, 0, ax.canvas, ay.canvas}};
   compose(source, layout(source, ax.photo + source.left + source.right, ay.photo + source.top + source.bottom), laid);
+  // Enlarged, only the spans under the pieces (spans_of); a reduction
+  // scales the whole canvas, since GEGL may reduce from its mipmaps, whose
+  // blocks need not fall alike on a shorter canvas.
+  const gint S = source.repeat;
+  const bool enlarged = n > S;
+  const std::vector<Span> xspans = enlarged ? spans_of(ax, S, n) : std::vector<Span>{{0, ax.canvas, 0}};
+  const std::vector<Span> yspans = enlarged ? spans_of(ay, S, n) : std::vector<Span>{{0, ay.canvas, 0}};
+  const gint lw = xspans.back().at + xspans.back().to - xspans.back().from;
+  const gint lh = yspans.back().at + yspans.back().to - yspans.back().from;
+  Window shorter{{0, 0, lw, lh}};
+  for (const Span &sy : yspans)
+    for (gint y = sy.from; y < sy.to; ++y)
+      for (const Span &sx : xspans)
+        std::copy_n(laid.pixels.at(sx.from, y), 4 * std::size_t(sx.to - sx.from),
+                    shorter.pixels.at(sx.at, sy.at + y - sy.from));
   step("scaled: composed at own size");
-  plugin::ScratchImage image{gimp_image_new(ax.canvas, ay.canvas, GIMP_RGB)};
+  plugin::ScratchImage image{gimp_image_new(lw, lh, GIMP_RGB)};
   if (!granted(image != nullptr, outcome))
     return std::nullopt;
   gimp_image_undo_disable(image.get());
-  GimpLayer *canvas = border_layer_new(image.get(), ax.canvas, ay.canvas, outcome);
-  if (!canvas || !put_windows(GIMP_DRAWABLE(canvas), {&laid, 1}, outcome))
+  GimpLayer *canvas = border_layer_new(image.get(), lw, lh, outcome);
+  if (!canvas || !put_windows(GIMP_DRAWABLE(canvas), {&shorter, 1}, outcome))
     return std::nullopt;
   {
     plugin::ContextScope context;
     gimp_context_set_interpolation(GIMP_INTERPOLATION_CUBIC);
-    if (!granted(gimp_image_scale(image.get(), ax.scaled_canvas, ay.scaled_canvas), outcome))
+    if (!granted(gimp_image_scale(image.get(), lw / S * n, lh / S * n), outcome))
       return std::nullopt;
   }
   step("scaled: canvas scaled");
@@ -304,7 +371,7 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
   plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(GIMP_DRAWABLE(canvas))};
   if (!granted(buffer != nullptr, outcome))
     return std::nullopt;
-  const gint cw = gimp_drawable_get_width(GIMP_DRAWABLE(canvas)), ch = gimp_drawable_get_height(GIMP_DRAWABLE(canvas));
+  const gint cw = ax.scaled_canvas, ch = ay.scaled_canvas;
   // From, to and length of the three pieces along each axis.
   const gint xs[][3] = {{0, 0, ax.near_piece},
                         {ax.band_from, ax.near_piece, ax.repeat},
@@ -317,7 +384,7 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
       const gint pw = std::min(x[2], cw - x[0]), ph = std::min(y[2], ch - y[0]);
       if (pw <= 0 || ph <= 0)
         continue;
-      const GeglRectangle from{x[0], y[0], pw, ph};
+      const GeglRectangle from{shortened(xspans, x[0], S, n), shortened(yspans, y[0], S, n), pw, ph};
       gegl_buffer_get(buffer.get(), &from, 1.0, picture_format(),
                       picture.pixels.at(x[1] + (x[2] - pw) / 2, y[1] + (y[2] - ph) / 2), 4 * w, GEGL_ABYSS_NONE);
     }
