@@ -1,6 +1,8 @@
 #include "ripped_edge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <functional>
 
 #include "layer_pixels.h"
@@ -111,26 +113,49 @@ Stretched stretched_layer(GimpLayer *texture)
 // origin by the ratio of the sides, with the user's interpolation and the
 // edge pixels repeated), from the layer GIMP makes of the picture at its own
 // size.  The same operation of the same GEGL on the same pixels gives the
-// same result, and rendered here it is made only where the edge reads it,
-// a band at a time, instead of over the whole canvas in GIMP.
+// same result; rendered here, it is made only where the edge reads it, a
+// band at a time.  An enlarged texture is rendered only where it is not
+// flat: a stretched pixel whose every source pixel within the
+// interpolation's reach (and a margin) has one value is that value, which
+// GEGL too gives it (its weights sum to one, short of the last bit of a
+// float, which no integer format keeps).
 class LocalStretch {
  public:
   LocalStretch(GimpLayer *small, gint W, gint H)
-      : format_{gimp_drawable_get_format(GIMP_DRAWABLE(small))}, graph_{graph()}
+      : format_{gimp_drawable_get_format(GIMP_DRAWABLE(small))},
+        bpp_{gint(babl_format_get_bytes_per_pixel(format_))},
+        tw_{gimp_drawable_get_width(GIMP_DRAWABLE(small))},
+        th_{gimp_drawable_get_height(GIMP_DRAWABLE(small))},
+        W_{W},
+        H_{H},
+        graph_{graph()}
   {
-    const gint tw = gimp_drawable_get_width(GIMP_DRAWABLE(small)), th = gimp_drawable_get_height(GIMP_DRAWABLE(small));
-    const GeglRectangle extent{0, 0, tw, th};
+    const GeglRectangle extent{0, 0, tw_, th_};
     pixels_.reset(gegl_buffer_new(&extent, format_));
-    const std::vector<guint8> own = layer_pixels::read(GIMP_DRAWABLE(small), {0, 0, tw, th}, format_);
-    gegl_buffer_set(pixels_.get(), &extent, 0, format_, own.data(), GEGL_AUTO_ROWSTRIDE);
+    own_ = layer_pixels::read(GIMP_DRAWABLE(small), {0, 0, tw_, th_}, format_);
+    gegl_buffer_set(pixels_.get(), &extent, 0, format_, own_.data(), GEGL_AUTO_ROWSTRIDE);
+    const GimpInterpolationType interpolation = gimp_context_get_interpolation();
     GeglNode *source = gegl_node_new_child(graph_.get(), "operation", "gegl:buffer-source", "buffer", pixels_.get(),
                                            nullptr);
     scale_ = gegl_node_new_child(graph_.get(), "operation", "gegl:scale-ratio", "origin-x", 0.0, "origin-y", 0.0,
-                                 "sampler", gint(gimp_context_get_interpolation()), "abyss-policy", GEGL_ABYSS_CLAMP,
-                                 "x", gdouble(W) / tw, "y", gdouble(H) / th, nullptr);
+                                 "sampler", gint(interpolation), "abyss-policy", GEGL_ABYSS_CLAMP, "x",
+                                 gdouble(W) / tw_, "y", gdouble(H) / th_, nullptr);
     gegl_node_link(source, scale_);
+    // Cubic reads two source pixels either side, the halo samplers a few
+    // more; a reduction reads further, and is rendered whole.
+    flat_margin_ = W >= tw_ && H >= th_ ? (interpolation == GIMP_INTERPOLATION_NOHALO ||
+                                                   interpolation == GIMP_INTERPOLATION_LOHALO
+                                               ? 8
+                                               : 4)
+                                        : -1;
   }
 
+  Stretched stretched() const
+  {
+    return {format_, [this](const layer_pixels::Rect &r) { return pixels(r); }};
+  }
+
+ private:
   // gegl_init loads GEGL's operations, once a process; a plug-in that has
   // not called it yet (a test's) would find none.
   static GeglNode *graph()
@@ -139,19 +164,69 @@ class LocalStretch {
     return gegl_node_new();
   }
 
-  Stretched stretched() const
+  // The source pixels under stretched pixels o0 to o1 (inclusive) along an
+  // axis of `size` stretched to `length`, with the margin, inclusive.
+  std::pair<gint, gint> under(gint o0, gint o1, gint size, gint length) const
   {
-    return {format_, [this](const layer_pixels::Rect &r) {
-              std::vector<guint8> out(std::size_t(babl_format_get_bytes_per_pixel(format_)) * std::size_t(r.w) *
-                                      std::size_t(r.h));
-              const GeglRectangle roi{r.x, r.y, r.w, r.h};
-              gegl_node_blit(scale_, 1.0, &roi, format_, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
-              return out;
-            }};
+    const double f = double(size) / length;
+    const gint lo = gint(std::floor((o0 + 0.5) * f - 0.5)) - flat_margin_;
+    const gint hi = gint(std::floor((o1 + 0.5) * f - 0.5)) + 1 + flat_margin_;
+    return {std::clamp(lo, 0, size - 1), std::clamp(hi, 0, size - 1)};
   }
 
- private:
+  bool flat(std::pair<gint, gint> xs, std::pair<gint, gint> ys) const
+  {
+    const guint8 *first = own_.data() + std::size_t(bpp_) * (std::size_t(ys.first) * tw_ + xs.first);
+    for (gint y = ys.first; y <= ys.second; ++y) {
+      const guint8 *p = own_.data() + std::size_t(bpp_) * (std::size_t(y) * tw_ + xs.first);
+      for (gint x = xs.first; x <= xs.second; ++x, p += bpp_)
+        if (!std::equal(p, p + bpp_, first))
+          return false;
+    }
+    return true;
+  }
+
+  void blit(const layer_pixels::Rect &r, gint x0, gint x1, guint8 *out) const
+  {
+    const GeglRectangle roi{x0, r.y, x1 - x0, r.h};
+    gegl_node_blit(scale_, 1.0, &roi, format_, out + std::size_t(bpp_) * (x0 - r.x), bpp_ * r.w, GEGL_BLIT_DEFAULT);
+  }
+
+  std::vector<guint8> pixels(const layer_pixels::Rect &r) const
+  {
+    std::vector<guint8> out(std::size_t(bpp_) * std::size_t(r.w) * std::size_t(r.h));
+    if (flat_margin_ < 0) {
+      blit(r, r.x, r.x + r.w, out.data());
+      return out;
+    }
+    constexpr gint block = 32;
+    const std::pair<gint, gint> ys = under(r.y, r.y + r.h - 1, th_, H_);
+    gint pending = -1;  // where a run of columns to render starts
+    for (gint x0 = r.x; x0 < r.x + r.w; x0 += block) {
+      const gint x1 = std::min(r.x + r.w, x0 + block);
+      const std::pair<gint, gint> xs = under(x0, x1 - 1, tw_, W_);
+      if (!flat(xs, ys)) {
+        if (pending < 0)
+          pending = x0;
+        continue;
+      }
+      if (pending >= 0)
+        blit(r, pending, x0, out.data());
+      pending = -1;
+      const guint8 *value = own_.data() + std::size_t(bpp_) * (std::size_t(ys.first) * tw_ + xs.first);
+      for (gint y = 0; y < r.h; ++y)
+        for (gint x = x0; x < x1; ++x)
+          std::copy_n(value, bpp_, out.data() + std::size_t(bpp_) * (std::size_t(y) * r.w + (x - r.x)));
+    }
+    if (pending >= 0)
+      blit(r, pending, r.x + r.w, out.data());
+    return out;
+  }
+
   const Babl *format_;
+  gint bpp_, tw_, th_, W_, H_;
+  gint flat_margin_ = -1;  // in source pixels; -1 renders every pixel
+  std::vector<guint8> own_;
   plugin::ObjectPtr<GeglNode> graph_;
   plugin::ObjectPtr<GeglBuffer> pixels_;
   GeglNode *scale_ = nullptr;  // owned by graph_
