@@ -521,16 +521,22 @@ bool lay_windows(GimpLayer *layer, const std::vector<Window> &windows, Framed &o
     const layer_pixels::Rect r{window.area.x, window.area.y, window.area.w, window.area.h};
     const std::size_t n = std::size_t(r.w) * std::size_t(r.h);
     std::vector<guint8> photo = layer_pixels::read(drawable, r, own);
-    std::vector<guint8> frame(photo.size());
-    babl_process(frame_to_own, window.pixels.px.data(), frame.data(), long(n));
-    std::vector<float> under(4 * n), over(4 * n);
-    babl_process(own_to_linear, photo.data(), under.data(), long(n));
-    babl_process(own_to_linear, frame.data(), over.data(), long(n));
-    // The layer itself goes first, over the merge's clear canvas.
-    std::vector<float> clear(4 * n, 0.0f);
-    layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, n);
-    layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, n);
-    babl_process(linear_to_own, clear.data(), photo.data(), long(n));
+    const std::size_t bpp = babl_format_get_bytes_per_pixel(own);
+    layer_pixels::in_parallel(n, [&](std::size_t begin, std::size_t end) {
+      // Some 65536 pixels at a time: 3 MB of floats.
+      for (std::size_t from = begin; from < end; from += 65536) {
+        const std::size_t count = std::min<std::size_t>(65536, end - from);
+        std::vector<guint8> frame(bpp * count);
+        babl_process(frame_to_own, window.pixels.px.data() + 4 * from, frame.data(), long(count));
+        std::vector<float> under(4 * count), over(4 * count), clear(4 * count, 0.0f);
+        babl_process(own_to_linear, photo.data() + bpp * from, under.data(), long(count));
+        babl_process(own_to_linear, frame.data(), over.data(), long(count));
+        // The layer itself goes first, over the merge's clear canvas.
+        layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, count);
+        layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, count);
+        babl_process(linear_to_own, clear.data(), photo.data() + bpp * from, long(count));
+      }
+    });
     ok = granted(gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, r.x, r.y, r.w, r.h), outcome) &&
          granted(layer_pixels::write(drawable, r, own, photo.data()), outcome);
     if (!ok)
