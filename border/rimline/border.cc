@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -560,8 +561,14 @@ Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
   step("canvas grown");
   const Layout at = layout(picture, canvas->width, canvas->height);
   std::vector<Window> windows = ring(at);
-  for (Window &window : windows)
-    compose(picture, at, window);
+  // The windows are apart: each is composed on a thread of its own.
+  {
+    std::vector<std::thread> threads;
+    for (Window &window : windows)
+      threads.emplace_back([&picture, &at, &window] { compose(picture, at, window); });
+    for (std::thread &thread : threads)
+      thread.join();
+  }
   step("frame composed");
   print_layer(layer);
   std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", top_right_corner_has_pixels(picture, at) ? 1 : 0);
