@@ -1,8 +1,10 @@
-// The ripped edge: a layer of the border colour over the photo, masked by
-// the chosen texture stretched to the image and inverted, merged down at the
-// border opacity.  The colour shows where the texture is dark.  All of it is
-// composed in scratch images and laid into the photo as a layer's pixels:
-// GIMP's clipboard, buffers, patterns and context stay as the user left them.
+// The ripped edge: the border colour over the photo, masked by the chosen
+// texture stretched to the image and inverted, at the border opacity, as a
+// colour layer so masked and merged down would lay it.  The colour shows
+// where the texture is dark.  GIMP stretches the texture in a scratch image;
+// the edge is composed in the plug-in's memory and written into the photo's
+// pixels once: GIMP's clipboard, buffers, patterns and context stay as the
+// user left them.
 #pragma once
 
 #include "texture_library.h"
@@ -24,22 +26,21 @@ struct EdgeOutcome {
 };
 
 // Gives `target` the pixels of `source` with the ripped edge of `values`
-// composited in: the edge is made on a copy of `source` in a scratch image of
-// its canvas, as if the layer were Normal at full opacity, and written into
+// composited in, as if the layer were Normal at full opacity, written into
 // `target` (a layer of the same place on a canvas of the same size, often
 // `source` itself) through its image's selection, as one undo step of its
 // image.  When nothing would change, nothing is written and no undo step is
 // left.
 EdgeOutcome frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values);
 
-// The masks a preview has used, stretched to its canvas and inverted, kept
+// The masks a preview has used, stretched to its canvas, kept
 // for the rest of the dialog in a scratch image of that canvas: a colour or
 // opacity change, or a mask picked again, takes its mask from here.  A mask
 // is known by its built-in stream, or by the picture a pick decoded: every
 // pick of a user's file decodes it anew, so a file that changed in between
 // is stretched anew.
 struct StretchedTextures {
-  plugin::WorkCopy image;  // the canvas, type, precision and profile of the preview's layer
+  plugin::WorkCopy image;  // the canvas, type, precision and profile of the preview's layer; no layer of it
   struct Texture {
     const guint8 *stream;
     plugin::ObjectPtr<GdkPixbuf> picture;

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "frame_pixels.h"
+#include "layer_pixels.h"
 #include "plugin_support.h"
-#include "work_copy.h"
 
 namespace {
 
@@ -274,6 +275,58 @@ std::vector<Window> ring(const Layout &at)
 // that are multiples of n, as the unscaled ones do on multiples of the
 // period.  What lies past the scaled canvas's far edges is left out and the
 // rest of such a piece centred in its place.
+// Along one axis of the laid canvas, the spans that GIMP scales: the scaled
+// pieces cut from it read the canvas only within a cubic's reach of where
+// they lie, so an enlarged frame needs no more of the canvas than the spans
+// under its corner pieces and its one band, with a margin.  Each span runs
+// from and to multiples of the repeat S (the last to the canvas's end), and
+// the spans lie end to end in a shorter canvas, so that each is scaled by
+// exactly n / S in the phase it had within the whole canvas.
+struct Span {
+  gint from, to, at;  // in the laid canvas, and where it starts in the shorter one
+};
+
+std::vector<Span> spans_of(const frame_scale::Axis &a, gint S, gint n)
+{
+  const gint pieces[][2] = {{0, a.near_piece},
+                            {a.band_from, a.band_from + a.repeat},
+                            {a.far_from, a.far_from + a.far_piece}};
+  // Cubic reads two pixels either side; twice that is kept.
+  constexpr gint reach = 4;
+  std::vector<Span> spans;
+  for (const auto &p : pieces) {
+    const gint from = std::max(0, p[0]), to = std::min(p[1], a.scaled_canvas);
+    if (to <= from)
+      continue;
+    const gint lo = std::max(0, gint(std::floor(double(from) * S / n)) - reach);
+    const gint hi = gint(std::ceil(double(to) * S / n)) + reach;
+    spans.push_back({lo / S * S, std::min(a.canvas, (hi + S - 1) / S * S), 0});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span &l, const Span &r) { return l.from < r.from; });
+  std::vector<Span> merged;
+  for (const Span &span : spans)
+    if (!merged.empty() && span.from <= merged.back().to)
+      merged.back().to = std::max(merged.back().to, span.to);
+    else
+      merged.push_back(span);
+  gint at = 0;
+  for (Span &span : merged) {
+    span.at = at;
+    at += span.to - span.from;
+  }
+  return merged;
+}
+
+// Where a scaled piece that starts at `x` on the whole scaled canvas lies on
+// the shorter one.
+gint shortened(const std::vector<Span> &spans, gint x, gint S, gint n)
+{
+  for (const Span &span : spans)
+    if (x >= span.from / S * n && x < span.to / S * n)
+      return x - (span.from - span.at) / S * n;
+  return x;
+}
+
 std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &outcome, Steps &step)
 {
   const gint tw = source.pixels.w, th = source.pixels.h;
@@ -283,18 +336,33 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
   // The frame around a clear photo, at its own size, on the padded canvas.
   Window laid{{0, 0, ax.canvas, ay.canvas}};
   compose(source, layout(source, ax.photo + source.left + source.right, ay.photo + source.top + source.bottom), laid);
+  // Enlarged, only the spans under the pieces (spans_of); a reduction
+  // scales the whole canvas, since GEGL may reduce from its mipmaps, whose
+  // blocks need not fall alike on a shorter canvas.
+  const gint S = source.repeat;
+  const bool enlarged = n > S;
+  const std::vector<Span> xspans = enlarged ? spans_of(ax, S, n) : std::vector<Span>{{0, ax.canvas, 0}};
+  const std::vector<Span> yspans = enlarged ? spans_of(ay, S, n) : std::vector<Span>{{0, ay.canvas, 0}};
+  const gint lw = xspans.back().at + xspans.back().to - xspans.back().from;
+  const gint lh = yspans.back().at + yspans.back().to - yspans.back().from;
+  Window shorter{{0, 0, lw, lh}};
+  for (const Span &sy : yspans)
+    for (gint y = sy.from; y < sy.to; ++y)
+      for (const Span &sx : xspans)
+        std::copy_n(laid.pixels.at(sx.from, y), 4 * std::size_t(sx.to - sx.from),
+                    shorter.pixels.at(sx.at, sy.at + y - sy.from));
   step("scaled: composed at own size");
-  plugin::ScratchImage image{gimp_image_new(ax.canvas, ay.canvas, GIMP_RGB)};
+  plugin::ScratchImage image{gimp_image_new(lw, lh, GIMP_RGB)};
   if (!granted(image != nullptr, outcome))
     return std::nullopt;
   gimp_image_undo_disable(image.get());
-  GimpLayer *canvas = border_layer_new(image.get(), ax.canvas, ay.canvas, outcome);
-  if (!canvas || !put_windows(GIMP_DRAWABLE(canvas), {&laid, 1}, outcome))
+  GimpLayer *canvas = border_layer_new(image.get(), lw, lh, outcome);
+  if (!canvas || !put_windows(GIMP_DRAWABLE(canvas), {&shorter, 1}, outcome))
     return std::nullopt;
   {
     plugin::ContextScope context;
     gimp_context_set_interpolation(GIMP_INTERPOLATION_CUBIC);
-    if (!granted(gimp_image_scale(image.get(), ax.scaled_canvas, ay.scaled_canvas), outcome))
+    if (!granted(gimp_image_scale(image.get(), lw / S * n, lh / S * n), outcome))
       return std::nullopt;
   }
   step("scaled: canvas scaled");
@@ -304,7 +372,7 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
   plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(GIMP_DRAWABLE(canvas))};
   if (!granted(buffer != nullptr, outcome))
     return std::nullopt;
-  const gint cw = gimp_drawable_get_width(GIMP_DRAWABLE(canvas)), ch = gimp_drawable_get_height(GIMP_DRAWABLE(canvas));
+  const gint cw = ax.scaled_canvas, ch = ay.scaled_canvas;
   // From, to and length of the three pieces along each axis.
   const gint xs[][3] = {{0, 0, ax.near_piece},
                         {ax.band_from, ax.near_piece, ax.repeat},
@@ -317,7 +385,7 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
       const gint pw = std::min(x[2], cw - x[0]), ph = std::min(y[2], ch - y[0]);
       if (pw <= 0 || ph <= 0)
         continue;
-      const GeglRectangle from{x[0], y[0], pw, ph};
+      const GeglRectangle from{shortened(xspans, x[0], S, n), shortened(yspans, y[0], S, n), pw, ph};
       gegl_buffer_get(buffer.get(), &from, 1.0, picture_format(),
                       picture.pixels.at(x[1] + (x[2] - pw) / 2, y[1] + (y[2] - ph) / 2), 4 * w, GEGL_ABYSS_NONE);
     }
@@ -422,17 +490,67 @@ std::optional<Size> grow_canvas(GimpImage *image, GimpLayer *layer, const Bands 
   return canvas;
 }
 
-void print_border_layer(GimpLayer *border_layer)
+void print_layer(GimpLayer *layer)
 {
-  std::printf("layer:%x w:%d h:%d\n", static_cast<unsigned>(gimp_item_get_id(GIMP_ITEM(border_layer))),
-              gimp_drawable_get_width(GIMP_DRAWABLE(border_layer)),
-              gimp_drawable_get_height(GIMP_DRAWABLE(border_layer)));
+  std::printf("layer:%x w:%d h:%d\n", static_cast<unsigned>(gimp_item_get_id(GIMP_ITEM(layer))),
+              gimp_drawable_get_width(GIMP_DRAWABLE(layer)), gimp_drawable_get_height(GIMP_DRAWABLE(layer)));
+}
+
+// Lays each window of the frame over the layer's own pixels there, as a
+// border layer merged down onto a copy of the layer lay it (Normal, 100 %,
+// in linear light; its pixels first in the layer's own format), and writes
+// them back, a window at a time: the photo inside the ring is neither read
+// nor written.  The layer covers the canvas at its origin.  Each window is
+// merged with the selection set to it, so that GIMP merges no more than
+// the window; the user's selection is put aside meanwhile.
+bool lay_windows(GimpLayer *layer, const std::vector<Window> &windows, Framed &outcome)
+{
+  GimpDrawable *drawable = GIMP_DRAWABLE(layer);
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(layer));
+  const Babl *own = gimp_drawable_get_format(drawable);
+  const Babl *linear = layer_pixels::composite_format(own);
+  const Babl *frame_to_own = babl_fish(picture_format(), own);
+  const Babl *own_to_linear = babl_fish(own, linear);
+  const Babl *linear_to_own = babl_fish(linear, own);
+  const bool had_selection = !gimp_selection_is_empty(image);
+  plugin::SelectionAside aside{image};
+  // Rectangles with a hard edge, whatever the user's feather.
+  plugin::ContextScope context;
+  gimp_context_set_feather(FALSE);
+  bool ok = true;
+  for (const Window &window : windows) {
+    const layer_pixels::Rect r{window.area.x, window.area.y, window.area.w, window.area.h};
+    const std::size_t n = std::size_t(r.w) * std::size_t(r.h);
+    std::vector<guint8> photo = layer_pixels::read(drawable, r, own);
+    const std::size_t bpp = babl_format_get_bytes_per_pixel(own);
+    layer_pixels::in_parallel(n, [&](std::size_t begin, std::size_t end) {
+      // Some 65536 pixels at a time: 3 MB of floats.
+      for (std::size_t from = begin; from < end; from += 65536) {
+        const std::size_t count = std::min<std::size_t>(65536, end - from);
+        std::vector<guint8> frame(bpp * count);
+        babl_process(frame_to_own, window.pixels.px.data() + 4 * from, frame.data(), long(count));
+        std::vector<float> under(4 * count), over(4 * count), clear(4 * count, 0.0f);
+        babl_process(own_to_linear, photo.data() + bpp * from, under.data(), long(count));
+        babl_process(own_to_linear, frame.data(), over.data(), long(count));
+        // The layer itself goes first, over the merge's clear canvas.
+        layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, count);
+        layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, count);
+        babl_process(linear_to_own, clear.data(), photo.data() + bpp * from, long(count));
+      }
+    });
+    ok = granted(gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, r.x, r.y, r.w, r.h), outcome) &&
+         granted(layer_pixels::write(drawable, r, own, photo.data()), outcome);
+    if (!ok)
+      break;
+  }
+  if (!had_selection)
+    gimp_selection_none(image);
+  return ok;
 }
 
 // Frames `layer` with `picture`, preview and result alike: the canvas grows
-// by the bands, the frame is composed in memory and laid over a copy of the
-// layer in a scratch image as a layer "border", merged down, and the result
-// written into the layer's pixels everywhere, whatever is selected.
+// by the bands, the frame is composed in memory, laid over the layer's
+// pixels where it lies and written into them, whatever is selected.
 Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
 {
   Framed outcome;
@@ -441,29 +559,22 @@ Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
   if (!canvas)
     return outcome;
   step("canvas grown");
-  plugin::WorkCopy work = plugin::work_copy_new(GIMP_DRAWABLE(layer));
-  if (!granted(work.image && work.layer, outcome))
-    return outcome;
-  step("work copy");
   const Layout at = layout(picture, canvas->width, canvas->height);
   std::vector<Window> windows = ring(at);
-  for (Window &window : windows)
-    compose(picture, at, window);
+  // The windows are apart: each is composed on a thread of its own.
+  {
+    std::vector<std::thread> threads;
+    for (Window &window : windows)
+      threads.emplace_back([&picture, &at, &window] { compose(picture, at, window); });
+    for (std::thread &thread : threads)
+      thread.join();
+  }
   step("frame composed");
-  GimpLayer *border_layer = border_layer_new(work.image.get(), at.W, at.H, outcome);
-  if (!border_layer || !put_windows(GIMP_DRAWABLE(border_layer), windows, outcome))
-    return outcome;
-  windows.clear();
-  print_border_layer(border_layer);
+  print_layer(layer);
   std::printf("gimp_edit_copy start ...\ngimp_edit_copy %d\n", top_right_corner_has_pixels(picture, at) ? 1 : 0);
   std::fflush(stdout);
-  GimpLayer *merged = gimp_image_merge_down(work.image.get(), border_layer, GIMP_CLIP_TO_IMAGE);
-  if (!granted(merged != nullptr, outcome))
-    return outcome;
-  step("laid");
-  outcome.done = granted(plugin::write_back(GIMP_DRAWABLE(merged), GIMP_DRAWABLE(layer), plugin::Through::everything),
-                         outcome);
-  step("written back");
+  outcome.done = lay_windows(layer, windows, outcome);
+  step("laid and written back");
   return outcome;
 }
 

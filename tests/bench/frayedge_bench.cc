@@ -223,4 +223,46 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
   }
 }
 
+// OK at full size beside one levels pass of GIMP's own on the same photo,
+// measured in turns in the same run (the machine's load varies), and their
+// ratio: mask 3 in white at 100 % and at 50 % opacity, on the whole layer
+// and through a selection.  Settings: BENCH_LEVELS_SIZES ("24", megapixels),
+// BENCH_REPEAT (3; the median).
+TEST(FrayedgeBench, FullSizeBesideLevels)
+{
+  const std::vector<double> sizes = numbers("BENCH_LEVELS_SIZES", "24");
+  const int repeat = std::max(1, int(numbers("BENCH_REPEAT", "3").front()));
+  std::printf("  size   opacity  selection   OK (full size)   one levels pass   ratio\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    for (double opacity : {100.0, 50.0})
+      for (bool selected : {false, true}) {
+        FrayedgeValues values{top_textures[2], plugin::ObjectPtr<GeglColor>{gegl_color_new("white")}, opacity,
+                              nullptr, nullptr};
+        std::vector<double> ok, levels;
+        for (int i = 0; i < repeat; ++i) {
+          plugin::ScratchImage user{gimp_image_duplicate(image.image.get())};
+          if (selected)
+            gimp_image_select_ellipse(user.get(), GIMP_CHANNEL_OP_REPLACE, w / 8, h / 8, w * 3 / 4, h * 3 / 4);
+          GimpDrawable *layer = GIMP_DRAWABLE(plugin::first_selected_layer(user.get()));
+          gimp_image_get_width(user.get());
+          levels.push_back(seconds(user.get(), [&] {
+            plugin::UndoGroup undo{user.get()};
+            gimp_drawable_levels(layer, GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 0.9, 0.0, 1.0, FALSE);
+          }));
+          user.reset(gimp_image_duplicate(image.image.get()));
+          if (selected)
+            gimp_image_select_ellipse(user.get(), GIMP_CHANNEL_OP_REPLACE, w / 8, h / 8, w * 3 / 4, h * 3 / 4);
+          layer = GIMP_DRAWABLE(plugin::first_selected_layer(user.get()));
+          gimp_image_get_width(user.get());
+          ok.push_back(seconds(user.get(), [&] { frayedge(layer, layer, values); }));
+        }
+        std::printf("  %4.0f MP %6.0f %% %10s %14.3f s %15.3f s %7.2f\n", mp, opacity, selected ? "ellipse" : "none",
+                    median(ok), median(levels), median(ok) / median(levels));
+        std::fflush(stdout);
+      }
+  }
+}
+
 }  // namespace

@@ -95,6 +95,48 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
   }
 }
 
+// OK at full size beside one levels pass of GIMP's own on the same photo,
+// measured in turns in the same run (the machine's load varies), and their
+// ratio: the frame at 100 % and at "Fit to photo".  Settings: BENCH_FRAMES,
+// BENCH_LEVELS_SIZES ("24", megapixels), BENCH_REPEAT (3; the median).
+TEST(RimlineBench, FullSizeBesideLevels)
+{
+  const std::vector<double> frames = numbers("BENCH_FRAMES", "200377 21926");
+  const std::vector<double> sizes = numbers("BENCH_LEVELS_SIZES", "24");
+  const int repeat = std::max(1, int(numbers("BENCH_REPEAT", "3").front()));
+  std::printf("  frame   size  frame size   OK (full size)   one levels pass   ratio\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    for (double key : frames) {
+      const BorderTexture *texture = find_texture(gint(key));
+      ASSERT_NE(texture, nullptr) << "no frame " << key;
+      for (gint percent : {100, fitted_scale(w, h)}) {
+        std::vector<double> ok, levels;
+        for (int i = 0; i < repeat; ++i) {
+          plugin::ScratchImage user{gimp_image_duplicate(image.image.get())};
+          GimpLayer *layer = plugin::first_selected_layer(user.get());
+          gimp_image_get_width(user.get());
+          levels.push_back(seconds(user.get(), [&] {
+            plugin::UndoGroup undo{user.get()};
+            gimp_drawable_levels(GIMP_DRAWABLE(layer), GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 0.9, 0.0, 1.0, FALSE);
+          }));
+          user.reset(gimp_image_duplicate(image.image.get()));
+          layer = plugin::first_selected_layer(user.get());
+          gimp_image_get_width(user.get());
+          ok.push_back(seconds(user.get(), [&] {
+            plugin::UndoGroup undo{user.get()};
+            border(layer, texture, percent / 100.0);
+          }));
+        }
+        std::printf("  %6.0f %4.0f MP %9d %% %14.3f s %15.3f s %7.2f\n", key, mp, percent, median(ok), median(levels),
+                    median(ok) / median(levels));
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
 // The dialog as it opens on a photo of one layer and on a photo of layers
 // with a selection, without a frame and with one (Re-show): its first frame
 // on screen, the longest main-loop piece after it until the reduced photo

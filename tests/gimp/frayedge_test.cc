@@ -205,6 +205,114 @@ TEST(FrayedgeEdge, EveryBuiltInMaskFramesThePhoto)
   }
 }
 
+// The edge as GIMP's own layers lay it, on a duplicate of the image: the
+// mask stretched by GIMP and inverted in linear light, laid into the white
+// mask of a layer of the colour at the opacity, merged down onto the photo.
+// The plug-in composes the edge in its own memory and must land on these
+// pixels.
+std::vector<Pixel> edge_by_gimp_layers(GimpImage *image, GimpLayer *layer, GdkPixbuf *mask, const char *colour,
+                                       double opacity)
+{
+  plugin::ScratchImage copy{gimp_image_duplicate(image)};
+  gimp_image_undo_disable(copy.get());
+  GimpLayer *photo_layer = plugin::counterpart(copy.get(), GIMP_DRAWABLE(layer));
+  const gint W = gimp_image_get_width(copy.get()), H = gimp_image_get_height(copy.get());
+  GimpLayer *texture = plugin::layer_from_pixbuf(copy.get(), "texture", mask, 100.0, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(copy.get(), texture, nullptr, -1);
+  EXPECT_TRUE(gimp_layer_scale(texture, W, H, FALSE));
+  gimp_drawable_merge_new_filter(GIMP_DRAWABLE(texture), "gegl:invert-linear", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0,
+                                 nullptr);
+  GimpLayer *color = gimp_layer_new(copy.get(), "color", W, H, GIMP_RGBA_IMAGE, opacity, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(copy.get(), color, nullptr, gimp_image_get_item_position(copy.get(), GIMP_ITEM(photo_layer)));
+  {
+    plugin::ContextScope context;
+    plugin::ObjectPtr<GeglColor> fill_colour{gegl_color_new(colour)};
+    gimp_context_set_foreground(fill_colour.get());
+    gimp_drawable_edit_fill(GIMP_DRAWABLE(color), GIMP_FILL_FOREGROUND);
+  }
+  gimp_selection_none(copy.get());
+  GimpLayerMask *white = gimp_layer_create_mask(color, GIMP_ADD_MASK_WHITE);
+  gimp_layer_add_mask(color, white);
+  GimpDrawableFilter *filter = gimp_drawable_filter_new(GIMP_DRAWABLE(white), "gimp:replace", nullptr);
+  gimp_drawable_filter_set_aux_input(filter, "aux", GIMP_DRAWABLE(texture));
+  gimp_drawable_filter_set_blend_mode(filter, GIMP_LAYER_MODE_NORMAL);
+  gimp_drawable_filter_set_opacity(filter, 1.0);
+  gimp_drawable_merge_filter(GIMP_DRAWABLE(white), filter);
+  gimp_image_remove_layer(copy.get(), texture);
+  GimpLayer *merged = gimp_image_merge_down(copy.get(), color, GIMP_CLIP_TO_BOTTOM_LAYER);
+  EXPECT_NE(merged, nullptr);
+  return merged ? pixels(GIMP_DRAWABLE(merged)) : std::vector<Pixel>{};
+}
+
+// The plug-in's edge, composed in its memory a band of rows at a time with
+// the flat parts of an enlarged mask taken as they are, against the edge of
+// GIMP's own layers: in every precision, on a photo many bands high, through
+// a selection whose edges fall inside bands, and with a mask that GIMP
+// reduces.  Where the selection is, the pixels are GIMP's; elsewhere the
+// photo's.
+TEST(FrayedgeEdge, TheEdgeIsTheOneGimpsLayersLay)
+{
+  struct Case {
+    const char *what;
+    int w, h;
+    GimpImageBaseType base;
+    GimpPrecision precision;
+    bool alpha;
+    int mask_w, mask_h;
+    const char *colour;
+    double opacity;
+    bool selected;
+    bool exact;  // else within the project's tolerance for pictures (tests/assets/picture_tolerance.py)
+  };
+  // On a grey float image GIMP's colour layer is RGB, the composition's
+  // grey: a few pixels (9 of 280 000 here) come out a level apart.
+  const Case cases[] = {
+      {"8-bit, enlarged mask, selection across bands", 1500, 1100, GIMP_RGB, GIMP_PRECISION_U8_NON_LINEAR, false, 150,
+       110, "#804020", 70.0, true, true},
+      {"16-bit linear", 700, 600, GIMP_RGB, GIMP_PRECISION_U16_LINEAR, false, 160, 120, "white", 100.0, false, true},
+      {"32-bit perceptual grey with alpha", 500, 560, GIMP_GRAY, GIMP_PRECISION_FLOAT_NON_LINEAR, true, 120, 90,
+       "black", 100.0, true, false},
+      {"half linear, reduced mask", 200, 150, GIMP_RGB, GIMP_PRECISION_HALF_LINEAR, true, 640, 480, "#20a0ff", 55.0,
+       false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Black and mid-grey bands along the sides, white inside, hard edges and
+    // a ramp: flat parts and parts the interpolation mixes.
+    const std::string file = write_mask("bands.png", c.mask_w, c.mask_h, [&c](int x, int y) {
+      const int edge = std::min({x, y, c.mask_w - 1 - x, c.mask_h - 1 - y});
+      return edge < c.mask_w / 10 ? 0 : edge < c.mask_w / 6 ? 128 : edge < c.mask_w / 5 ? 255 * edge / (c.mask_w / 5) : 255;
+    });
+    plugin::ObjectPtr<GdkPixbuf> mask{gdk_pixbuf_new_from_file(file.c_str(), nullptr)};
+    ASSERT_NE(mask, nullptr);
+    Image image = photo(c.w, c.h, c.base, c.precision, c.alpha);
+    // The bands start at the selection's top; its bottom lies inside one.
+    if (c.selected)
+      gimp_image_select_rectangle(image.image.get(), GIMP_CHANNEL_OP_REPLACE, 40, 300, c.w - 100, c.h / 2 - 60);
+    const std::vector<Pixel> before = pixels(GIMP_DRAWABLE(image.layer));
+    const std::vector<Pixel> want = edge_by_gimp_layers(image.image.get(), image.layer, mask.get(), c.colour, c.opacity);
+    FrayedgeValues values{nullptr, plugin::ObjectPtr<GeglColor>{gegl_color_new(c.colour)}, c.opacity, nullptr,
+                          plugin::ObjectPtr<GdkPixbuf>{GDK_PIXBUF(g_object_ref(mask.get()))}};
+    ASSERT_EQ(frayedge(GIMP_DRAWABLE(image.layer), GIMP_DRAWABLE(image.layer), values).what,
+              EdgeOutcome::What::written);
+    const std::vector<Pixel> now = pixels(GIMP_DRAWABLE(image.layer));
+    ASSERT_EQ(now.size(), want.size());
+    int off = 0, worst = 0, changed = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const bool inside = !c.selected || (x >= 40 && x < c.w - 60 && y >= 300 && y < 300 + c.h / 2 - 60);
+        const std::size_t i = std::size_t(y) * c.w + x;
+        const int d = max_difference({now[i]}, {inside ? want[i] : before[i]});
+        off += d != 0;
+        worst = std::max(worst, d);
+        changed += now[i] != before[i];
+      }
+    EXPECT_LE(worst, c.exact ? 0 : 1) << off << " pixels off";
+    EXPECT_LE(off, c.exact ? 0 : c.w * c.h / 1000);
+    EXPECT_GT(changed, c.w * c.h / 100) << "the edge shows";
+  }
+}
+
 TEST(FrayedgeRun, ArgumentsAndTheirErrors)
 {
   const std::string mask = framed_mask(16, 16);
