@@ -143,9 +143,9 @@ void color_update(GimpColorButton *button, gpointer run)
   preview_render(*static_cast<Run *>(run));
 }
 
-void opacity_update(GtkRange *range, gpointer run)
+void opacity_update(GtkAdjustment *adjustment, gpointer run)
 {
-  fvals.opacity = gtk_range_get_value(range);
+  fvals.opacity = gtk_adjustment_get_value(adjustment);
   preview_render(*static_cast<Run *>(run));
 }
 
@@ -162,13 +162,13 @@ GtkWidget *control_column_new(Run &run, GtkWidget *parent)
   gimp_color_button_set_update(GIMP_COLOR_BUTTON(button), TRUE);
   gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
-  pack_label(column, _("Border opacity"));
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget *scale = gtk_hscale_new_with_range(0, 100, 1);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  gtk_range_set_value(GTK_RANGE(scale), fvals.opacity);
-  gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
-  g_signal_connect(scale, "value-changed", G_CALLBACK(opacity_update), &run);
+  // As GIMP's own opacity sliders: the label inside, the value typed or
+  // stepped by keys, and a trough of a pixel or more per percent.
+  GtkAdjustment *adjustment = gtk_adjustment_new(fvals.opacity, 0, 100, 1, 10, 0);
+  GtkWidget *scale = gimp_spin_scale_new(adjustment, _("Border opacity"), 0);
+  gimp_spin_scale_set_constrain_drag(GIMP_SPIN_SCALE(scale), TRUE);
+  gtk_widget_set_size_request(scale, 200, -1);
+  g_signal_connect(adjustment, "value-changed", G_CALLBACK(opacity_update), &run);
   gtk_box_pack_start(GTK_BOX(column), scale, FALSE, FALSE, 0);
   gtk_widget_show(scale);
   return button;
