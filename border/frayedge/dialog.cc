@@ -167,7 +167,7 @@ GtkWidget *control_column_new(Run &run, GtkWidget *parent)
   GtkAdjustment *adjustment = gtk_adjustment_new(fvals.opacity, 0, 100, 1, 10, 0);
   GtkWidget *scale = gimp_spin_scale_new(adjustment, _("Border opacity"), 0);
   gimp_spin_scale_set_constrain_drag(GIMP_SPIN_SCALE(scale), TRUE);
-  gtk_widget_set_size_request(scale, 200, -1);
+  gtk_widget_set_size_request(scale, 240, -1);
   g_signal_connect(adjustment, "value-changed", G_CALLBACK(opacity_update), &run);
   gtk_box_pack_start(GTK_BOX(column), scale, FALSE, FALSE, 0);
   gtk_widget_show(scale);

@@ -16,6 +16,8 @@
 #   shot:NAME     screenshot of the screen into SHOT_DIR/NAME.png
 #   preview-shot:NAME  screenshot of the preview picture only (the preview
 #                 sits in the middle of its column, which grows with the window)
+#   preview-shot-like:NAME:EARLIER  the same, taken once the preview shows
+#                 what the shot EARLIER showed (at most 20 s later)
 #   press-preview | release-preview   hold the mouse button down on the
 #                 preview, let it go
 #   hold-key | release-key   the same with the backslash key
@@ -25,6 +27,13 @@ set -euo pipefail
 shots=$1; shift
 . "$(dirname "${BASH_SOURCE[0]}")/dialog-driver.sh"
 wait_for_dialog Frayedge 700
+
+preview_shot() {
+  mkdir -p "$shots"
+  xwd -root -silent | convert xwd:- -crop 500x360+$((X + 147))+$((Y + HEIGHT / 2 - 182)) +repage -trim +repage "$1"
+}
+# A digest of a picture's pixels alone (a PNG also holds its dates).
+pixels() { [ -f "$1" ] && convert "$1" rgb:- | md5sum; }
 
 for action in "$@"; do
   case $action in
@@ -37,16 +46,22 @@ for action in "$@"; do
     user-page) click $((right - 223)) $((Y + 73)) 1.5 ;;
     copy:*) pair=${action#copy:}; cp -- "${pair%%:*}" "${pair#*:}" ;;
     remove:*) rm -f -- "${action#remove:}" ;;
-    opacity-half) click $((X + 73)) $((Y + 144)) 1.0 ;;
+    opacity-half) click $((X + 105)) $((Y + 104)) 1.0 ;;
     ok) press_to_close 47 20 ;;
     cancel) press_to_close 136 20 ;;
     keys:*) press_keys "${action#keys:}" ;;
     ok-key) ok_by_keys ;;
     shot:*) shot "$shots/${action#shot:}.png" ;;
-    preview-shot:*)
-      mkdir -p "$shots"
-      xwd -root -silent | convert xwd:- -crop 500x360+$((X + 147))+$((Y + HEIGHT / 2 - 182)) +repage -trim +repage \
-        "$shots/${action#preview-shot:}.png" ;;
+    preview-shot:*) preview_shot "$shots/${action#preview-shot:}.png" ;;
+    preview-shot-like:*)
+      # The preview once it shows what an earlier shot showed, or after 20 s
+      # (a dialog's pieces come later on a loaded machine).
+      spec=${action#preview-shot-like:}
+      for _ in $(seq 40); do
+        preview_shot "$shots/${spec%%:*}.png"
+        [ "$(pixels "$shots/${spec%%:*}.png")" != "$(pixels "$shots/${spec#*:}.png")" ] || break
+        sleep 0.5
+      done ;;
     press-preview) xdotool mousemove --sync $((X + 397)) $((Y + HEIGHT / 2)) mousedown 1; sleep 0.8 ;;
     release-preview) xdotool mouseup 1; sleep 0.8 ;;
     hold-key) xdotool windowfocus --sync "$window" keydown backslash; sleep 0.8 ;;

@@ -933,7 +933,8 @@ TEST(FrayedgeDialogAsAUser, RepeatAndReshowTakeTheLastChoice)
     user_run({"pick:7", "cancel"}, GIMP_PDB_CANCEL);
     EXPECT_EQ(max_difference(repeat(GIMP_PDB_SUCCESS, nullptr), applied), 0) << "Repeat after a Cancel";
     const std::vector<Pixel> reshown =
-        user_run({"shot:" + name + "-reshown-dialog", "preview-shot:" + name + "-reshown", "press-preview",
+        user_run({"shot:" + name + "-reshown-dialog", "preview-shot-like:" + name + "-reshown:" + name + "-picked",
+                  "press-preview",
                   "preview-shot:" + name + "-held", "release-preview", "preview-shot:" + name + "-released",
                   "hold-key", "preview-shot:" + name + "-key", "release-key",
                   "preview-shot:" + name + "-key-released", "ok"},

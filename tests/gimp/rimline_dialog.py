@@ -358,6 +358,10 @@ press(wid, 135, 20)  # Cancel, left of OK
 wid, wx, wy, ww, wh = window()
 reshow_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
 reshown = settle(reshow_region)
+# The photo may show first: the frame follows once the dialog's pieces run.
+deadline = time.time() + 30
+while bbox(reshown, background)[1] in (0, 320) and time.time() < deadline:
+    reshown = settle(reshow_region, reshown, timeout=deadline - time.time())
 check(bbox(reshown, background)[1] not in (0, 320), "Re-show opens with the last frame in the preview: %s" %
       (bbox(reshown, background),))
 centre_x, centre_y = wx + (first[0] - 150 - wx) // 2, wy + 50 + (wh - 150) // 2
