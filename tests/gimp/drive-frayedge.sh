@@ -56,10 +56,10 @@ for action in "$@"; do
     preview-shot-like:*)
       # The preview once it shows what an earlier shot showed, or after 20 s
       # (a dialog's pieces come later on a loaded machine).
-      spec=${action#preview-shot-like:}
+      shots_named=${action#preview-shot-like:}
       for _ in $(seq 40); do
-        preview_shot "$shots/${spec%%:*}.png"
-        [ "$(pixels "$shots/${spec%%:*}.png")" != "$(pixels "$shots/${spec#*:}.png")" ] || break
+        preview_shot "$shots/${shots_named%%:*}.png"
+        [ "$(pixels "$shots/${shots_named%%:*}.png")" != "$(pixels "$shots/${shots_named#*:}.png")" ] || break
         sleep 0.5
       done ;;
     press-preview) xdotool mousemove --sync $((X + 397)) $((Y + HEIGHT / 2)) mousedown 1; sleep 0.8 ;;

@@ -758,27 +758,6 @@ void forget_last_values()
   g_dir_close(dir);
 }
 
-// Two screenshots are the same picture.
-bool same_shot(const std::string &a, const std::string &b)
-{
-  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "shots", nullptr)};
-  plugin::GFreePtr<gchar> path_a{g_build_filename(dir.get(), (a + ".png").c_str(), nullptr)};
-  plugin::GFreePtr<gchar> path_b{g_build_filename(dir.get(), (b + ".png").c_str(), nullptr)};
-  plugin::ObjectPtr<GdkPixbuf> first{gdk_pixbuf_new_from_file(path_a.get(), nullptr)};
-  plugin::ObjectPtr<GdkPixbuf> second{gdk_pixbuf_new_from_file(path_b.get(), nullptr)};
-  EXPECT_TRUE(first && second) << a << ", " << b;
-  if (!first || !second)
-    return false;
-  GBytes *bytes_a = gdk_pixbuf_read_pixel_bytes(first.get());
-  GBytes *bytes_b = gdk_pixbuf_read_pixel_bytes(second.get());
-  const bool same = gdk_pixbuf_get_width(first.get()) == gdk_pixbuf_get_width(second.get()) &&
-                    gdk_pixbuf_get_height(first.get()) == gdk_pixbuf_get_height(second.get()) &&
-                    g_bytes_equal(bytes_a, bytes_b);
-  g_bytes_unref(bytes_a);
-  g_bytes_unref(bytes_b);
-  return same;
-}
-
 // What OK applies is what a script gets with the same mask, colour and
 // opacity; without a pick nothing changes, and Cancel leaves the image alone
 // (both leave a clean image clean).  Nothing shows outside the image: the

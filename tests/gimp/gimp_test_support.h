@@ -62,6 +62,10 @@ Result run_image_procedure(const char *name, GimpRunMode mode, GimpImage *image,
 // What GIMP has printed so far (the messages of plug-ins among it), from the
 // log that run-in-gimp.sh names in PRETTLE_TEST_LOG.
 std::string gimp_log();
+
+// Two screenshots that a dialog driver took (NAME.png in the profile's
+// "shots" folder) are the same picture: the same size and pixels.
+bool same_shot(const std::string &a, const std::string &b);
 // Drawables the plug-ins refuse with advice: made in an image from its first
 // layer; `advice` is part of the message.
 struct UnworkableDrawable {

@@ -12,25 +12,6 @@ namespace {
 
 using namespace gimp_test;
 
-// Two screenshots that the driver took are the same picture.
-bool same_shot(const std::string &a, const std::string &b)
-{
-  plugin::GFreePtr<gchar> dir{g_build_filename(gimp_directory(), "shots", nullptr)};
-  plugin::GFreePtr<gchar> path_a{g_build_filename(dir.get(), (a + ".png").c_str(), nullptr)};
-  plugin::GFreePtr<gchar> path_b{g_build_filename(dir.get(), (b + ".png").c_str(), nullptr)};
-  plugin::ObjectPtr<GdkPixbuf> first{gdk_pixbuf_new_from_file(path_a.get(), nullptr)};
-  plugin::ObjectPtr<GdkPixbuf> second{gdk_pixbuf_new_from_file(path_b.get(), nullptr)};
-  EXPECT_TRUE(first && second) << a << ", " << b;
-  if (!first || !second)
-    return false;
-  GBytes *bytes_a = gdk_pixbuf_read_pixel_bytes(first.get());
-  GBytes *bytes_b = gdk_pixbuf_read_pixel_bytes(second.get());
-  const bool same = g_bytes_equal(bytes_a, bytes_b);
-  g_bytes_unref(bytes_a);
-  g_bytes_unref(bytes_b);
-  return same;
-}
-
 double mean(const std::vector<Pixel> &p)
 {
   double sum = 0;
