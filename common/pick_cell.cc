@@ -41,20 +41,6 @@ bool takes_focus(GtkWidget *cell)
   return gtk_widget_is_sensitive(cell) && gtk_widget_is_visible(cell) && gtk_widget_get_can_focus(cell);
 }
 
-GtkWidget *first_cell_in(GtkWidget *widget)
-{
-  if (is_pick_cell(widget))
-    return widget;
-  if (!GTK_IS_CONTAINER(widget))
-    return nullptr;
-  GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkWidget *found = nullptr;
-  for (GList *child = children; child && !found; child = child->next)
-    found = first_cell_in(GTK_WIDGET(child->data));
-  g_list_free(children);
-  return found;
-}
-
 void collect_cells(GtkWidget *widget, std::vector<GtkWidget *> &cells)
 {
   if (is_pick_cell(widget)) {
@@ -67,6 +53,12 @@ void collect_cells(GtkWidget *widget, std::vector<GtkWidget *> &cells)
   for (GList *child = children; child; child = child->next)
     collect_cells(GTK_WIDGET(child->data), cells);
   g_list_free(children);
+}
+
+GtkWidget *first_cell_in(GtkWidget *widget)
+{
+  const std::vector<GtkWidget *> cells = pick_cells_in(widget);
+  return cells.empty() ? nullptr : cells.front();
 }
 
 // The grid (a GtkTable or GtkGrid) a cell lies in, or nullptr.
@@ -272,8 +264,7 @@ gboolean grid_focus(GtkWidget *grid, GtkDirectionType, gpointer)
     g_signal_stop_emission_by_name(grid, "focus");
     return FALSE;
   }
-  std::vector<GtkWidget *> cells;
-  collect_cells(grid, cells);
+  const std::vector<GtkWidget *> cells = pick_cells_in(grid);
   GtkWidget *target = nullptr;
   for (GtkWidget *cell : cells)
     if (!target && pick_cell_is_current(cell) && takes_focus(cell))
@@ -379,18 +370,17 @@ bool pick_cell_is_current(GtkWidget *cell)
   return g_object_get_data(G_OBJECT(cell), current_key) != nullptr;
 }
 
+std::vector<GtkWidget *> pick_cells_in(GtkWidget *root)
+{
+  std::vector<GtkWidget *> cells;
+  collect_cells(root, cells);
+  return cells;
+}
+
 void mark_current(GtkWidget *root, const std::function<bool(gpointer pick)> &is_current)
 {
-  if (is_pick_cell(root)) {
-    pick_cell_set_current(root, is_current(pick_cell_pick(root)));
-    return;
-  }
-  if (!GTK_IS_CONTAINER(root))
-    return;
-  GList *children = gtk_container_get_children(GTK_CONTAINER(root));
-  for (GList *child = children; child; child = child->next)
-    mark_current(GTK_WIDGET(child->data), is_current);
-  g_list_free(children);
+  for (GtkWidget *cell : pick_cells_in(root))
+    pick_cell_set_current(cell, is_current(pick_cell_pick(cell)));
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -49,6 +50,9 @@ gpointer pick_cell_pick(GtkWidget *cell);
 // is there.
 void pick_cell_set_current(GtkWidget *cell, bool current);
 bool pick_cell_is_current(GtkWidget *cell);
+
+// The cells under `root` (itself included), in the order of the tree.
+std::vector<GtkWidget *> pick_cells_in(GtkWidget *root);
 
 // Marks every cell under `root` (a notebook of pages, a page) whose pick
 // `is_current` holds, and no other.

@@ -355,34 +355,18 @@ TEST(PrettleDialog, EffectPagesAreBuiltOnceOnFirstView)
 std::vector<gint32> marked(const PrettleDialog &dialog)
 {
   std::vector<gint32> out;
-  std::function<void(GtkWidget *)> walk = [&](GtkWidget *widget) {
-    if (ui::is_pick_cell(widget) && ui::pick_cell_is_current(widget))
-      out.push_back(GPOINTER_TO_INT(ui::pick_cell_pick(widget)));
-    if (GTK_IS_CONTAINER(widget)) {
-      GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-      for (GList *child = children; child; child = child->next)
-        walk(GTK_WIDGET(child->data));
-      g_list_free(children);
-    }
-  };
-  walk(dialog.widgets.effect_notebook);
+  for (GtkWidget *cell : ui::pick_cells_in(dialog.widgets.effect_notebook))
+    if (ui::pick_cell_is_current(cell))
+      out.push_back(GPOINTER_TO_INT(ui::pick_cell_pick(cell)));
   return out;
 }
 
 GtkWidget *cell_of(const PrettleDialog &dialog, gint32 effect)
 {
   GtkWidget *found = nullptr;
-  std::function<void(GtkWidget *)> walk = [&](GtkWidget *widget) {
-    if (ui::is_pick_cell(widget) && GPOINTER_TO_INT(ui::pick_cell_pick(widget)) == effect)
-      found = widget;
-    if (GTK_IS_CONTAINER(widget)) {
-      GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-      for (GList *child = children; child; child = child->next)
-        walk(GTK_WIDGET(child->data));
-      g_list_free(children);
-    }
-  };
-  walk(dialog.widgets.effect_notebook);
+  for (GtkWidget *cell : ui::pick_cells_in(dialog.widgets.effect_notebook))
+    if (GPOINTER_TO_INT(ui::pick_cell_pick(cell)) == effect)
+      found = cell;
   return found;
 }
 
