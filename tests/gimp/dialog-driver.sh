@@ -1,10 +1,21 @@
 # What the dialog drivers share: waiting for a plug-in's dialog on $DISPLAY,
 # clicking, closing it as a window manager does, and screenshots.  Source it,
 # then call wait_for_dialog TITLE MIN_WIDTH; it sets window, X, Y, WIDTH,
-# HEIGHT, right and bottom.
+# HEIGHT, right and bottom.  A driver that fails closes the dialog, so that
+# the run under test ends and reports instead of waiting for a user.
 
 wait_for_dialog() {
-  window=$(timeout 60 xdotool search --sync --name "^$1\$" | head -1)
+  dialog_title=$1
+  trap end_on_failure EXIT
+  # A search that meets a window while it is destroyed (the previous run's
+  # dialog going) fails with BadWindow; it is asked again.
+  window=
+  for _ in $(seq 600); do
+    window=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "$1: no dialog came" >&2; exit 1; }
   # The window grows to its full size once its content is built.
   for _ in $(seq 600); do
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -115,4 +126,21 @@ ok_by_keys() {
   echo "Alt+O did not close the dialog" >&2
   close_window "$window"
   exit 1
+}
+
+# The EXIT trap of a driver: on failure, every window with the dialog's
+# title is asked to close, looking for one for a while if none is up yet.
+end_on_failure() {
+  local status=$? w found=
+  trap - EXIT
+  [ "$status" -eq 0 ] && exit 0
+  for _ in $(seq 60); do
+    for w in $(xdotool search --name "^$dialog_title\$" 2>/dev/null || true); do
+      close_window "$w" 2>/dev/null || true
+      found=1
+    done
+    [ -n "$found" ] && break
+    sleep 0.5
+  done
+  exit "$status"
 }
