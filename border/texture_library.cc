@@ -20,12 +20,13 @@ GtkWidget *texture_thumbnail_new(GdkPixbuf *pixbuf, const char *name, PressHandl
 {
   GtkWidget *image = gtk_image_new();
   if (pixbuf) {
+    const gint size = ui::device_pixels(image, ui::thumbnail_size);
     plugin::ObjectPtr<GdkPixbuf> thumbnail{
         gdk_pixbuf_get_has_alpha(pixbuf)
-            ? gdk_pixbuf_composite_color_simple(pixbuf, ui::thumbnail_size, ui::thumbnail_size, GDK_INTERP_BILINEAR,
-                                                255, check_size, light_check, dark_check)
-            : gdk_pixbuf_scale_simple(pixbuf, ui::thumbnail_size, ui::thumbnail_size, GDK_INTERP_BILINEAR)};
-    gtk_image_set_from_pixbuf(GTK_IMAGE(image), thumbnail.get());
+            ? gdk_pixbuf_composite_color_simple(pixbuf, size, size, GDK_INTERP_BILINEAR, 255,
+                                                size / ui::thumbnail_size * check_size, light_check, dark_check)
+            : gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_BILINEAR)};
+    ui::thumbnail_show(image, thumbnail.get());
   } else {
     // Room for the picture that may come later, or never.
     gtk_widget_set_size_request(image, ui::thumbnail_size, ui::thumbnail_size);

@@ -216,6 +216,7 @@ namespace {
 struct Job {
   guint cell;
   plugin::GFreePtr<gchar> path;
+  gint size;  // the thumbnail's side in the screen's pixels
 };
 
 struct Decoded {
@@ -279,7 +280,7 @@ void decode_job(gpointer data, gpointer user_data)
   auto *filler = static_cast<Filler *>(user_data);
   plugin::ObjectPtr<GdkPixbuf> pixbuf;
   if (!g_cancellable_is_cancelled(filler->cancellable.get()))
-    pixbuf.reset(decode_user_picture(job->path.get(), ui::thumbnail_size, filler->cancellable.get(), nullptr));
+    pixbuf.reset(decode_user_picture(job->path.get(), job->size, filler->cancellable.get(), nullptr));
   g_async_queue_push(filler->done, new Decoded{job->cell, std::move(pixbuf)});
   g_source_set_ready_time(filler->source, 0);
 }
@@ -290,9 +291,11 @@ gboolean deliver(gpointer data)
   g_source_set_ready_time(filler->source, -1);
   while (const std::unique_ptr<Decoded> decoded = next_decoded(filler->done)) {
     if (decoded->pixbuf) {
-      plugin::ObjectPtr<GdkPixbuf> thumbnail{gdk_pixbuf_scale_simple(decoded->pixbuf.get(), ui::thumbnail_size,
-                                                                     ui::thumbnail_size, GDK_INTERP_BILINEAR)};
-      gtk_image_set_from_pixbuf(GTK_IMAGE(filler->images[decoded->cell].get()), thumbnail.get());
+      GtkWidget *image = filler->images[decoded->cell].get();
+      const gint size = ui::device_pixels(image, ui::thumbnail_size);
+      plugin::ObjectPtr<GdkPixbuf> thumbnail{
+          gdk_pixbuf_scale_simple(decoded->pixbuf.get(), size, size, GDK_INTERP_BILINEAR)};
+      ui::thumbnail_show(image, thumbnail.get());
     }
     --filler->pending;
   }
@@ -358,7 +361,8 @@ void textures_switch_page(GtkNotebook *notebook, GtkWidget *, guint page_num, gp
       filler->images.emplace_back(GTK_WIDGET(g_object_ref(ui::pick_cell_thumbnail(thumbnail))));
       ++filler->pending;
       g_thread_pool_push(filler->pool,
-                         new Job{guint(filler->images.size() - 1), plugin::GFreePtr<gchar>{g_strdup(path)}}, nullptr);
+                         new Job{guint(filler->images.size() - 1), plugin::GFreePtr<gchar>{g_strdup(path)},
+                                 ui::device_pixels(filler->images.back().get(), ui::thumbnail_size)}, nullptr);
     }
   }
   g_array_index(timestamps, gint64, page_num) = g_get_real_time() / G_USEC_PER_SEC;

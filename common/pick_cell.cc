@@ -13,6 +13,8 @@ constexpr char pick_key[] = "prettle-pick";
 constexpr char current_key[] = "prettle-pick-current";
 // What a grid keeps: the cell that had the focus last.
 constexpr char last_focus_key[] = "prettle-pick-last-focus";
+// The device-pixel picture thumbnail_show put into an image as a surface.
+constexpr char shown_data[] = "prettle-thumbnail-shown";
 
 // The mark's colour: a blue that stands out alike from the light and the
 // dark greys of GIMP's themes (rgb(235,235,235) and rgb(60,60,60) behind
@@ -184,11 +186,13 @@ GdkRectangle picture_area(GtkWidget *cell)
   GtkWidget *image = pick_cell_thumbnail(cell);
   gint w = 0, h = 0;
   gtk_widget_get_size_request(image, &w, &h);
-  if (GTK_IS_IMAGE(image) && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF)
-    if (GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image))) {
-      w = gdk_pixbuf_get_width(pixbuf);
-      h = gdk_pixbuf_get_height(pixbuf);
-    }
+  if (GdkPixbuf *pixbuf = thumbnail_shown(image)) {
+    const gint scale = gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_SURFACE
+                           ? std::max(1, gtk_widget_get_scale_factor(image))
+                           : 1;
+    w = gdk_pixbuf_get_width(pixbuf) / scale;
+    h = gdk_pixbuf_get_height(pixbuf) / scale;
+  }
   const gint cell_w = gtk_widget_get_allocated_width(cell), cell_h = gtk_widget_get_allocated_height(cell);
   w = std::min(std::max(w, 0) + 2 * pick_cell_margin, cell_w);
   h = std::min(std::max(h, 0) + 2 * pick_cell_margin, cell_h);
@@ -340,6 +344,36 @@ GtkWidget *captioned_cell_new(GtkWidget *cell, const char *caption, bool ellipsi
   gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
   gtk_widget_show(text);
   return box;
+}
+
+gint device_pixels(GtkWidget *widget, gint size)
+{
+  return size * std::max(1, gtk_widget_get_scale_factor(widget));
+}
+
+void thumbnail_show(GtkWidget *image, GdkPixbuf *pixbuf)
+{
+  const gint scale = std::max(1, gtk_widget_get_scale_factor(image));
+  if (!pixbuf || scale == 1) {
+    g_object_set_data(G_OBJECT(image), shown_data, nullptr);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
+    return;
+  }
+  g_object_set_data_full(G_OBJECT(image), shown_data, g_object_ref(pixbuf), g_object_unref);
+  cairo_surface_t *surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+  gtk_image_set_from_surface(GTK_IMAGE(image), surface);
+  cairo_surface_destroy(surface);
+}
+
+GdkPixbuf *thumbnail_shown(GtkWidget *image)
+{
+  if (!GTK_IS_IMAGE(image))
+    return nullptr;
+  if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF)
+    return gtk_image_get_pixbuf(GTK_IMAGE(image));
+  if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_SURFACE)
+    return static_cast<GdkPixbuf *>(g_object_get_data(G_OBJECT(image), shown_data));
+  return nullptr;
 }
 
 GtkWidget *pick_cell_thumbnail(GtkWidget *cell)

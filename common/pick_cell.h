@@ -39,6 +39,19 @@ void pick_grid_init(GtkWidget *grid);
 // width, and the tooltip says it in full.
 GtkWidget *captioned_cell_new(GtkWidget *cell, const char *caption, bool ellipsize = false);
 
+// The device pixels a picture `size` pixels wide in the layout takes on
+// `widget`'s screen: more than `size` on a screen that GTK scales (GDK_SCALE=2
+// doubles it), so that a thumbnail made that large shows crisp.
+gint device_pixels(GtkWidget *widget, gint size);
+
+// Shows `pixbuf`, made at device pixels, in the GtkImage `image`: at its size
+// over the image's scale factor in the layout, each of its pixels one of the
+// screen's.  At a scale of 1 the image holds the pixbuf itself.
+void thumbnail_show(GtkWidget *image, GdkPixbuf *pixbuf);
+// What thumbnail_show shows in `image` (the image's own pixbuf where it was
+// given one otherwise), or nullptr.
+GdkPixbuf *thumbnail_shown(GtkWidget *image);
+
 // The thumbnail of a cell made by pick_cell_new.
 GtkWidget *pick_cell_thumbnail(GtkWidget *cell);
 

@@ -7,6 +7,7 @@
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
 #include "look.h"
+#include "pick_cell.h"
 #include "plugin_support.h"
 #include "session.h"
 #include "ui_support.h"
@@ -195,10 +196,10 @@ ui::Left Job::make(Queue &queue)
   // pixels without compositing the stack again.
   GimpImage *copy = copy_.get();
   gimp_image_merge_down(copy, plugin::first_selected_layer(copy), GIMP_EXPAND_AS_NECESSARY);
-  plugin::ObjectPtr<GdkPixbuf> thumbnail{
-      gimp_image_get_thumbnail(copy, ui::thumbnail_size, ui::thumbnail_size, GIMP_PIXBUF_SMALL_CHECKS)};
+  const gint size = ui::device_pixels(cell_->image, ui::thumbnail_size);
+  plugin::ObjectPtr<GdkPixbuf> thumbnail{gimp_image_get_thumbnail(copy, size, size, GIMP_PIXBUF_SMALL_CHECKS)};
   copy_.reset();
-  gtk_image_set_from_pixbuf(GTK_IMAGE(cell_->image), thumbnail.get());
+  ui::thumbnail_show(cell_->image, thumbnail.get());
   cell_->state = source.state;
   return ui::Left::nothing;
 }

@@ -466,3 +466,42 @@ TEST(HiddenEntries, AreThoseStartingWithADot)
 }
 
 }  // namespace
+
+// On a screen GTK scales (run with GDK_SCALE=2), a thumbnail is made at the
+// screen's pixels: one-pixel stripes of its picture survive, where a
+// thumbnail enlarged from 80 pixels would show them grey, and the cell keeps
+// its place in the layout.
+TEST(HiDpiThumbnails, AreMadeAtTheScreensPixels)
+{
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  GtkWidget *window = gtk_offscreen_window_new();
+  const gint scale = gtk_widget_get_scale_factor(window);
+  if (scale < 2) {
+    gtk_widget_destroy(window);
+    GTEST_SKIP() << "the screen is not scaled";
+  }
+  const gint side = 80 * scale;
+  plugin::ObjectPtr<GdkPixbuf> stripes{gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side)};
+  for (gint y = 0; y < side; ++y)
+    for (gint x = 0; x < side; ++x) {
+      guchar *p = gdk_pixbuf_get_pixels(stripes.get()) + y * gdk_pixbuf_get_rowstride(stripes.get()) + 3 * x;
+      p[0] = p[1] = p[2] = x % 2 ? 255 : 0;
+    }
+  GtkWidget *cell = browser::texture_thumbnail_new(stripes.get(), "stripes", record_press, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), cell);
+  gtk_widget_show_all(window);
+  while (gtk_events_pending())
+    gtk_main_iteration();
+
+  GdkPixbuf *shown = ui::thumbnail_shown(ui::pick_cell_thumbnail(cell));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(shown), side);
+  const guchar *row = gdk_pixbuf_get_pixels(shown) + side / 2 * gdk_pixbuf_get_rowstride(shown);
+  const int channels = gdk_pixbuf_get_n_channels(shown);
+  EXPECT_LT(row[4 * channels], 30);
+  EXPECT_GT(row[5 * channels], 225);
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(ui::pick_cell_thumbnail(cell), nullptr, &natural);
+  EXPECT_EQ(natural.width, 80 + 2 * ui::pick_cell_margin) << "the thumbnail takes 80 pixels of the layout";
+  gtk_widget_destroy(window);
+}
