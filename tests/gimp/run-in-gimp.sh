@@ -8,7 +8,8 @@
 # cases matching FILTER inside it, and fails when a test fails or GIMP reports
 # an image left behind by a plug-in.  With --gui it starts GIMP with its user
 # interface on a private Xvfb display instead and runs the Python script
-# there, which writes "N passed, N failed" to $GUI_TEST_RESULT.  With
+# there, which writes "N passed, N failed" to $GUI_TEST_RESULT; the display
+# is GUI_SCREEN large (default 1280x1024x24).  With
 # --script the same script runs in the headless GIMP, without a display.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
@@ -77,7 +78,7 @@ if [ $gui = 1 ]; then
     timeout 600 "$gimp_console" -i --quit --batch-interpreter=python-fu-eval \
       -b "import sys; sys.path.insert(0, '$here'); exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   else
-    start_xvfb 1280x1024x24
+    start_xvfb "${GUI_SCREEN:-1280x1024x24}"
     timeout 600 "$("$tools/gimp-binary" gui)" --no-splash --quit --batch-interpreter=python-fu-eval \
       -b "import sys; sys.path.insert(0, '$here'); exec(open('$filter').read())" >"$log" 2>&1 || status=$?
   fi
