@@ -73,7 +73,7 @@ class MaskTiles {
   const Babl *texture_format() const { return stretch_->stretched().format; }
 
  private:
-  static constexpr gint tile = 256;
+  static constexpr gint tile = 128;
   static constexpr std::size_t kept_bytes = std::size_t(32) << 20;
 
   struct Tile {

@@ -18,8 +18,9 @@ struct Edge;
 // as frayedge(drawable, drawable, values) composes it: the mask stretched
 // onto the image's canvas by the stretch OK uses, rendered only under each
 // region asked for.  Kept in memory: the mask picture at its own size (the
-// scratch image it is read from is deleted at once).  nullptr without a
-// mask or when GIMP refused a step.
+// scratch image it is read from is deleted at once) and the stretched mask
+// in tiles of 128 x 128 as regions make them, up to 32 MB (the tiles used
+// longest ago go first).  nullptr without a mask or when GIMP refused a step.
 std::shared_ptr<const Edge> edge_new(GimpDrawable *drawable, const FrayedgeValues &values);
 
 // The layer's canvas (its own size) and its renderers: `after` = the region
