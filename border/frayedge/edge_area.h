@@ -28,7 +28,8 @@ std::shared_ptr<const Edge> edge_new(GimpDrawable *drawable, const FrayedgeValue
 // `before` = the layer's region as it is.  Without an edge, both show the
 // layer.  With a selection, `after` merges the region through it in a
 // scratch image of the region's size, as GIMP merges OK's pixels, and
-// deletes it before returning; otherwise it makes no image.
+// deletes it before returning; otherwise it makes no image.  The renderers
+// of one edge share its tiles: call them from one thread (the main loop's).
 ui::FullSizeView full_size_view(GimpDrawable *drawable, std::shared_ptr<const Edge> edge);
 
 // One view a choice: the stretch of the mask is kept while the mask stays

@@ -27,7 +27,7 @@ std::shared_ptr<const Framing> framing_new(GimpDrawable *drawable, const BorderT
 // scale) leaves it; `before` = the drawable as it is, in its place in the
 // framed canvas, within the image's canvas, clear over the bands.  The
 // renderers hold the framing; they read the drawable anew at each call and
-// make no image.
+// make no image.  Without a framing, an empty view (width 0).
 ui::FullSizeView full_size_view(GimpDrawable *drawable, std::shared_ptr<const Framing> framing);
 
 // One view a choice: the framing of the last choice is kept while the
