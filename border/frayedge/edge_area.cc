@@ -23,7 +23,7 @@ namespace {
 class MaskTiles {
  public:
   MaskTiles(std::unique_ptr<edge_compose::LocalStretch> stretch, const edge_compose::Formats &f, gint W, gint H)
-      : stretch_{std::move(stretch)}, f_{f}, W_{W}, H_{H}, bpp_{babl_format_get_bytes_per_pixel(f.mask)}
+      : stretch_{std::move(stretch)}, f_{f}, W_{W}, H_{H}, bpp_{std::size_t(babl_format_get_bytes_per_pixel(f.mask))}
   {
   }
 
