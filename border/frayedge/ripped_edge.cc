@@ -1,5 +1,7 @@
 #include "ripped_edge.h"
 
+#include "edge_compose.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -18,6 +20,101 @@ GdkPixbuf *texture_pixbuf(const FrayedgeValues &values)
     return GDK_PIXBUF(g_object_ref(values.custom_pixels.get()));
   return nullptr;
 }
+
+namespace edge_compose {
+
+Formats formats_of(GimpDrawable *source, const Babl *texture)
+{
+  Formats f{};
+  f.own = gimp_drawable_get_format(source);
+  f.linear = layer_pixels::composite_format(f.own);
+  f.texture = texture;
+  f.texture_linear = layer_pixels::composite_format(f.texture);
+  const std::string type = layer_pixels::component_type(f.own);
+  f.mask = babl_format(("Y " + type).c_str());
+  f.mask_linear = babl_format("Y float");
+  f.own_to_linear = babl_fish(f.own, f.linear);
+  f.linear_to_own = babl_fish(f.linear, f.own);
+  f.texture_to_linear = babl_fish(f.texture, f.texture_linear);
+  f.linear_to_texture = babl_fish(f.texture_linear, f.texture);
+  f.linear_to_mask = babl_fish(f.texture_linear, f.mask);
+  f.mask_to_linear = babl_fish(f.mask, f.mask_linear);
+  f.bins = type == "u8" ? 256 : 1024;
+  return f;
+}
+
+std::vector<guint8> mask_of(const Stretched &texture, const layer_pixels::Rect &r, const Formats &f)
+{
+  const std::size_t bpp = babl_format_get_bytes_per_pixel(f.mask);
+  const std::size_t tbpp = babl_format_get_bytes_per_pixel(f.texture);
+  std::vector<guint8> mask(bpp * std::size_t(r.w) * std::size_t(r.h));
+  for (gint y = r.y; y < r.y + r.h; y += band_rows) {
+    const layer_pixels::Rect band{r.x, y, r.w, std::min(band_rows, r.y + r.h - y)};
+    std::vector<guint8> stretched = texture.pixels(band);
+    guint8 *out = mask.data() + bpp * std::size_t(r.w) * std::size_t(y - r.y);
+    layer_pixels::in_parallel(std::size_t(band.w) * band.h, [&](std::size_t from, std::size_t to) {
+      const std::size_t n = to - from;
+      std::vector<float> px(4 * n), white(4 * n, 1.0f);
+      babl_process(f.texture_to_linear, stretched.data() + tbpp * from, px.data(), long(n));
+      // What gegl:invert-linear gives.
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+          px[4 * i + c] = 1.0f - px[4 * i + c];
+      babl_process(f.linear_to_texture, px.data(), stretched.data() + tbpp * from, long(n));
+      babl_process(f.texture_to_linear, stretched.data() + tbpp * from, px.data(), long(n));
+      layer_pixels::normal_over(white.data(), px.data(), nullptr, 1.0f, n);
+      babl_process(f.linear_to_mask, white.data(), out + bpp * from, long(n));
+    });
+  }
+  return mask;
+}
+
+
+Colour colour_of(const FrayedgeValues &values, const Formats &f)
+{
+  // The colour as the colour layer held it: filled into a layer of the
+  // image's precision with alpha, opaque.
+  const Babl *colour_format = layer_pixels::with_alpha(f.own);
+  std::vector<guint8> colour_pixel(babl_format_get_bytes_per_pixel(colour_format));
+  {
+    plugin::ObjectPtr<GeglColor> white{values.color ? nullptr : gegl_color_new("white")};
+    gegl_color_get_pixel(values.color ? values.color.get() : white.get(), colour_format, colour_pixel.data());
+  }
+  Colour colour{};
+  babl_process(babl_fish(colour_format, f.linear), colour_pixel.data(), colour.linear, 1);
+  colour.opacity = float(values.opacity / 100.0);
+  return colour;
+}
+
+void compose_rows(const Formats &f, const Colour &colour, guint8 *photo, gint w, gint rows, gint x, gint y,
+                  const layer_pixels::Rect &on_canvas, const guint8 *mask)
+{
+  const std::size_t bpp = babl_format_get_bytes_per_pixel(f.own);
+  const std::size_t mbpp = babl_format_get_bytes_per_pixel(f.mask);
+  layer_pixels::in_parallel(std::size_t(rows), [&](std::size_t r0, std::size_t r1) {
+    std::vector<float> px(4 * std::size_t(w)), clear(4 * std::size_t(w)), layer(4 * std::size_t(w)),
+        weight(std::size_t(w), 0.0f);
+    for (std::size_t i = 0; i < std::size_t(w); ++i)
+      std::copy_n(colour.linear, 4, &layer[4 * i]);
+    for (std::size_t r = r0; r < r1; ++r) {
+      const gint iy = y + gint(r);
+      guint8 *line = photo + bpp * std::size_t(w) * r;
+      babl_process(f.own_to_linear, line, px.data(), w);
+      // The layer itself goes first, over the merge's clear canvas.
+      std::fill(clear.begin(), clear.end(), 0.0f);
+      layer_pixels::normal_over(clear.data(), px.data(), nullptr, 1.0f, std::size_t(w));
+      std::fill(weight.begin(), weight.end(), 0.0f);
+      if (iy >= on_canvas.y && iy < on_canvas.y + on_canvas.h) {
+        const guint8 *m = mask + mbpp * (std::size_t(on_canvas.w) * std::size_t(iy - on_canvas.y));
+        babl_process(f.mask_to_linear, m, weight.data() + (on_canvas.x - x), on_canvas.w);
+      }
+      layer_pixels::normal_over(clear.data(), layer.data(), weight.data(), colour.opacity, std::size_t(w));
+      babl_process(f.linear_to_own, clear.data(), line, w);
+    }
+  });
+}
+
+}  // namespace edge_compose
 
 namespace {
 
@@ -55,52 +152,8 @@ GimpLayer *stretched_texture_new(GimpImage *image, GdkPixbuf *pixbuf)
   return texture;
 }
 
-// The formats of one composition, and the fishes between them.  GIMP made
-// the edge out of layers: the texture inverted in linear light (kept in its
-// layer's format), laid Normal over the colour layer's white mask (a channel,
-// linear grey of the image's component type), the colour layer (the colour
-// in the layer's format) merged Normal through that mask at the opacity onto
-// the photo; each layer mode composes in linear RGBA float, and each result
-// is kept in its drawable's format.  The composition here goes through the
-// same formats, so that it lands on the same values.
-struct Formats {
-  const Babl *own, *linear;         // the photo's and its composite format
-  const Babl *texture, *texture_linear;
-  const Babl *mask, *mask_linear;   // the layer mask's format, and how a layer mode reads it
-  const Babl *own_to_linear, *linear_to_own;
-  const Babl *texture_to_linear, *linear_to_texture, *linear_to_mask, *mask_to_linear;
-  gint bins;  // of GIMP's histogram of the mask
-};
-
-Formats formats_of(GimpDrawable *source, const Babl *texture)
-{
-  Formats f{};
-  f.own = gimp_drawable_get_format(source);
-  f.linear = layer_pixels::composite_format(f.own);
-  f.texture = texture;
-  f.texture_linear = layer_pixels::composite_format(f.texture);
-  const std::string type = layer_pixels::component_type(f.own);
-  f.mask = babl_format(("Y " + type).c_str());
-  f.mask_linear = babl_format("Y float");
-  f.own_to_linear = babl_fish(f.own, f.linear);
-  f.linear_to_own = babl_fish(f.linear, f.own);
-  f.texture_to_linear = babl_fish(f.texture, f.texture_linear);
-  f.linear_to_texture = babl_fish(f.texture_linear, f.texture);
-  f.linear_to_mask = babl_fish(f.texture_linear, f.mask);
-  f.mask_to_linear = babl_fish(f.mask, f.mask_linear);
-  f.bins = type == "u8" ? 256 : 1024;
-  return f;
-}
-
-// Where the edge takes the stretched texture from: its format, and its
-// pixels over a rectangle of the canvas (image coordinates).
-struct Stretched {
-  const Babl *format;
-  std::function<std::vector<guint8>(const layer_pixels::Rect &)> pixels;
-};
-
 // A texture stretched by GIMP into a layer at the canvas's origin.
-Stretched stretched_layer(GimpLayer *texture)
+edge_compose::Stretched stretched_layer(GimpLayer *texture)
 {
   const Babl *format = gimp_drawable_get_format(GIMP_DRAWABLE(texture));
   return {format, [texture, format](const layer_pixels::Rect &r) {
@@ -108,166 +161,9 @@ Stretched stretched_layer(GimpLayer *texture)
           }};
 }
 
-// The texture stretched here as GIMP stretches a layer (gimp_layer_scale of
-// a layer at the origin, the local origin off: gegl:scale-ratio from the
-// origin by the ratio of the sides, with the user's interpolation and the
-// edge pixels repeated), from the layer GIMP makes of the picture at its own
-// size.  The same operation of the same GEGL on the same pixels gives the
-// same result; rendered here, it is made only where the edge reads it, a
-// band at a time.  An enlarged texture is rendered only where it is not
-// flat: a stretched pixel whose every source pixel within the
-// interpolation's reach (and a margin) has one value is that value, which
-// GEGL too gives it (its weights sum to one, short of the last bit of a
-// float, which no integer format keeps).
-class LocalStretch {
- public:
-  LocalStretch(GimpLayer *small, gint W, gint H)
-      : format_{gimp_drawable_get_format(GIMP_DRAWABLE(small))},
-        bpp_{gint(babl_format_get_bytes_per_pixel(format_))},
-        tw_{gimp_drawable_get_width(GIMP_DRAWABLE(small))},
-        th_{gimp_drawable_get_height(GIMP_DRAWABLE(small))},
-        W_{W},
-        H_{H},
-        graph_{graph()}
-  {
-    const GeglRectangle extent{0, 0, tw_, th_};
-    pixels_.reset(gegl_buffer_new(&extent, format_));
-    own_ = layer_pixels::read(GIMP_DRAWABLE(small), {0, 0, tw_, th_}, format_);
-    gegl_buffer_set(pixels_.get(), &extent, 0, format_, own_.data(), GEGL_AUTO_ROWSTRIDE);
-    const GimpInterpolationType interpolation = gimp_context_get_interpolation();
-    GeglNode *source = gegl_node_new_child(graph_.get(), "operation", "gegl:buffer-source", "buffer", pixels_.get(),
-                                           nullptr);
-    scale_ = gegl_node_new_child(graph_.get(), "operation", "gegl:scale-ratio", "origin-x", 0.0, "origin-y", 0.0,
-                                 "sampler", gint(interpolation), "abyss-policy", GEGL_ABYSS_CLAMP, "x",
-                                 gdouble(W) / tw_, "y", gdouble(H) / th_, nullptr);
-    gegl_node_link(source, scale_);
-    // Cubic reads two source pixels either side, the halo samplers a few
-    // more; a reduction reads further, and is rendered whole.
-    flat_margin_ = W >= tw_ && H >= th_ ? (interpolation == GIMP_INTERPOLATION_NOHALO ||
-                                                   interpolation == GIMP_INTERPOLATION_LOHALO
-                                               ? 8
-                                               : 4)
-                                        : -1;
-  }
-
-  Stretched stretched() const
-  {
-    return {format_, [this](const layer_pixels::Rect &r) { return pixels(r); }};
-  }
-
- private:
-  // gegl_init loads GEGL's operations, once a process; a plug-in that has
-  // not called it yet (a test's) would find none.
-  static GeglNode *graph()
-  {
-    gegl_init(nullptr, nullptr);
-    return gegl_node_new();
-  }
-
-  // The source pixels under stretched pixels o0 to o1 (inclusive) along an
-  // axis of `size` stretched to `length`, with the margin, inclusive.
-  std::pair<gint, gint> under(gint o0, gint o1, gint size, gint length) const
-  {
-    const double f = double(size) / length;
-    const gint lo = gint(std::floor((o0 + 0.5) * f - 0.5)) - flat_margin_;
-    const gint hi = gint(std::floor((o1 + 0.5) * f - 0.5)) + 1 + flat_margin_;
-    return {std::clamp(lo, 0, size - 1), std::clamp(hi, 0, size - 1)};
-  }
-
-  bool flat(std::pair<gint, gint> xs, std::pair<gint, gint> ys) const
-  {
-    const guint8 *first = own_.data() + std::size_t(bpp_) * (std::size_t(ys.first) * tw_ + xs.first);
-    for (gint y = ys.first; y <= ys.second; ++y) {
-      const guint8 *p = own_.data() + std::size_t(bpp_) * (std::size_t(y) * tw_ + xs.first);
-      for (gint x = xs.first; x <= xs.second; ++x, p += bpp_)
-        if (!std::equal(p, p + bpp_, first))
-          return false;
-    }
-    return true;
-  }
-
-  void blit(const layer_pixels::Rect &r, gint x0, gint x1, guint8 *out) const
-  {
-    const GeglRectangle roi{x0, r.y, x1 - x0, r.h};
-    gegl_node_blit(scale_, 1.0, &roi, format_, out + std::size_t(bpp_) * (x0 - r.x), bpp_ * r.w, GEGL_BLIT_DEFAULT);
-  }
-
-  std::vector<guint8> pixels(const layer_pixels::Rect &r) const
-  {
-    std::vector<guint8> out(std::size_t(bpp_) * std::size_t(r.w) * std::size_t(r.h));
-    if (flat_margin_ < 0) {
-      blit(r, r.x, r.x + r.w, out.data());
-      return out;
-    }
-    constexpr gint block = 32;
-    const std::pair<gint, gint> ys = under(r.y, r.y + r.h - 1, th_, H_);
-    gint pending = -1;  // where a run of columns to render starts
-    for (gint x0 = r.x; x0 < r.x + r.w; x0 += block) {
-      const gint x1 = std::min(r.x + r.w, x0 + block);
-      const std::pair<gint, gint> xs = under(x0, x1 - 1, tw_, W_);
-      if (!flat(xs, ys)) {
-        if (pending < 0)
-          pending = x0;
-        continue;
-      }
-      if (pending >= 0)
-        blit(r, pending, x0, out.data());
-      pending = -1;
-      const guint8 *value = own_.data() + std::size_t(bpp_) * (std::size_t(ys.first) * tw_ + xs.first);
-      for (gint y = 0; y < r.h; ++y)
-        for (gint x = x0; x < x1; ++x)
-          std::copy_n(value, bpp_, out.data() + std::size_t(bpp_) * (std::size_t(y) * r.w + (x - r.x)));
-    }
-    if (pending >= 0)
-      blit(r, pending, r.x + r.w, out.data());
-    return out;
-  }
-
-  const Babl *format_;
-  gint bpp_, tw_, th_, W_, H_;
-  gint flat_margin_ = -1;  // in source pixels; -1 renders every pixel
-  std::vector<guint8> own_;
-  plugin::ObjectPtr<GeglNode> graph_;
-  plugin::ObjectPtr<GeglBuffer> pixels_;
-  GeglNode *scale_ = nullptr;  // owned by graph_
-};
-
-// Rows at a time: a band of a 6000-pixel-wide photo in RGBA float is some
-// 25 MB, and GIMP's tiles are 64 or 128 rows high.
-constexpr gint band_rows = 256;
-
-// The mask over `r` (image coordinates, within the canvas), in the mask's
-// format: the stretched texture inverted, kept in its own format, and laid
-// over white.
-std::vector<guint8> mask_of(const Stretched &texture, const layer_pixels::Rect &r, const Formats &f)
-{
-  const std::size_t bpp = babl_format_get_bytes_per_pixel(f.mask);
-  const std::size_t tbpp = babl_format_get_bytes_per_pixel(f.texture);
-  std::vector<guint8> mask(bpp * std::size_t(r.w) * std::size_t(r.h));
-  for (gint y = r.y; y < r.y + r.h; y += band_rows) {
-    const layer_pixels::Rect band{r.x, y, r.w, std::min(band_rows, r.y + r.h - y)};
-    std::vector<guint8> stretched = texture.pixels(band);
-    guint8 *out = mask.data() + bpp * std::size_t(r.w) * std::size_t(y - r.y);
-    layer_pixels::in_parallel(std::size_t(band.w) * band.h, [&](std::size_t from, std::size_t to) {
-      const std::size_t n = to - from;
-      std::vector<float> px(4 * n), white(4 * n, 1.0f);
-      babl_process(f.texture_to_linear, stretched.data() + tbpp * from, px.data(), long(n));
-      // What gegl:invert-linear gives.
-      for (std::size_t i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c)
-          px[4 * i + c] = 1.0f - px[4 * i + c];
-      babl_process(f.linear_to_texture, px.data(), stretched.data() + tbpp * from, long(n));
-      babl_process(f.texture_to_linear, stretched.data() + tbpp * from, px.data(), long(n));
-      layer_pixels::normal_over(white.data(), px.data(), nullptr, 1.0f, n);
-      babl_process(f.linear_to_mask, white.data(), out + bpp * from, long(n));
-    });
-  }
-  return mask;
-}
-
 // Whether the mask counts as clear all over, as GIMP's histogram of it
 // counts: every value in the first of its bins.
-bool mask_is_clear(const std::vector<guint8> &mask, const Formats &f)
+bool mask_is_clear(const std::vector<guint8> &mask, const edge_compose::Formats &f)
 {
   const std::size_t n = mask.size() / babl_format_get_bytes_per_pixel(f.mask);
   const float first_bin = 0.5f / float(f.bins - 1);
@@ -290,9 +186,10 @@ bool mask_is_clear(const std::vector<guint8> &mask, const Formats &f)
 // where it lies off the canvas, the colour does not reach.  With `reaches`,
 // nothing is written where the mask is clear all over the part of the
 // canvas the write reaches.
-EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, const Stretched &texture,
+EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, const edge_compose::Stretched &texture,
                     const FrayedgeValues &values, bool reaches)
 {
+  using namespace edge_compose;
   using What = EdgeOutcome::What;
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(target));
   gint tx = 0, ty = 0;
@@ -314,17 +211,7 @@ EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, const Stretched 
   if (reaches && mask_is_clear(mask, f))
     return {What::unchanged, {}};
 
-  // The colour as the colour layer held it: filled into a layer of the
-  // image's precision with alpha, opaque.
-  const Babl *colour_format = layer_pixels::with_alpha(f.own);
-  std::vector<guint8> colour_pixel(babl_format_get_bytes_per_pixel(colour_format));
-  {
-    plugin::ObjectPtr<GeglColor> white{values.color ? nullptr : gegl_color_new("white")};
-    gegl_color_get_pixel(values.color ? values.color.get() : white.get(), colour_format, colour_pixel.data());
-  }
-  float colour[4];
-  babl_process(babl_fish(colour_format, f.linear), colour_pixel.data(), colour, 1);
-  const float opacity = float(values.opacity / 100.0);
+  const Colour colour = colour_of(values, f);
 
   plugin::ObjectPtr<GeglBuffer> source_buffer{gimp_drawable_get_buffer(source)};
   plugin::ObjectPtr<GeglBuffer> shadow{gimp_drawable_get_shadow_buffer(target)};
@@ -333,34 +220,13 @@ EdgeOutcome compose(GimpDrawable *source, GimpDrawable *target, const Stretched 
   gint sx = 0, sy = 0;
   gimp_drawable_get_offsets(source, &sx, &sy);
   const std::size_t bpp = babl_format_get_bytes_per_pixel(f.own);
-  const std::size_t mbpp = babl_format_get_bytes_per_pixel(f.mask);
   for (gint row = written.y; row < written.y + h; row += band_rows) {
     const gint rows = std::min(band_rows, written.y + h - row);
     const std::size_t n = std::size_t(w) * std::size_t(rows);
     std::vector<guint8> photo(bpp * n);
     const GeglRectangle from{written.x - sx, row - sy, w, rows};
     gegl_buffer_get(source_buffer.get(), &from, 1.0, f.own, photo.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    layer_pixels::in_parallel(std::size_t(rows), [&](std::size_t r0, std::size_t r1) {
-      std::vector<float> px(4 * std::size_t(w)), clear(4 * std::size_t(w)), layer(4 * std::size_t(w)),
-          weight(std::size_t(w), 0.0f);
-      for (std::size_t i = 0; i < std::size_t(w); ++i)
-        std::copy_n(colour, 4, &layer[4 * i]);
-      for (std::size_t r = r0; r < r1; ++r) {
-        const gint iy = row + gint(r);
-        guint8 *line = photo.data() + bpp * std::size_t(w) * r;
-        babl_process(f.own_to_linear, line, px.data(), w);
-        // The layer itself goes first, over the merge's clear canvas.
-        std::fill(clear.begin(), clear.end(), 0.0f);
-        layer_pixels::normal_over(clear.data(), px.data(), nullptr, 1.0f, std::size_t(w));
-        std::fill(weight.begin(), weight.end(), 0.0f);
-        if (iy >= on_canvas.y && iy < on_canvas.y + on_canvas.h) {
-          const guint8 *m = mask.data() + mbpp * (std::size_t(on_canvas.w) * std::size_t(iy - on_canvas.y));
-          babl_process(f.mask_to_linear, m, weight.data() + (on_canvas.x - written.x), on_canvas.w);
-        }
-        layer_pixels::normal_over(clear.data(), layer.data(), weight.data(), opacity, std::size_t(w));
-        babl_process(f.linear_to_own, clear.data(), line, w);
-      }
-    });
+    compose_rows(f, colour, photo.data(), w, rows, written.x, row, on_canvas, mask.data());
     const GeglRectangle to{written.x - tx, row - ty, w, rows};
     gegl_buffer_set(shadow.get(), &to, 0, f.own, photo.data(), GEGL_AUTO_ROWSTRIDE);
   }
@@ -380,6 +246,16 @@ constexpr std::size_t kept_textures = top_texture_count + 5;
 
 }  // namespace
 
+std::unique_ptr<edge_compose::LocalStretch> edge_compose::local_stretch_new(GimpDrawable *source, GdkPixbuf *pixbuf)
+{
+  plugin::WorkCopy canvas = canvas_of(source);
+  GimpImage *scratch = canvas.image.get();
+  GimpLayer *small = plugin::layer_from_pixbuf(scratch, "texture", pixbuf, 100.0, GIMP_LAYER_MODE_NORMAL);
+  if (!small || !gimp_image_insert_layer(scratch, small, nullptr, -1))
+    return nullptr;
+  return std::make_unique<LocalStretch>(small, gimp_image_get_width(scratch), gimp_image_get_height(scratch));
+}
+
 EdgeOutcome frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeValues &values)
 {
   using What = EdgeOutcome::What;
@@ -391,7 +267,7 @@ EdgeOutcome frayedge(GimpDrawable *source, GimpDrawable *target, const FrayedgeV
   GimpLayer *small = plugin::layer_from_pixbuf(scratch, "texture", pixbuf.get(), 100.0, GIMP_LAYER_MODE_NORMAL);
   if (!small || !gimp_image_insert_layer(scratch, small, nullptr, -1))
     return {What::refused, refusal()};
-  const LocalStretch stretch{small, gimp_image_get_width(scratch), gimp_image_get_height(scratch)};
+  const edge_compose::LocalStretch stretch{small, gimp_image_get_width(scratch), gimp_image_get_height(scratch)};
   return compose(source, target, stretch.stretched(), values, true);
 }
 

@@ -54,11 +54,7 @@ bool granted(bool ok, Framed &outcome)
   return ok;
 }
 
-// A frame picture in memory, RGBA, with the bands that fit it around a photo.
-struct Picture {
-  Pixels pixels;
-  gint top, bottom, left, right, repeat;
-};
+using frame_layout::Picture;
 
 // The frame pixels go to GIMP as the sRGB values they are drawn in.
 const Babl *picture_format()
@@ -172,13 +168,9 @@ static_assert(corner_pieces(200, 100, 0, 0, 10) == std::pair{50.0, 50.0});
 static_assert(corner_pieces(200, 190, 0, 0, 10) == std::pair{95.0, 95.0});
 static_assert(corner_pieces(1055, 3255, 43, 212, 429) == std::pair{228.5, 397.5});
 
-// Where the picture is cut and where its pieces go on a W x H canvas: the
-// widths of the left and right corner pieces and the heights of the top
-// and bottom ones.
-struct Layout {
-  gint W, H;
-  gdouble Lc, Rc, Tc, Bc;
-};
+}  // namespace
+
+namespace frame_layout {
 
 Layout layout(const Picture &picture, gint W, gint H)
 {
@@ -187,31 +179,32 @@ Layout layout(const Picture &picture, gint W, gint H)
   return {W, H, Lc, Rc, Tc, Bc};
 }
 
-// The frame as far as it lies in `window`.  The top band repeats the
-// picture's top middle band from the left corner on; the bottom band is the
-// picture's bottom middle band tiled from the canvas origin and moved down,
-// so that it starts with its first row at the bottom edge, in the top
-// band's phase.  The left band repeats the left middle band from the top
-// corner down; the right band, tiled alike and moved across, starts with its
-// first column at the right edge.  The picture's own corner pieces go last,
-// into the canvas corners.
-void compose(const Picture &picture, const Layout &at, Window &window)
+// The top band repeats the picture's top middle band from the left corner
+// on; the bottom band is the picture's bottom middle band tiled from the
+// canvas origin and moved down, so that it starts with its first row at the
+// bottom edge, in the top band's phase.  The left band repeats the left
+// middle band from the top corner down; the right band, tiled alike and
+// moved across, starts with its first column at the right edge.  The
+// picture's own corner pieces go last, into the canvas corners.
+Frame frame_of(const Picture &picture, gint W, gint H)
 {
   using namespace frame_pixels;
+  const Layout at = layout(picture, W, H);
   const Pixels &pic = picture.pixels;
-  const gint tw = pic.w, th = pic.h, W = at.W, H = at.H;
+  const gint tw = pic.w, th = pic.h;
   const gdouble Lc = at.Lc, Rc = at.Rc, Tc = at.Tc, Bc = at.Bc;
+  Frame frame{at};
   if (W > Lc + Rc) {
     const gdouble Mt = tw - Lc - Rc, Mi = W - Lc - Rc;
-    fill(window, whole(Lc, 0, Mi, Tc), cut(pic, whole(Lc, 0, Mt, Tc)));
-    const Pixels bottom = tiled(cut(pic, whole(Lc, th - Bc, Mt, Bc)), clipped(whole(Lc, 0, Mi, Bc), W, H));
-    paste(window, whole(Lc, H - Bc, Mi, Bc), bottom);
+    frame.bands.push_back({Band::fill, whole(Lc, 0, Mi, Tc), {}, cut(pic, whole(Lc, 0, Mt, Tc))});
+    frame.bands.push_back({Band::paste, whole(Lc, H - Bc, Mi, Bc), clipped(whole(Lc, 0, Mi, Bc), W, H),
+                           cut(pic, whole(Lc, th - Bc, Mt, Bc))});
   }
   if (H > Tc + Bc) {
     const gdouble Nt = th - Tc - Bc, Ni = H - Tc - Bc;
-    fill(window, whole(0, Tc, Lc, Ni), cut(pic, whole(0, Tc, Lc, Nt)));
-    const Pixels right = tiled(cut(pic, whole(tw - Rc, Tc, Rc, Nt)), clipped(whole(0, Tc, Rc, Ni), W, H));
-    paste(window, whole(W - Rc, Tc, Rc, Ni), right);
+    frame.bands.push_back({Band::fill, whole(0, Tc, Lc, Ni), {}, cut(pic, whole(0, Tc, Lc, Nt))});
+    frame.bands.push_back({Band::paste, whole(W - Rc, Tc, Rc, Ni), clipped(whole(0, Tc, Rc, Ni), W, H),
+                           cut(pic, whole(tw - Rc, Tc, Rc, Nt))});
   }
   const gdouble right_from = tw - Rc, bottom_from = th - Bc, right_to = W - Rc, bottom_to = H - Bc;
   const gdouble corners[][6] = {{0, 0, 0, 0, Lc, Tc},
@@ -219,23 +212,27 @@ void compose(const Picture &picture, const Layout &at, Window &window)
                                 {0, bottom_from, 0, bottom_to, Lc, Bc},
                                 {right_from, bottom_from, right_to, bottom_to, Rc, Bc}};
   for (const auto &c : corners)
-    paste(window, whole(c[2], c[3], c[4], c[5]), cut(pic, whole(c[0], c[1], c[4], c[5])));
+    frame.corners.push_back({whole(c[2], c[3], c[4], c[5]), cut(pic, whole(c[0], c[1], c[4], c[5]))});
+  return frame;
 }
 
-// Whether the top right corner piece has pixels (the second debug line).
-bool top_right_corner_has_pixels(const Picture &picture, const Layout &at)
+void compose(const Frame &frame, Window &window)
 {
-  const Rect piece = frame_pixels::clipped(frame_pixels::whole(picture.pixels.w - at.Rc, 0, at.Rc, at.Tc),
-                                           picture.pixels.w, picture.pixels.h);
-  return piece.w > 0 && piece.h > 0;
+  for (const Band &band : frame.bands)
+    if (band.how == Band::fill)
+      frame_pixels::fill(window, band.area, band.pattern);
+    else
+      frame_pixels::paste_tiled(window, band.area, band.pattern, band.tiles);
+  for (const Corner &corner : frame.corners)
+    frame_pixels::paste(window, corner.area, corner.piece);
 }
 
-// The windows that hold every pixel the frame covers: the rows of the top
+// The rectangles that hold every pixel the frame covers: the rows of the top
 // and of the bottom pieces across the canvas, and the columns of the left
 // and of the right pieces between them, each a pixel deeper than its
 // pieces for the truncated halves.  Around a large photo that is a ring,
 // and the photo inside it is never held in memory.
-std::vector<Window> ring(const Layout &at)
+std::vector<Rect> ring(const Layout &at)
 {
   const auto depth = [](gdouble piece, gint side) { return std::min(side, gint(std::ceil(piece)) + 1); };
   const gint top = depth(at.Tc, at.H), bottom = std::max(top, at.H - depth(at.Bc, at.H));
@@ -244,11 +241,51 @@ std::vector<Window> ring(const Layout &at)
                         {0, bottom, at.W, at.H - bottom},
                         {0, top, left, bottom - top},
                         {right, top, at.W - right, bottom - top}};
-  std::vector<Window> windows;
+  std::vector<Rect> covered;
   for (const Rect &r : parts)
     if (r.w > 0 && r.h > 0)
-      windows.emplace_back(r);
-  return windows;
+      covered.push_back(r);
+  return covered;
+}
+
+void lay_over(const Babl *own, const guint8 *frame, guint8 *photo, std::size_t n)
+{
+  const Babl *linear = layer_pixels::composite_format(own);
+  const Babl *frame_to_own = babl_fish(picture_format(), own);
+  const Babl *own_to_linear = babl_fish(own, linear);
+  const Babl *linear_to_own = babl_fish(linear, own);
+  const std::size_t bpp = babl_format_get_bytes_per_pixel(own);
+  layer_pixels::in_parallel(n, [&](std::size_t begin, std::size_t end) {
+    // Some 65536 pixels at a time: 3 MB of floats.
+    for (std::size_t from = begin; from < end; from += 65536) {
+      const std::size_t count = std::min<std::size_t>(65536, end - from);
+      std::vector<guint8> over_own(bpp * count);
+      babl_process(frame_to_own, frame + 4 * from, over_own.data(), long(count));
+      std::vector<float> under(4 * count), over(4 * count), clear(4 * count, 0.0f);
+      babl_process(own_to_linear, photo + bpp * from, under.data(), long(count));
+      babl_process(own_to_linear, over_own.data(), over.data(), long(count));
+      // The layer itself goes first, over the merge's clear canvas.
+      layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, count);
+      layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, count);
+      babl_process(linear_to_own, clear.data(), photo + bpp * from, long(count));
+    }
+  });
+}
+
+}  // namespace frame_layout
+
+namespace {
+
+using frame_layout::Frame;
+using frame_layout::Layout;
+
+
+// Whether the top right corner piece has pixels (the second debug line).
+bool top_right_corner_has_pixels(const Picture &picture, const Layout &at)
+{
+  const Rect piece = frame_pixels::clipped(frame_pixels::whole(picture.pixels.w - at.Rc, 0, at.Rc, at.Tc),
+                                           picture.pixels.w, picture.pixels.h);
+  return piece.w > 0 && piece.h > 0;
 }
 
 // The picture `scale` times its size, for frames that keep their proportion
@@ -335,7 +372,9 @@ std::optional<Picture> scaled_picture(const Picture &source, gint n, Framed &out
 
   // The frame around a clear photo, at its own size, on the padded canvas.
   Window laid{{0, 0, ax.canvas, ay.canvas}};
-  compose(source, layout(source, ax.photo + source.left + source.right, ay.photo + source.top + source.bottom), laid);
+  frame_layout::compose(
+      frame_layout::frame_of(source, ax.photo + source.left + source.right, ay.photo + source.top + source.bottom),
+      laid);
   // Enlarged, only the spans under the pieces (spans_of); a reduction
   // scales the whole canvas, since GEGL may reduce from its mipmaps, whose
   // blocks need not fall alike on a shorter canvas.
@@ -508,10 +547,6 @@ bool lay_windows(GimpLayer *layer, const std::vector<Window> &windows, Framed &o
   GimpDrawable *drawable = GIMP_DRAWABLE(layer);
   GimpImage *image = gimp_item_get_image(GIMP_ITEM(layer));
   const Babl *own = gimp_drawable_get_format(drawable);
-  const Babl *linear = layer_pixels::composite_format(own);
-  const Babl *frame_to_own = babl_fish(picture_format(), own);
-  const Babl *own_to_linear = babl_fish(own, linear);
-  const Babl *linear_to_own = babl_fish(linear, own);
   const bool had_selection = !gimp_selection_is_empty(image);
   plugin::SelectionAside aside{image};
   // Rectangles with a hard edge, whatever the user's feather.
@@ -520,24 +555,8 @@ bool lay_windows(GimpLayer *layer, const std::vector<Window> &windows, Framed &o
   bool ok = true;
   for (const Window &window : windows) {
     const layer_pixels::Rect r{window.area.x, window.area.y, window.area.w, window.area.h};
-    const std::size_t n = std::size_t(r.w) * std::size_t(r.h);
     std::vector<guint8> photo = layer_pixels::read(drawable, r, own);
-    const std::size_t bpp = babl_format_get_bytes_per_pixel(own);
-    layer_pixels::in_parallel(n, [&](std::size_t begin, std::size_t end) {
-      // Some 65536 pixels at a time: 3 MB of floats.
-      for (std::size_t from = begin; from < end; from += 65536) {
-        const std::size_t count = std::min<std::size_t>(65536, end - from);
-        std::vector<guint8> frame(bpp * count);
-        babl_process(frame_to_own, window.pixels.px.data() + 4 * from, frame.data(), long(count));
-        std::vector<float> under(4 * count), over(4 * count), clear(4 * count, 0.0f);
-        babl_process(own_to_linear, photo.data() + bpp * from, under.data(), long(count));
-        babl_process(own_to_linear, frame.data(), over.data(), long(count));
-        // The layer itself goes first, over the merge's clear canvas.
-        layer_pixels::normal_over(clear.data(), under.data(), nullptr, 1.0f, count);
-        layer_pixels::normal_over(clear.data(), over.data(), nullptr, 1.0f, count);
-        babl_process(linear_to_own, clear.data(), photo.data() + bpp * from, long(count));
-      }
-    });
+    frame_layout::lay_over(own, window.pixels.px.data(), photo.data(), std::size_t(r.w) * std::size_t(r.h));
     ok = granted(gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, r.x, r.y, r.w, r.h), outcome) &&
          granted(layer_pixels::write(drawable, r, own, photo.data()), outcome);
     if (!ok)
@@ -559,13 +578,16 @@ Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
   if (!canvas)
     return outcome;
   step("canvas grown");
-  const Layout at = layout(picture, canvas->width, canvas->height);
-  std::vector<Window> windows = ring(at);
+  const Frame frame = frame_layout::frame_of(picture, canvas->width, canvas->height);
+  const Layout &at = frame.at;
+  std::vector<Window> windows;
+  for (const Rect &r : frame_layout::ring(at))
+    windows.emplace_back(r);
   // The windows are apart: each is composed on a thread of its own.
   {
     std::vector<std::thread> threads;
     for (Window &window : windows)
-      threads.emplace_back([&picture, &at, &window] { compose(picture, at, window); });
+      threads.emplace_back([&frame, &window] { frame_layout::compose(frame, window); });
     for (std::thread &thread : threads)
       thread.join();
   }
@@ -578,6 +600,23 @@ Framed lay(GimpLayer *layer, const Picture &picture, Steps &step)
   return outcome;
 }
 
+// The picture at its own size for n == its repeat, else scaled to a repeat
+// of n by scaled_picture.
+std::optional<Picture> picture_for(GdkPixbuf *pixbuf, const BorderTexture &texture, gint n, Framed &outcome,
+                                   Steps &step)
+{
+  Picture own{frame_pixels::pixels_of(pixbuf), texture.top, texture.bottom, texture.left, texture.right,
+              texture.repeat};
+  if (n == texture.repeat)
+    return own;
+  return scaled_picture(own, n, outcome, step);
+}
+
+gint scaled_repeat_of(const BorderTexture &texture, GdkPixbuf *pixbuf, double scale)
+{
+  return frame_scale::scaled_repeat(texture, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), scale);
+}
+
 Framed frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale, bool quick)
 {
   if (!texture)
@@ -587,17 +626,12 @@ Framed frame_layer(GimpLayer *layer, const BorderTexture *texture, double scale,
   plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture->data)};
   if (!pixbuf)
     return {};
-  const gint n = frame_scale::scaled_repeat(*texture, gdk_pixbuf_get_width(pixbuf.get()),
-                                            gdk_pixbuf_get_height(pixbuf.get()), scale);
+  const gint n = scaled_repeat_of(*texture, pixbuf.get(), scale);
   if (quick && n < texture->repeat)
     return lay(layer, quick_scaled_picture(pixbuf.get(), *texture, n, step), step);
-  Picture own{frame_pixels::pixels_of(pixbuf.get()), texture->top, texture->bottom, texture->left, texture->right,
-              texture->repeat};
-  if (n == texture->repeat)
-    return lay(layer, own, step);
   Framed outcome;
-  const std::optional<Picture> scaled = scaled_picture(own, n, outcome, step);
-  return scaled ? lay(layer, *scaled, step) : outcome;
+  const std::optional<Picture> picture = picture_for(pixbuf.get(), *texture, n, outcome, step);
+  return picture ? lay(layer, *picture, step) : outcome;
 }
 
 }  // namespace
@@ -611,3 +645,22 @@ Framed border_preview(GimpLayer *layer, const BorderTexture *texture, double sca
 {
   return frame_layer(layer, texture, scale, true);
 }
+
+namespace frame_layout {
+
+gint scaled_repeat(const BorderTexture &texture, double scale)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
+  return pixbuf ? scaled_repeat_of(texture, pixbuf.get(), scale) : 0;
+}
+
+std::optional<Picture> picture(const BorderTexture &texture, double scale, Framed &outcome)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(texture.data)};
+  if (!pixbuf)
+    return std::nullopt;
+  Steps step;
+  return picture_for(pixbuf.get(), texture, scaled_repeat_of(texture, pixbuf.get(), scale), outcome, step);
+}
+
+}  // namespace frame_layout

@@ -3,8 +3,11 @@
 // image as a layer.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "frame_pixels.h"
 #include "texture_library.h"
 
 // What a framing came to: done, or not; where GIMP refused a request that
@@ -68,3 +71,67 @@ Axis axis(gint size, gint near, gint far, gint repeat, gint n);
 gint scaled_repeat(const BorderTexture &texture, gint width, gint height, double scale);
 
 }  // namespace frame_scale
+
+// How border() lays a frame on a W x H canvas, piece by piece, so that any
+// part of the framed canvas can be composed on its own as border() composes
+// it (frame_area.h).
+namespace frame_layout {
+
+// A frame picture in memory, RGBA, with the bands that fit it around a photo.
+struct Picture {
+  frame_pixels::Pixels pixels;
+  gint top, bottom, left, right, repeat;
+};
+
+// The picture border() lays for `texture` at `scale`: the picture itself at
+// the scale its repeat keeps (scaled_repeat), else scaled by GIMP in a
+// scratch image that is gone on return.  nullopt when GIMP refused a step,
+// `outcome` saying why.
+std::optional<Picture> picture(const BorderTexture &texture, double scale, Framed &outcome);
+// The repeat of that picture: frame_scale::scaled_repeat on the picture's size.
+gint scaled_repeat(const BorderTexture &texture, double scale);
+
+// Where the picture is cut and where its pieces go on a W x H canvas: the
+// widths of the left and right corner pieces and the heights of the top
+// and bottom ones.
+struct Layout {
+  gint W, H;
+  gdouble Lc, Rc, Tc, Bc;
+};
+Layout layout(const Picture &picture, gint W, gint H);
+
+// A band of the frame: its pattern filled over `area` from the canvas
+// origin, or tiled over `tiles` and that pasted centred on `area`.
+struct Band {
+  enum How { fill, paste } how;
+  frame_pixels::Rect area, tiles;
+  frame_pixels::Pixels pattern;
+};
+// A corner piece pasted centred on `area`.
+struct Corner {
+  frame_pixels::Rect area;
+  frame_pixels::Pixels piece;
+};
+// The pieces of the frame on one canvas, cut from the picture, in the order
+// they are laid: the bands, then the corners.
+struct Frame {
+  Layout at;
+  std::vector<Band> bands;
+  std::vector<Corner> corners;
+};
+Frame frame_of(const Picture &picture, gint W, gint H);
+
+// The frame as far as it lies in `window`, over what the window holds.
+void compose(const Frame &frame, frame_pixels::Window &window);
+
+// The rectangles of the canvas whose pixels border() lays the frame over
+// (and writes back): apart, together holding every pixel the frame covers.
+// The rest of the canvas keeps the layer's pixels.
+std::vector<frame_pixels::Rect> ring(const Layout &at);
+
+// `frame` (RGBA u8, the picture's values) laid over `photo` (n pixels in the
+// layer's format `own`, with alpha), in place, as border() lays it: Normal
+// at 100 % in linear light, the frame first in `own`.
+void lay_over(const Babl *own, const guint8 *frame, guint8 *photo, std::size_t n);
+
+}  // namespace frame_layout

@@ -85,6 +85,23 @@ void paste(Window &to, Rect r, const Pixels &buffer)
       over(to.pixels.at(l.x + x, l.y + y), buffer.at(bx + l.x + x, by + l.y + y));
 }
 
+void paste_tiled(Window &to, Rect r, const Pixels &pattern, Rect tiles)
+{
+  const gint bw = std::max(0, tiles.w), bh = std::max(0, tiles.h);
+  const gint x0 = r.x + (r.w - bw) / 2, y0 = r.y + (r.h - bh) / 2;
+  const Rect l = inside(to, {x0, y0, bw, bh});
+  const gint bx = to.area.x - x0, by = to.area.y - y0;
+  // An empty pattern tiles as clear pixels, as tiled() gives them.
+  const guint8 clear[4] = {0, 0, 0, 0};
+  const bool empty = pattern.w == 0 || pattern.h == 0;
+  for (gint y = 0; y < l.h; ++y) {
+    const gint py = empty ? 0 : (tiles.y + by + l.y + y) % pattern.h;
+    for (gint x = 0; x < l.w; ++x)
+      over(to.pixels.at(l.x + x, l.y + y),
+           empty ? clear : pattern.at((tiles.x + bx + l.x + x) % pattern.w, py));
+  }
+}
+
 Pixels pixels_of(GdkPixbuf *pixbuf)
 {
   Pixels p{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};

@@ -54,6 +54,8 @@ void over(guint8 *d, const guint8 *s);
 void fill(Window &to, Rect r, const Pixels &pattern);
 // `buffer` pasted centred on the rectangle.
 void paste(Window &to, Rect r, const Pixels &buffer);
+// paste(to, r, tiled(pattern, tiles)), tiling only where the window lies.
+void paste_tiled(Window &to, Rect r, const Pixels &pattern, Rect tiles);
 // The pixels of an 8-bit RGBA pixbuf.
 Pixels pixels_of(GdkPixbuf *pixbuf);
 
