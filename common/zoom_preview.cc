@@ -28,10 +28,10 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 constexpr double drag_threshold = 4.0;
 constexpr double divider_reach = 6.0;
 // The side of the small checks under transparency, as GIMP's small checks,
-// and their two greys; the grey around the picture.
+// and their two greys.  Around the picture the dialog's own background
+// shows.
 constexpr int check_size = 4;
 constexpr double check_dark = 0.4, check_light = 0.6;
-constexpr double surround = 0.5;
 
 struct ZoomLevel {
   Zoom zoom;
@@ -294,8 +294,6 @@ double divider_x(const Preview &p, const Room &room)
 // The whole picture, in device pixels: `cr` draws in them.
 void paint(cairo_t *cr, const Preview &p, const Room &room)
 {
-  cairo_set_source_rgb(cr, surround, surround, surround);
-  cairo_paint(cr);
   const bool zoomed = p.zoom != Zoom::fit;
   const Zoomed z = zoomed ? zoomed_in(p, room) : Zoomed{};
   auto side = [&](bool before) {
@@ -534,6 +532,11 @@ gboolean button_press(GtkWidget *, GdkEventButton *event, gpointer data)
   auto &p = *static_cast<Preview *>(data);
   if (event->type != GDK_BUTTON_PRESS)
     return TRUE;
+  // Whoever presses here has found what the tooltip tells, and it would
+  // cover the picture once the button is let go; it is back once the
+  // pointer has left.
+  gtk_widget_set_has_tooltip(p.canvas, FALSE);
+  gtk_widget_set_has_tooltip(p.box, FALSE);
   p.press_x = event->x;
   p.press_y = event->y;
   p.press_h = gtk_adjustment_get_value(p.hadj);
@@ -707,10 +710,15 @@ GtkWidget *zoom_row_new(Preview &p)
   }
   gtk_combo_box_set_active_id(GTK_COMBO_BOX(p.zoom_combo), level_of(Zoom::fit).id);
   gtk_label_set_mnemonic_widget(GTK_LABEL(label), p.zoom_combo);
+  // The keys' names as GTK gives them in the user's language.
+  plugin::GFreePtr<gchar> fit_key{
+      gtk_accelerator_get_label(zoom_fit_key, GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK))};
+  plugin::GFreePtr<gchar> key_100{gtk_accelerator_get_label(zoom_100_key, GdkModifierType(0))};
+  plugin::GFreePtr<gchar> key_200{gtk_accelerator_get_label(zoom_200_key, GdkModifierType(0))};
   plugin::GFreePtr<gchar> tip{
       g_strdup_printf(_("How large the preview shows the result: %s fits it, %s is 100 %%, %s is 200 %%; "
                         "Ctrl+scroll over the preview zooms, a drag pans"),
-                      "Shift+Ctrl+J", "1", "2")};
+                      fit_key.get(), key_100.get(), key_200.get())};
   gtk_widget_set_tooltip_text(p.zoom_combo, tip.get());
   gtk_widget_set_tooltip_text(label, tip.get());
   g_signal_connect(p.zoom_combo, "changed", G_CALLBACK(+[](GtkComboBox *combo, gpointer data) {
@@ -761,7 +769,7 @@ GtkWidget *preview_new()
   gtk_widget_set_hexpand(p->canvas, TRUE);
   gtk_widget_set_vexpand(p->canvas, TRUE);
   gtk_widget_add_events(p->canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
   gtk_container_add(GTK_CONTAINER(overlay), p->canvas);
   p->hadj = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
   p->vadj = gtk_adjustment_new(0, 0, 1, 1, 1, 1);
@@ -795,6 +803,12 @@ GtkWidget *preview_new()
                      return FALSE;
                    }),
                    p);
+  g_signal_connect(p->canvas, "leave-notify-event", G_CALLBACK(+[](GtkWidget *canvas, GdkEvent *, gpointer box) {
+                     gtk_widget_set_has_tooltip(canvas, TRUE);
+                     gtk_widget_set_has_tooltip(GTK_WIDGET(box), TRUE);
+                     return FALSE;
+                   }),
+                   p->box);
   g_signal_connect(p->canvas, "draw", G_CALLBACK(canvas_draw), p);
   g_signal_connect(p->canvas, "size-allocate", G_CALLBACK(canvas_allocated), p);
   g_signal_connect(p->hadj, "value-changed", G_CALLBACK(adjustment_changed), p);
