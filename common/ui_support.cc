@@ -33,7 +33,9 @@ GtkWidget *column_new(GtkWidget *columns)
 {
   GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(column), 12);
-  pack(columns, column, FALSE);
+  // Filling its share: a column that expands takes all of the room.
+  gtk_box_pack_start(GTK_BOX(columns), column, FALSE, TRUE, 0);
+  gtk_widget_show(column);
   return column;
 }
 

@@ -52,13 +52,22 @@ Pixel at(GdkPixbuf *pixbuf, int x, int y)
   return {p[0], p[1], p[2], gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : 255};
 }
 
+// Runs the main loop until `done`, or a few seconds have passed.
+template <class Done>
+void iterate_until(Done done)
+{
+  for (int n = 0; n < 500 && !done(); ++n)
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(10000);
+}
+
 void settle()
 {
   for (int n = 0; n < 200 && g_main_context_iteration(nullptr, FALSE); ++n) {
   }
 }
 
-// A window with a number field and a button above the preview, whose fitted pictures are
+// A dialog with a number field left of the preview and a button right of it, whose fitted pictures are
 // 300 x 200 (red, the photo as it was; then blue, the result) of a
 // 1200 x 800 canvas, rendered by the pattern.  The renderers count their
 // calls and keep the last area.
@@ -68,15 +77,18 @@ class ZoomPreview : public testing::Test {
 
   void SetUp() override
   {
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(window), box);
+    // Laid out as the dialogs are: the preview's column between two others.
+    window = gtk_dialog_new();
+    GtkWidget *columns = ui::columns_new(window);
+    left = ui::column_new(columns);
     spin = gtk_spin_button_new_with_range(0, 100, 1);
-    gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
-    button_widget = gtk_button_new_with_label("Button");
-    gtk_box_pack_start(GTK_BOX(box), button_widget, FALSE, FALSE, 0);
+    ui::pack(left, spin, FALSE);
+    GtkWidget *middle = ui::column_new(columns);
     preview = ui::preview_new();
-    gtk_box_pack_start(GTK_BOX(box), preview, TRUE, TRUE, 0);
+    ui::pack(middle, preview, TRUE);
+    right = ui::column_new(columns);
+    button_widget = gtk_button_new_with_label("Button");
+    ui::pack(right, button_widget, FALSE);
     ui::preview_show(preview, solid(300, 200, 0xff0000ff).get());
     ui::preview_show(preview, solid(300, 200, 0x0000ffff).get());
     gtk_widget_show_all(window);
@@ -92,8 +104,7 @@ class ZoomPreview : public testing::Test {
                                  ++before_calls;
                                  return pattern_area(area, true);
                                }});
-    for (int n = 0; n < 100 && !scheduler->first_frame_drawn(); ++n)
-      g_main_context_iteration(nullptr, TRUE);
+    iterate_until([this] { return scheduler->first_frame_drawn(); });
     settle();
   }
 
@@ -175,6 +186,7 @@ class ZoomPreview : public testing::Test {
   GtkWidget *window = nullptr;
   GtkWidget *spin = nullptr;
   GtkWidget *button_widget = nullptr;
+  GtkWidget *left = nullptr, *right = nullptr;
   GtkWidget *preview = nullptr;
   std::optional<ui::Scheduler> scheduler;
   int after_calls = 0, before_calls = 0;
@@ -319,29 +331,34 @@ TEST_F(ZoomPreview, AHeldPressComparesADragPans)
   EXPECT_EQ(ui::preview_visible_area(preview).y, 290);
 }
 
-// A larger window gives the preview the room, at Fit (a larger picture)
-// and zoomed (more of the canvas); the number field keeps its height.
+// A larger window gives the preview all of the room, at Fit (a larger
+// picture) and zoomed (more of the canvas); the columns beside it keep
+// their size.
 TEST_F(ZoomPreview, GrowsWithTheWindow)
 {
   ui::preview_set_zoom(preview, ui::Zoom::percent_100);
   const GeglRectangle small = ui::preview_visible_area(preview);
-  const int spin_height = gtk_widget_get_allocated_height(spin);
+  GtkAllocation left_before, right_before, left_after, right_after;
+  gtk_widget_get_allocation(left, &left_before);
+  gtk_widget_get_allocation(right, &right_before);
   int width = 0, height = 0;
   gtk_window_get_size(GTK_WINDOW(window), &width, &height);
   gtk_window_resize(GTK_WINDOW(window), width + 200, height + 100);
-  for (int n = 0; n < 200 && ui::preview_visible_area(preview).width == small.width; ++n)
-    g_main_context_iteration(nullptr, TRUE);
+  iterate_until([&] { return ui::preview_visible_area(preview).width != small.width; });
   settle();
   const GeglRectangle large = ui::preview_visible_area(preview);
   EXPECT_EQ(large.width, small.width + 200);
   EXPECT_EQ(large.height, small.height + 100);
-  EXPECT_EQ(gtk_widget_get_allocated_height(spin), spin_height);
+  gtk_widget_get_allocation(left, &left_after);
+  gtk_widget_get_allocation(right, &right_after);
+  EXPECT_EQ(left_after.width, left_before.width);
+  EXPECT_EQ(right_after.width, right_before.width);
   ui::preview_set_zoom(preview, ui::Zoom::fit);
   plugin::ObjectPtr<GdkPixbuf> drawn = ui::preview_drawn(preview);
   // The 300 x 200 picture fitted into the room: 100 more pixels high.
   const int w = gdk_pixbuf_get_width(drawn.get()), h = gdk_pixbuf_get_height(drawn.get());
-  EXPECT_EQ(at(drawn.get(), w / 2, 5), (Pixel{0, 0, 255, 255})) << "the picture reaches the top";
-  EXPECT_EQ(at(drawn.get(), w / 2, h - 5), (Pixel{0, 0, 255, 255})) << "and the bottom";
+  EXPECT_EQ(at(drawn.get(), w / 2, 2), (Pixel{0, 0, 255, 255})) << "the picture reaches the top";
+  EXPECT_EQ(at(drawn.get(), w / 2, h - 2), (Pixel{0, 0, 255, 255})) << "and the bottom";
 }
 
 // A window closed while a render is queued renders nothing more.
