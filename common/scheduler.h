@@ -1,5 +1,5 @@
 // What runs when in a dialog.  A dialog's work between the user's events is
-// a queue of named pieces in one of four lanes; each piece is a call short
+// a queue of named pieces in one of five lanes; each piece is a call short
 // enough not to hold the main loop, and the lanes run in the order below,
 // each at its own priority among GTK's sources.
 #pragma once
@@ -22,6 +22,9 @@ enum class Lane {
   // event that came while the last pass ran, so that a drag's stale values
   // are dropped, and right after the frame that shows the last one.
   slider_pass,
+  // The region of the full-size result a zoomed preview shows: the user
+  // waits for it on screen, after the pass that changed the result.
+  view,
   // The current effect's layer made again from the photo's fine detail: the
   // next piece of the look below lands on the finished layer.
   fine_detail,
@@ -30,11 +33,12 @@ enum class Lane {
   // The browser's thumbnails.
   thumbnails,
 };
-inline constexpr int lane_count = 4;
+inline constexpr int lane_count = 5;
 
 // Each lane's GLib priority (lower runs first).
 inline constexpr std::array<gint, lane_count> lane_priority = {
     G_PRIORITY_HIGH_IDLE + 30,
+    G_PRIORITY_HIGH_IDLE + 40,
     G_PRIORITY_DEFAULT_IDLE - 11,
     G_PRIORITY_DEFAULT_IDLE - 10,
     G_PRIORITY_DEFAULT_IDLE,
@@ -42,8 +46,9 @@ inline constexpr std::array<gint, lane_count> lane_priority = {
 
 // Whether a lane waits for the dialog's first frame: an idle source added
 // before that frame runs before the window shows.  A slider pass or a fine
-// detail read follows the user's own input, which comes after it anyway.
-inline constexpr std::array<bool, lane_count> lane_waits_for_first_frame = {false, false, true, true};
+// detail read follows the user's own input, which comes after it anyway; a
+// view's region needs the preview's size, which that frame lays out.
+inline constexpr std::array<bool, lane_count> lane_waits_for_first_frame = {false, true, false, true, true};
 
 // What a piece has left after a call: nothing (it leaves the queue), its
 // next call at once, or its next call after the lane's other pieces.

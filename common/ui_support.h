@@ -1,42 +1,16 @@
-// Dialog pieces the three plug-ins share: the preview refresh and the
-// browser grid of 80 x 80 thumbnails in three columns.
+// Dialog pieces the three plug-ins share: the preview (zoom_preview.h), the
+// dialog shell and the browser grid of 80 x 80 thumbnails in three columns.
 #pragma once
 
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
+#include "zoom_preview.h"
+
 namespace ui {
 
 inline constexpr int thumbnail_size = 80;
 inline constexpr int grid_columns = 3;
-
-// A dialog's preview: an image in an event box.  While the mouse button is
-// held down on it, or the backslash key anywhere in its window, it shows the
-// photo as it was when the dialog opened (its first picture); letting go
-// shows the current result again.  A tooltip says so.
-GtkWidget *preview_new();
-
-// The key that shows the photo as it was, held down.
-inline constexpr guint before_key = GDK_KEY_backslash;
-
-// Shows `preview_image` in `preview` (a preview_new, or a bare GtkImage),
-// fitted into the preview square with transparency over small checks.  The
-// first picture shown is kept as the photo before any change.
-void preview_update(GtkWidget *preview, GimpImage *preview_image, gint width, gint height);
-
-// Shows `pixbuf` in `preview` as preview_update does, for a picture made
-// another way.
-void preview_show(GtkWidget *preview, GdkPixbuf *pixbuf);
-
-// Shows the run's picture in `preview` as the dialog opens: the drawable's
-// thumbnail when it is the whole picture (scaled from the layer's pixels),
-// the image's otherwise (for which GIMP composites the full-size picture,
-// where no display of the image has done it already).  One core call, where
-// a reduced copy is a full-size duplicate.
-void show_run_picture(GtkWidget *preview, GimpDrawable *drawable);
-
-// The picture a preview shows now (the one before while it is held).
-GdkPixbuf *preview_shown(GtkWidget *preview);
 
 // A plug-in's modal dialog with Cancel and OK, transient for GIMP's window
 // and shown at once, before its content is built.
@@ -46,7 +20,9 @@ GtkWidget *dialog_new(const char *title, const char *role, const char *help_id);
 // the content area.
 GtkWidget *columns_new(GtkWidget *dialog);
 
-// One more column of that row: a vertical box, 12 apart and 12 in, expanding.
+// One more column of that row: a vertical box, 12 apart and 12 in, of its
+// own width: the room a larger window gives goes to the column that holds a
+// preview, which expands.
 GtkWidget *column_new(GtkWidget *columns);
 
 // Packs `child` at the end of `box`, expanding and filling exactly when

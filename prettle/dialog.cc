@@ -633,7 +633,7 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   // copies cost a full-size duplicate each.  They are made after that
   // frame, or by whatever needs them first.
   ui::show_run_picture(widgets.preview, run.drawable());
-  pack(preview_column, widgets.preview, FALSE);
+  pack(preview_column, widgets.preview, TRUE);
   pack(preview_column, effect_option_new(*this), FALSE);
   GtkWidget *look_field = look_field_new(*this);
   pack(preview_column, look_field, FALSE);

@@ -297,10 +297,10 @@ wid, wx, wy, ww, wh = window()
 shot = screen()
 first = find(shot, "15327")
 other = find(shot, "201365")
-# The preview column between its label and the frame size row.
+# The preview's picture between the column's label and the preview's zoom row
 # (left of the first column of thumbnails, 150 pixels left of the second's centre).
-# Its bottom 100 pixels hold the frame size row and the buttons.
-preview_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
+# The window's bottom 150 pixels hold the zoom row, the frame size row and the buttons.
+preview_region = lambda: screen()[wy + 50:wy + wh - 150, wx:first[0] - 150]  # noqa: E731
 background = shot[wy + 5, wx + 5]
 unframed = settle(preview_region)
 check(bbox(unframed, background) == (480, 320), "the preview shows the 600 x 400 photo in a 480 box: %s" %
@@ -356,7 +356,7 @@ press(wid, 135, 20)  # Cancel, left of OK
 
 # Run 5: Re-show, then OK at once.
 wid, wx, wy, ww, wh = window()
-reshow_region = lambda: screen()[wy + 50:wy + wh - 100, wx:first[0] - 150]  # noqa: E731
+reshow_region = lambda: screen()[wy + 50:wy + wh - 150, wx:first[0] - 150]  # noqa: E731
 reshown = settle(reshow_region)
 # The photo may show first: the frame follows once the dialog's pieces run.
 deadline = time.time() + 30
