@@ -93,6 +93,7 @@ struct Preview {
   // Queued pieces find the preview through this; it is emptied when the
   // preview goes.
   std::shared_ptr<Preview *> self = std::make_shared<Preview *>(this);
+  std::function<void(Zoom)> zoom_changed;
 
   Drag drag = Drag::none;
   const char *cursor = nullptr;
@@ -412,6 +413,7 @@ void forget_renderer(Preview &p)
   p.scheduler = nullptr;
   p.view = {};
   p.render_queued = false;
+  p.zoom_changed = nullptr;
 }
 
 // --- zoom and pan -----------------------------------------------------------------
@@ -471,6 +473,8 @@ void set_zoom(Preview &p, Zoom zoom, double x, double y)
     scroll_to(p, cx - x / m, cy - y / m);
   }
   gtk_widget_queue_draw(p.canvas);
+  if (p.zoom_changed)
+    p.zoom_changed(zoom);
   want_renders(p);
 }
 
@@ -894,6 +898,11 @@ void preview_full_size_changed(GtkWidget *preview)
   Preview &p = *state_of(preview);
   ++p.generation;
   want_renders(p);
+}
+
+void preview_on_zoom(GtkWidget *preview, std::function<void(Zoom)> changed)
+{
+  state_of(preview)->zoom_changed = std::move(changed);
 }
 
 void preview_set_zoom(GtkWidget *preview, Zoom zoom)

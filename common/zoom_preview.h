@@ -7,6 +7,8 @@
 #include <libgimp/gimp.h>
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "full_size_view.h"
 #include "plugin_support.h"
 
@@ -70,6 +72,11 @@ void preview_set_full_size(GtkWidget *preview, Scheduler &scheduler, FullSizeVie
 // The full-size result has changed (a pick, a slider pass): the region in
 // view is rendered again.  The last render shows until then.
 void preview_full_size_changed(GtkWidget *preview);
+
+// Called after each change of the preview's zoom, by the user or by
+// preview_set_zoom, with the new zoom: a dialog whose full-size view is
+// costly to make makes it once the preview leaves Fit.
+void preview_on_zoom(GtkWidget *preview, std::function<void(Zoom)> changed);
 
 void preview_set_zoom(GtkWidget *preview, Zoom zoom);
 Zoom preview_zoom(GtkWidget *preview);

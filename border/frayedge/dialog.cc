@@ -4,6 +4,7 @@
 
 #include <libgimp/gimpui.h>
 
+#include "edge_area.h"
 #include "masks.h"
 #include "pick_cell.h"
 #include "plugin_support.h"
@@ -28,7 +29,7 @@ constexpr char run_key[] = "frayedge-run";
 // change is made anew, the same way OK makes it at full size.
 struct Run {
   Run(GtkWidget *dialog, GimpDrawable *drawable)
-      : window(dialog), scheduler(dialog), copy_pieces(std::in_place, drawable)
+      : window(dialog), scheduler(dialog), copy_pieces(std::in_place, drawable), views(drawable)
   {
   }
 
@@ -43,6 +44,10 @@ struct Run {
   std::optional<StretchedTextures> stretched;
   // The built-in masks are stretched ahead up to this one.
   int next_ahead = 0;
+  // What the preview shows zoomed in: the edge on the full-size layer, made
+  // once the preview leaves Fit, and again for each change while zoomed.
+  edge_area::Views views;
+  bool view_stale = true;
 };
 
 Run &run_of(GtkWidget *widget)
@@ -70,6 +75,17 @@ bool copy_step(Run &run)
   return true;
 }
 
+// The preview's full-size view of the choice, when it is zoomed in.
+void full_size_update(Run &run)
+{
+  if (ui::preview_zoom(run.preview) == ui::Zoom::fit) {
+    run.view_stale = true;
+    return;
+  }
+  run.view_stale = false;
+  ui::preview_set_full_size(run.preview, run.scheduler, run.views.view(fvals));
+}
+
 // The preview with the current mask, colour and opacity; nothing shows
 // before the first pick.  A pick made before the reduced photo exists
 // waits for the rest of it.
@@ -81,6 +97,7 @@ void preview_render(Run &run)
   }
   if (frayedge_preview(GIMP_DRAWABLE(run.pristine), GIMP_DRAWABLE(run.preview_copy->layer), fvals, *run.stretched))
     ui::preview_update(run.preview, run.preview_copy->image.get(), width, height);
+  full_size_update(run);
 }
 
 // The mask or picture in use is marked on its cell: by its stream on the
@@ -180,6 +197,10 @@ void preview_column_new(Run &run, GtkWidget *parent, GtkWidget *color_button, Gi
   pack_label(column, _("Preview"));
   run.preview = ui::preview_new();
   ui::show_run_picture(run.preview, drawable);
+  ui::preview_on_zoom(run.preview, [&run](ui::Zoom zoom) {
+    if (zoom != ui::Zoom::fit && run.view_stale)
+      full_size_update(run);
+  });
   gtk_box_pack_start(GTK_BOX(column), run.preview, TRUE, TRUE, 0);
   gtk_widget_show(run.preview);
   g_signal_connect(color_button, "color-changed", G_CALLBACK(color_update), &run);

@@ -4,6 +4,7 @@
 #include <libgimp/gimpui.h>
 
 #include "border.h"
+#include "frame_area.h"
 #include "pick_cell.h"
 #include "run_state.h"
 #include "scheduler.h"
@@ -23,13 +24,16 @@ constexpr char run_key[] = "rimline-run";
 // preview shows are made from the photo; the reduced photo a piece at a
 // time after the dialog's first frame, which shows the photo itself.
 struct Run {
-  Run(GtkWidget *dialog, GimpDrawable *drawable, const FrameSize &chosen)
-      : window(dialog), scheduler(dialog), size(chosen), photo_pieces(std::in_place, drawable)
+  Run(GtkWidget *dialog, GimpDrawable *photo_drawable, const FrameSize &chosen)
+      : window(dialog), scheduler(dialog), drawable(photo_drawable), size(chosen),
+        photo_pieces(std::in_place, photo_drawable),
+        views(photo_drawable)
   {
   }
 
   GtkWidget *window;
   ui::Scheduler scheduler;
+  GimpDrawable *drawable;
   GtkWidget *preview = nullptr;
   GtkWidget *size_spin = nullptr;
   // The frame size chosen so far; while it fits the photo the spin button
@@ -38,6 +42,11 @@ struct Run {
   std::optional<plugin::PreviewCopyPieces> photo_pieces;
   std::optional<plugin::PreviewCopy> photo;
   plugin::ScratchImage framed;
+  // What the preview shows zoomed in: the frame at full size around the
+  // photo, made once the preview leaves Fit (its framing is a GIMP scale of
+  // the frame's picture, as OK's), and again for each pick while zoomed.
+  frame_area::Views views;
+  bool view_stale = true;
 };
 
 Run &run_of(GtkWidget *widget)
@@ -62,6 +71,24 @@ gint chosen_percent(const Run &run)
   return run.size.fit ? fitted_scale(width, height) : run.size.percent;
 }
 
+// The preview's full-size view of the choice, when it is zoomed in: the
+// framed canvas, or the photo itself before any pick.
+void full_size_update(Run &run)
+{
+  if (ui::preview_zoom(run.preview) == ui::Zoom::fit) {
+    run.view_stale = true;
+    return;
+  }
+  run.view_stale = false;
+  ui::FullSizeView view = run.views.view(pvals.texture, chosen_percent(run) / 100.0);
+  if (view.width <= 0) {
+    GimpDrawable *photo = run.drawable;
+    const auto area = [photo](const GeglRectangle &a) { return ui::area_pixbuf(photo, a); };
+    view = {gimp_drawable_get_width(photo), gimp_drawable_get_height(photo), area, area};
+  }
+  ui::preview_set_full_size(run.preview, run.scheduler, std::move(view));
+}
+
 // Every pick frames a fresh copy of the reduced photo with the frame reduced
 // alike, so that its bands keep their proportion to the photo.  A pick made
 // before the reduced photo exists waits for the rest of it.
@@ -75,6 +102,7 @@ void do_texture_press(Run &run)
     border_preview(layer, pvals.texture,
                    chosen_percent(run) / 100.0 * gimp_image_get_width(run.photo->image.get()) / width);
   ui::preview_update(run.preview, run.framed.get(), width, height);
+  full_size_update(run);
 }
 
 // A new size reframes the preview at once, when a frame is picked.
@@ -203,6 +231,10 @@ Run &border_dialog_open(GimpDrawable *drawable, const FrameSize &chosen, gint un
   GtkWidget *preview_column = titled_column_new(hbox, _("Preview"));
   run->preview = ui::preview_new();
   ui::show_run_picture(run->preview, drawable);
+  ui::preview_on_zoom(run->preview, [run](ui::Zoom zoom) {
+    if (zoom != ui::Zoom::fit && run->view_stale)
+      full_size_update(*run);
+  });
   gtk_box_pack_start(GTK_BOX(preview_column), run->preview, TRUE, TRUE, 0);
   gtk_widget_show(run->preview);
   frame_size_new(*run, preview_column);
