@@ -2,7 +2,10 @@
 
 #include "catalogue.h"
 #include "effects/engine.h"
+#include "effects/recipes.h"
 #include "effects/steps.h"
+
+#include <gegl.h>
 #include "plugin_support.h"
 
 namespace replay {
@@ -22,9 +25,9 @@ void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
     if (scale == 1.0)
       gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
                                      pvals.definition / 50.0, nullptr);
-    else  // GEGL's default radius, 3 pixels of the photo
+    else  // GEGL's default radius, in pixels of the photo
       gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
-                                     pvals.definition / 50.0, "std-dev", 3.0 * scale, nullptr);
+                                     pvals.definition / 50.0, "std-dev", effects::unsharp_std_dev * scale, nullptr);
   }
   if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
     for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
@@ -96,8 +99,10 @@ std::string stage_text(const Stage &stage, std::size_t number, std::size_t count
   return text.get();
 }
 
-void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
-           double to)
+namespace {
+
+void apply_stages(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+                  double to, effects::Window *window)
 {
   // The photo's own stage counts only when it moves a slider.
   const bool photo_adjusted = !history.empty() && sliders::any_moved(history.front().values);
@@ -112,8 +117,12 @@ void apply(GimpImage *image, const History &history, double scale, plugin::Progr
       text = stage_text(stage, number, count);
       progress->step(text.c_str(), at(0.0));
     }
+    const GeglRectangle below = window ? window->layer : GeglRectangle{};
     if (stage.effect != 0) {
-      effects::run_effect(image, stage.effect, scale);
+      if (window)
+        effects::run_effect(image, stage.effect, *window);
+      else
+        effects::run_effect(image, stage.effect, scale);
       if (progress)
         progress->step(text.c_str(), at(0.5));
     }
@@ -123,10 +132,39 @@ void apply(GimpImage *image, const History &history, double scale, plugin::Progr
     if (layer && stage.effect != 0) {
       gimp_layer_set_opacity(layer, stage.opacity);
       merge_stage(image, layer, scale);
+      // The merge expands to both layers (or is the effect layer, of the
+      // same bounds).
+      if (window)
+        gegl_rectangle_bounding_box(&window->layer, &below, &window->layer);
     }
     if (progress && counted)
       progress->step(text.c_str(), at(1.0));
   }
+}
+
+}  // namespace
+
+void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+           double to)
+{
+  apply_stages(image, history, scale, progress, from, to, nullptr);
+}
+
+void apply(GimpImage *image, const History &history, effects::Window &window)
+{
+  apply_stages(image, history, 1.0, nullptr, 0.0, 1.0, &window);
+}
+
+gint reach(const History &history)
+{
+  // Each stage reads the pixels the stages before it made.
+  gint sum = 0;
+  for (const Stage &stage : history) {
+    sum += effects::reach(stage.effect);
+    if (sliders::any_moved(stage.values) && stage.values.definition > 0)
+      sum += effects::blur_reach(effects::unsharp_std_dev);
+  }
+  return sum;
 }
 
 }  // namespace replay

@@ -2,13 +2,17 @@
 
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
+#include "effects/steps.h"
 #include "plugin_support.h"
 #include "reduced_copy.h"
 #include "work_copy.h"
 
+#include <gegl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -130,6 +134,96 @@ void make_thumbnail_copy(State &state)
     gimp_image_scale(copy.get(), w, h);
   std::tie(state.thumbnail_base, state.thumbnail_scale) =
       reduced_work_copy(state, copy.get(), plugin::counterpart(copy.get(), GIMP_DRAWABLE(state.display_layer)));
+}
+
+// The drawable's bounds in the canvas.
+GeglRectangle bounds(GimpDrawable *drawable)
+{
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  return {x, y, gimp_drawable_get_width(drawable), gimp_drawable_get_height(drawable)};
+}
+
+// The drawable's pixels that lie in `crop` (a rectangle of the canvas) as a
+// layer of `image`, an image of the crop's size, where they lie in it; a
+// Normal layer at full opacity, visible, on top and selected, as
+// plugin::work_copy_new copies the whole drawable.  nullptr where the
+// drawable misses the crop.
+GimpLayer *crop_layer(GimpImage *image, GimpDrawable *drawable, const GeglRectangle &crop)
+{
+  const GeglRectangle own = bounds(drawable);
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &own, &crop))
+    return nullptr;
+  GimpLayer *layer = gimp_layer_new_from_drawable(drawable, image);
+  gimp_image_insert_layer(image, layer, nullptr, 0);
+  gimp_item_set_lock_position(GIMP_ITEM(layer), FALSE);
+  gimp_layer_set_offsets(layer, own.x - crop.x, own.y - crop.y);
+  gimp_layer_resize(layer, part.width, part.height, own.x - part.x, own.y - part.y);
+  gimp_layer_set_mode(layer, GIMP_LAYER_MODE_NORMAL);
+  gimp_layer_set_opacity(layer, 100.0);
+  gimp_item_set_visible(GIMP_ITEM(layer), TRUE);
+  const GimpLayer *selected[] = {layer, nullptr};
+  gimp_image_set_selected_layers(image, selected);
+  return layer;
+}
+
+// A scratch image of the crop's size with the base type, precision and
+// colour profile of the drawable's image; no undo.
+plugin::ScratchImage crop_image(GimpDrawable *drawable, const GeglRectangle &crop)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  plugin::ScratchImage scratch{gimp_image_new_with_precision(crop.width, crop.height, gimp_image_get_base_type(image),
+                                                             gimp_image_get_precision(image))};
+  gimp_image_undo_disable(scratch.get());
+  if (plugin::ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(image)})
+    gimp_image_set_color_profile(scratch.get(), profile.get());
+  return scratch;
+}
+
+// The image's selection over `crop` made the selection of `image`, an image
+// of the crop's size; false when none of it lies there.
+bool select_crop(GimpImage *image, GimpImage *from, const GeglRectangle &crop)
+{
+  GimpDrawable *selection = GIMP_DRAWABLE(gimp_image_get_selection(from));
+  plugin::ObjectPtr<GeglColor> black{gegl_color_new("black")};
+  GimpChannel *channel = gimp_channel_new(image, "selection", crop.width, crop.height, 100.0, black.get());
+  gimp_image_insert_channel(image, channel, nullptr, 0);
+  {
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(selection)};
+    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(channel))};
+    const GeglRectangle all{0, 0, crop.width, crop.height};
+    gegl_buffer_copy(source.get(), &crop, GEGL_ABYSS_NONE, target.get(), &all);
+    gegl_buffer_flush(target.get());
+  }
+  gimp_drawable_update(GIMP_DRAWABLE(channel), 0, 0, crop.width, crop.height);
+  gimp_image_select_item(image, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(channel));
+  gimp_image_remove_channel(image, channel);
+  return !gimp_selection_is_empty(image);
+}
+
+// `area` (in the drawable's own coordinates) of the drawable as an RGBA
+// 8-bit pixbuf in its image's colour space, transparent outside it.
+plugin::ObjectPtr<GdkPixbuf> drawable_area(GimpDrawable *drawable, const GeglRectangle &area)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height)};
+  if (!pixbuf)
+    return nullptr;
+  gdk_pixbuf_fill(pixbuf.get(), 0);
+  if (!drawable)
+    return pixbuf;
+  plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+  const Babl *format = babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(drawable));
+  gegl_buffer_get(buffer.get(), &area, 1.0, format, gdk_pixbuf_get_pixels(pixbuf.get()),
+                  gdk_pixbuf_get_rowstride(pixbuf.get()), GEGL_ABYSS_NONE);
+  return pixbuf;
+}
+
+// `area` moved from the canvas into the drawable's own coordinates.
+GeglRectangle in_drawable(GimpDrawable *drawable, const GeglRectangle &area)
+{
+  const GeglRectangle own = bounds(drawable);
+  return {area.x - own.x, area.y - own.y, area.width, area.height};
 }
 
 }  // namespace
@@ -376,6 +470,56 @@ void Run::cancel_effect()
   state.current_effect = 0;
   state.fine.reset();
   drop_saved_image();
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::photo_area(const GeglRectangle &area)
+{
+  const State &state = *state_;
+  const GeglRectangle canvas{0, 0, state.width, state.height};
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &area, &canvas) || !gegl_rectangle_equal(&part, &area))
+    return nullptr;
+  return drawable_area(state.drawable, in_drawable(state.drawable, area));
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area)
+{
+  return render_area(area, state_->history);
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area, const replay::History &history)
+{
+  State &state = *state_;
+  const GeglRectangle canvas{0, 0, state.width, state.height};
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &area, &canvas) || !gegl_rectangle_equal(&part, &area))
+    return nullptr;
+  // OK changes nothing where the selection misses the drawable.
+  if (plugin::selection_misses(state.drawable))
+    return photo_area(area);
+  // The crop: the area with the margin the history reads around it, within
+  // the canvas; along the canvas's edge the edge is the photo's own.
+  const gint margin = replay::reach(history);
+  GeglRectangle crop{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin};
+  gegl_rectangle_intersect(&crop, &crop, &canvas);
+  plugin::ScratchImage image = crop_image(state.drawable, crop);
+  if (!crop_layer(image.get(), state.drawable, crop))
+    return photo_area(area);
+  effects::Window window{crop.x, crop.y, state.width, state.height, bounds(state.drawable)};
+  replay::apply(image.get(), history, window);
+  GimpLayer *result = plugin::first_selected_layer(image.get());
+  // The photo's pixels once more, below, for the write through the
+  // selection that OK makes.
+  GimpLayer *photo = crop_layer(image.get(), state.drawable, crop);
+  GimpImage *run_image = state.image;
+  if (!result || !photo)
+    return nullptr;
+  if (gimp_selection_is_empty(run_image) || select_crop(image.get(), run_image, crop)) {
+    if (!plugin::write_back(GIMP_DRAWABLE(result), GIMP_DRAWABLE(photo)))
+      return nullptr;
+  }
+  const GeglRectangle in_crop{area.x - crop.x, area.y - crop.y, area.width, area.height};
+  return drawable_area(GIMP_DRAWABLE(photo), in_drawable(GIMP_DRAWABLE(photo), in_crop));
 }
 
 bool Run::write_result()
