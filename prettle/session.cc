@@ -155,14 +155,21 @@ GimpLayer *crop_layer(GimpImage *image, GimpDrawable *drawable, const GeglRectan
   GeglRectangle part{};
   if (!gegl_rectangle_intersect(&part, &own, &crop))
     return nullptr;
-  GimpLayer *layer = gimp_layer_new_from_drawable(drawable, image);
+  // The pixels travel through this process: a copy of the drawable in
+  // GIMP, to be cut, would copy all of a large photo.
+  plugin::GFreePtr<gchar> name{gimp_item_get_name(GIMP_ITEM(drawable))};
+  GimpLayer *layer = gimp_layer_new(image, name.get(), part.width, part.height, gimp_drawable_type(drawable), 100.0,
+                                    GIMP_LAYER_MODE_NORMAL);
   gimp_image_insert_layer(image, layer, nullptr, 0);
-  gimp_item_set_lock_position(GIMP_ITEM(layer), FALSE);
-  gimp_layer_set_offsets(layer, own.x - crop.x, own.y - crop.y);
-  gimp_layer_resize(layer, part.width, part.height, own.x - part.x, own.y - part.y);
-  gimp_layer_set_mode(layer, GIMP_LAYER_MODE_NORMAL);
-  gimp_layer_set_opacity(layer, 100.0);
-  gimp_item_set_visible(GIMP_ITEM(layer), TRUE);
+  gimp_layer_set_offsets(layer, part.x - crop.x, part.y - crop.y);
+  {
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(drawable)};
+    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(layer))};
+    const GeglRectangle from{part.x - own.x, part.y - own.y, part.width, part.height};
+    const GeglRectangle to{0, 0, part.width, part.height};
+    gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, target.get(), &to);
+    gegl_buffer_flush(target.get());
+  }
   const GimpLayer *selected[] = {layer, nullptr};
   gimp_image_set_selected_layers(image, selected);
   return layer;
@@ -181,25 +188,30 @@ plugin::ScratchImage crop_image(GimpDrawable *drawable, const GeglRectangle &cro
   return scratch;
 }
 
-// The image's selection over `crop` made the selection of `image`, an image
-// of the crop's size; false when none of it lies there.
+// The selection of `from` over `crop` made the selection of `image`, an
+// image of the crop's size; false when none of it lies there.  Its values
+// are copied as they are into a selection that GIMP made: a channel of
+// another kind, selected, would convert them.
 bool select_crop(GimpImage *image, GimpImage *from, const GeglRectangle &crop)
 {
-  GimpDrawable *selection = GIMP_DRAWABLE(gimp_image_get_selection(from));
-  plugin::ObjectPtr<GeglColor> black{gegl_color_new("black")};
-  GimpChannel *channel = gimp_channel_new(image, "selection", crop.width, crop.height, 100.0, black.get());
-  gimp_image_insert_channel(image, channel, nullptr, 0);
+  gboolean any = FALSE;
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  gimp_selection_bounds(from, &any, &x1, &y1, &x2, &y2);
+  const GeglRectangle bounds{x1, y1, x2 - x1, y2 - y1};
+  GeglRectangle meet{};
+  if (!any || !gegl_rectangle_intersect(&meet, &bounds, &crop))
+    return false;
+  gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, 0, 0, crop.width, crop.height);
+  GimpDrawable *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
   {
-    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(selection)};
-    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(channel))};
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(GIMP_DRAWABLE(gimp_image_get_selection(from)))};
+    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(selection)};
     const GeglRectangle all{0, 0, crop.width, crop.height};
     gegl_buffer_copy(source.get(), &crop, GEGL_ABYSS_NONE, target.get(), &all);
     gegl_buffer_flush(target.get());
   }
-  gimp_drawable_update(GIMP_DRAWABLE(channel), 0, 0, crop.width, crop.height);
-  gimp_image_select_item(image, GIMP_CHANNEL_OP_REPLACE, GIMP_ITEM(channel));
-  gimp_image_remove_channel(image, channel);
-  return !gimp_selection_is_empty(image);
+  gimp_drawable_update(selection, 0, 0, crop.width, crop.height);
+  return true;
 }
 
 // `area` (in the drawable's own coordinates) of the drawable as an RGBA
@@ -508,13 +520,37 @@ plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area, const r
   effects::Window window{crop.x, crop.y, state.width, state.height, bounds(state.drawable)};
   replay::apply(image.get(), history, window);
   GimpLayer *result = plugin::first_selected_layer(image.get());
-  // The photo's pixels once more, below, for the write through the
-  // selection that OK makes.
-  GimpLayer *photo = crop_layer(image.get(), state.drawable, crop);
-  GimpImage *run_image = state.image;
-  if (!result || !photo)
+  if (!result)
     return nullptr;
-  if (gimp_selection_is_empty(run_image) || select_crop(image.get(), run_image, crop)) {
+  // The photo's pixels once more, for the write that OK makes.  Through a
+  // selection the write happens in a fresh image: the replay may leave the
+  // crop's image with a selection of another format than the run image's,
+  // and its values would not mix the same.
+  GimpImage *run_image = state.image;
+  const bool through_selection = !gimp_selection_is_empty(run_image);
+  plugin::ScratchImage mix;
+  if (through_selection) {
+    mix = crop_image(state.drawable, crop);
+    GimpDrawable *from = GIMP_DRAWABLE(result);
+    gint x = 0, y = 0;
+    gimp_drawable_get_offsets(from, &x, &y);
+    const gint w = gimp_drawable_get_width(from), h = gimp_drawable_get_height(from);
+    GimpLayer *picture =
+        gimp_layer_new(mix.get(), "picture", w, h, gimp_drawable_type(from), 100.0, GIMP_LAYER_MODE_NORMAL);
+    gimp_image_insert_layer(mix.get(), picture, nullptr, 0);
+    gimp_layer_set_offsets(picture, x, y);
+    {
+      plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(from)};
+      plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(picture))};
+      gegl_buffer_copy(source.get(), nullptr, GEGL_ABYSS_NONE, target.get(), nullptr);
+      gegl_buffer_flush(target.get());
+    }
+    result = picture;
+  }
+  GimpLayer *photo = crop_layer(mix ? mix.get() : image.get(), state.drawable, crop);
+  if (!photo)
+    return nullptr;
+  if (!through_selection || select_crop(mix.get(), run_image, crop)) {
     if (!plugin::write_back(GIMP_DRAWABLE(result), GIMP_DRAWABLE(photo)))
       return nullptr;
   }

@@ -80,14 +80,21 @@ GeglRectangle full_layer_bounds(const Frame &frame)
           gimp_drawable_get_height(GIMP_DRAWABLE(frame.layer))};
 }
 
-void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
+void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type, Covers covers)
 {
   gimp_image_merge_down(frame.image, upper, merge_type);
   frame.layer = plugin::first_selected_layer(frame.image);
-  // Clipped to the bottom layer the bounds stay; expanded they take in the
-  // upper layer, which the one recipe that expands gives back at once.
-  if (frame.window && merge_type == GIMP_CLIP_TO_IMAGE)
-    frame.window->layer = {0, 0, frame.width, frame.height};
+  // Clipped to the bottom layer the bounds stay; clipped to the image they
+  // are both layers' within the canvas; expanded, both layers' (the one
+  // recipe that expands gives its bounds back at once).
+  if (frame.window && merge_type != GIMP_CLIP_TO_BOTTOM_LAYER) {
+    const GeglRectangle canvas{0, 0, frame.width, frame.height};
+    GeglRectangle &layer = frame.window->layer;
+    if (covers == Covers::canvas)
+      gegl_rectangle_bounding_box(&layer, &layer, &canvas);
+    if (merge_type == GIMP_CLIP_TO_IMAGE)
+      gegl_rectangle_intersect(&layer, &layer, &canvas);
+  }
   // The merge gave the layer alpha, which costs the next perceptual step a
   // table of 256 MB in GIMP (plugin_support.h).  Only on a reduced copy:
   // the check reads every pixel, which at full size costs about what the
@@ -150,7 +157,7 @@ void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureB
       layer = scaled_part(frame, layer);
     else
       gimp_layer_scale(layer, frame.width, frame.height, FALSE);
-    merge_down(frame, layer, blend.merge);
+    merge_down(frame, layer, blend.merge, Covers::canvas);
   }
 }
 
@@ -169,7 +176,7 @@ void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode)
   gimp_context_set_foreground(color.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_FOREGROUND);
   color.reset();
-  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER);
+  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER, Covers::canvas);
 }
 
 void pattern_layer(Frame &frame, const PatternLayer &pattern)
@@ -198,7 +205,7 @@ void pattern_layer(Frame &frame, const PatternLayer &pattern)
   // the photo shows of it at that size is its local mean.
   if (frame.scale < 1.0)
     gaussian_blur(GIMP_DRAWABLE(layer), std::min(4.0, 0.5 / frame.scale));
-  merge_down(frame, layer, pattern.merge);
+  merge_down(frame, layer, pattern.merge, Covers::canvas);
 }
 
 GimpLayer *layer_copy(Frame &frame)
@@ -215,43 +222,39 @@ void gaussian_blur(GimpDrawable *drawable, double std_dev)
 
 void rgb_noise(Frame &frame, double amount)
 {
-  const auto noise = [amount](GimpDrawable *drawable) {
-    filter(drawable, "gegl:noise-rgb", Flag{"correlated", FALSE}, Flag{"independent", FALSE},
-           Number{"red", amount}, Number{"green", amount}, Number{"blue", amount}, Number{"alpha", amount});
-  };
   GimpDrawable *drawable = GIMP_DRAWABLE(frame.layer);
   gint x = 0, y = 0;
   gimp_drawable_get_offsets(drawable, &x, &y);
   const GeglRectangle full = full_layer_bounds(frame);
   // Where the layer's corner lies in the full-size layer's buffer.
   const gint sx = x - full.x, sy = y - full.y;
-  if (sx == 0 && sy == 0) {
-    noise(drawable);
+  if (!frame.window) {
+    filter(drawable, "gegl:noise-rgb", Flag{"correlated", FALSE}, Flag{"independent", FALSE},
+           Number{"red", amount}, Number{"green", amount}, Number{"blue", amount}, Number{"alpha", amount});
     return;
   }
-  // The noise runs on a layer of the layer's type that reaches from the
-  // full-size layer's corner, its buffer holding the layer's pixels where
-  // they lie in the full-size one; the selection keeps the work to them.
+  // GIMP hands a filter's output at full opacity in Replace mode to the
+  // layer as it is.  The same operation runs here on a buffer that holds
+  // the layer's pixels where they lie in the full-size layer's.
+  gegl_init(nullptr, nullptr);
   const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
-  GimpLayer *reach = gimp_layer_new(frame.image, "noise", sx + w, sy + h, gimp_drawable_type(drawable), 100.0,
-                                    GIMP_LAYER_MODE_NORMAL);
-  gimp_image_insert_layer(frame.image, reach, nullptr, -1);
-  gimp_layer_set_offsets(reach, x - sx, y - sy);
+  const Babl *format = gimp_drawable_get_format(drawable);
   const GeglRectangle own{0, 0, w, h}, there{sx, sy, w, h};
-  const auto copy = [](GimpDrawable *from, const GeglRectangle &from_area, GimpDrawable *to,
-                       const GeglRectangle &to_area) {
-    ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(from)};
-    ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(to)};
-    gegl_buffer_copy(source.get(), &from_area, GEGL_ABYSS_NONE, target.get(), &to_area);
-    gegl_buffer_flush(target.get());
-  };
-  copy(drawable, own, GIMP_DRAWABLE(reach), there);
-  gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);
-  noise(GIMP_DRAWABLE(reach));
-  gimp_selection_none(frame.image);
-  copy(GIMP_DRAWABLE(reach), there, drawable, own);
+  ObjectPtr<GeglBuffer> layer{gimp_drawable_get_buffer(drawable)};
+  ObjectPtr<GeglBuffer> shifted{gegl_buffer_new(&there, format)};
+  gegl_buffer_copy(layer.get(), &own, GEGL_ABYSS_NONE, shifted.get(), &there);
+  ObjectPtr<GeglNode> graph{gegl_node_new()};
+  GeglNode *input = gegl_node_new_child(graph.get(), "operation", "gegl:buffer-source", "buffer", shifted.get(),
+                                        nullptr);
+  GeglNode *noise = gegl_node_new_child(graph.get(), "operation", "gegl:noise-rgb", "correlated", FALSE,
+                                        "independent", FALSE, "red", amount, "green", amount, "blue", amount,
+                                        "alpha", amount, nullptr);
+  gegl_node_link(input, noise);
+  std::vector<guint8> pixels(std::size_t(w) * std::size_t(h) * babl_format_get_bytes_per_pixel(format));
+  gegl_node_blit(noise, 1.0, &there, format, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+  gegl_buffer_set(layer.get(), &own, 0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE);
+  gegl_buffer_flush(layer.get());
   gimp_drawable_update(drawable, 0, 0, w, h);
-  gimp_image_remove_layer(frame.image, reach);
 }
 
 void black_and_white(GimpImage *, GimpDrawable *drawable)

@@ -79,10 +79,14 @@ inline void rgb_curves(GimpDrawable *drawable, const GridRows &rows)
 }
 void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row);
 
+// What a layer merged down covers in the full-size picture: the bounds of
+// the frame's layer (a copy of it) or the whole canvas (a texture, a colour).
+enum class Covers { layer, canvas };
+
 // Merges `upper` down and makes the merged layer the frame's layer; on a
 // reduced copy (scale < 1) the layer has no alpha afterwards where it is
 // opaque everywhere.
-void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type);
+void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type, Covers covers = Covers::layer);
 
 // How a texture layer is blended and merged.
 struct TextureBlend {
