@@ -151,7 +151,9 @@ TEST(PrettleFullSize, EveryEffectRegionIsOksResult)
 }
 
 // Sliders on the photo and on each effect, three effects at their
-// opacities, Definition on two of them.
+// opacities, Definition on two of them: a blur, noise and a texture
+// stacked.  (Color Balance, slow in GIMP at any size, is left to the looks
+// on a smaller photo below.)
 const replay::History stacked_look = [] {
   PrettleValues photo_values{}, first{}, second{}, third{};
   photo_values.brightness = 12;
@@ -159,11 +161,39 @@ const replay::History stacked_look = [] {
   first.definition = 40;
   first.saturation = -20;
   second.hue = 15;
-  second.cyan_red = 10;
   third.definition = 25;
-  third.yellow_blue = -8;
+  third.contrast = -12;
   return replay::History{{0, 100.0, photo_values}, {1, 70.0, first}, {13, 55.0, second}, {30, 80.0, third}};
 }();
+
+// Looks of several stages with every slider, each region as OK writes it.
+TEST(PrettleFullSize, StackedLooks)
+{
+  PrettleValues all{};
+  all.brightness = -15;
+  all.contrast = 20;
+  all.saturation = 25;
+  all.hue = -10;
+  all.definition = 60;
+  all.cyan_red = 12;
+  all.magenta_green = -9;
+  all.yellow_blue = 7;
+  PrettleValues balance{};
+  balance.yellow_blue = -20;
+  balance.definition = 10;
+  const replay::History looks[] = {
+      stacked_look,
+      {{0, 100.0, all}, {66, 45.0, balance}, {72, 100.0, {}}},
+      {{}, {12, 100.0, all}, {70, 35.0, balance}, {54, 90.0, {}}, {4, 100.0, all}},
+  };
+  Image source = photo(photo_w, photo_h);
+  for (const replay::History &look : looks) {
+    SCOPED_TRACE("look ending in effect " + std::to_string(look.back().effect));
+    plugin::ScratchImage image{gimp_image_duplicate(source.image.get())};
+    expect_regions_as_ok(image.get(), GIMP_DRAWABLE(plugin::first_selected_layer(image.get())), look,
+                         regions(photo_w, photo_h, 240, 180));
+  }
+}
 
 // A 24 MP photo: two regions of the screen's size hold OK's pixels, and
 // each renders in a small fraction of OK's time (printed, not held to).
