@@ -101,15 +101,42 @@ std::string stage_text(const Stage &stage, std::size_t number, std::size_t count
 
 namespace {
 
+gint stage_reach(const Stage &stage)
+{
+  return effects::reach(stage.effect) + (sliders::any_moved(stage.values) && stage.values.definition > 0
+                                             ? effects::blur_reach(effects::unsharp_std_dev)
+                                             : 0);
+}
+
+// Cuts the crop that `window` places down to `keep` grown by `margin`,
+// within the canvas.
+void shrink(GimpImage *image, effects::Window &window, const GeglRectangle &keep, gint margin)
+{
+  const GeglRectangle canvas{0, 0, window.width, window.height};
+  const GeglRectangle crop{window.x, window.y, gimp_image_get_width(image), gimp_image_get_height(image)};
+  GeglRectangle wanted{keep.x - margin, keep.y - margin, keep.width + 2 * margin, keep.height + 2 * margin};
+  gegl_rectangle_intersect(&wanted, &wanted, &canvas);
+  gegl_rectangle_intersect(&wanted, &wanted, &crop);
+  if (wanted.width <= 0 || wanted.height <= 0 || gegl_rectangle_equal(&wanted, &crop))
+    return;
+  gimp_image_crop(image, wanted.width, wanted.height, wanted.x - crop.x, wanted.y - crop.y);
+  window.x = wanted.x;
+  window.y = wanted.y;
+}
+
 void apply_stages(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
-                  double to, effects::Window *window)
+                  double to, effects::Window *window, const GeglRectangle *keep = nullptr)
 {
   // The photo's own stage counts only when it moves a slider.
   const bool photo_adjusted = !history.empty() && sliders::any_moved(history.front().values);
   const std::size_t count = history.size() - (history.empty() || photo_adjusted ? 0 : 1);
   std::size_t number = 0;
   auto at = [&](double part) { return from + (to - from) * (double(number) - 1.0 + part) / double(count); };
+  gint remaining = window ? reach(history) : 0;
   for (const Stage &stage : history) {
+    if (window && keep)
+      shrink(image, *window, *keep, remaining);
+    remaining -= window ? stage_reach(stage) : 0;
     const bool counted = stage.effect != 0 || sliders::any_moved(stage.values) || &stage != &history.front();
     std::string text;
     if (progress && counted) {
@@ -150,20 +177,17 @@ void apply(GimpImage *image, const History &history, double scale, plugin::Progr
   apply_stages(image, history, scale, progress, from, to, nullptr);
 }
 
-void apply(GimpImage *image, const History &history, effects::Window &window)
+void apply(GimpImage *image, const History &history, effects::Window &window, const GeglRectangle &keep)
 {
-  apply_stages(image, history, 1.0, nullptr, 0.0, 1.0, &window);
+  apply_stages(image, history, 1.0, nullptr, 0.0, 1.0, &window, &keep);
 }
 
 gint reach(const History &history)
 {
   // Each stage reads the pixels the stages before it made.
   gint sum = 0;
-  for (const Stage &stage : history) {
-    sum += effects::reach(stage.effect);
-    if (sliders::any_moved(stage.values) && stage.values.definition > 0)
-      sum += effects::blur_reach(effects::unsharp_std_dev);
-  }
+  for (const Stage &stage : history)
+    sum += stage_reach(stage);
   return sum;
 }
 

@@ -518,7 +518,9 @@ plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area, const r
   if (!crop_layer(image.get(), state.drawable, crop))
     return photo_area(area);
   effects::Window window{crop.x, crop.y, state.width, state.height, bounds(state.drawable)};
-  replay::apply(image.get(), history, window);
+  replay::apply(image.get(), history, window, area);
+  // The replay may have cut the crop down.
+  crop = {window.x, window.y, gimp_image_get_width(image.get()), gimp_image_get_height(image.get())};
   GimpLayer *result = plugin::first_selected_layer(image.get());
   if (!result)
     return nullptr;
