@@ -5,7 +5,6 @@
 #include <gegl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace effects {

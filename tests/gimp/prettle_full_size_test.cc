@@ -141,8 +141,6 @@ TEST(PrettleFullSize, EveryEffectRegionIsOksResult)
   ASSERT_EQ(effects.size(), 55u);
   Image source = photo(photo_w, photo_h);
   for (gint32 effect : effects) {
-    if (const char *only = std::getenv("ONLY_EFFECT"); only && *only && std::atoi(only) != effect)
-      continue;
     SCOPED_TRACE("effect " + std::to_string(effect));
     plugin::ScratchImage image{gimp_image_duplicate(source.image.get())};
     GimpDrawable *drawable = GIMP_DRAWABLE(plugin::first_selected_layer(image.get()));
@@ -223,6 +221,30 @@ TEST(PrettleFullSize, StackedLookOnALargePhoto)
   }
   for (std::size_t i = 0; i < where.size(); ++i)
     EXPECT_TRUE(within_tolerance(rendered[i].get(), GIMP_DRAWABLE(image.layer), where[i].area)) << where[i].where;
+}
+
+// Grayscale and high-precision photos: textures, noise and the pattern
+// come out as OK's there too.
+TEST(PrettleFullSize, OtherKindsOfPhoto)
+{
+  struct Kind {
+    const char *what;
+    GimpImageBaseType base;
+    GimpPrecision precision;
+    bool alpha;
+  };
+  const Kind kinds[] = {{"grayscale", GIMP_GRAY, GIMP_PRECISION_U8_NON_LINEAR, false},
+                        {"16-bit linear with alpha", GIMP_RGB, GIMP_PRECISION_U16_LINEAR, true}};
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    Image source = photo(photo_w, photo_h, kind.base, kind.precision, kind.alpha);
+    for (gint32 effect : {12, 13, 38, 70, 72}) {
+      SCOPED_TRACE("effect " + std::to_string(effect));
+      plugin::ScratchImage image{gimp_image_duplicate(source.image.get())};
+      expect_regions_as_ok(image.get(), GIMP_DRAWABLE(plugin::first_selected_layer(image.get())), one_effect(effect),
+                           regions(photo_w, photo_h, 240, 180));
+    }
+  }
 }
 
 // Through a feathered selection OK mixes the effect with the photo, and
