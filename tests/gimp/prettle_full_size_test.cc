@@ -204,8 +204,10 @@ TEST(PrettleFullSize, StackedLookOnALargePhoto)
   {
     session::Run run{image.image.get()};
     // What single effects of each kind cost there: a tone curve, a blur, a
-    // texture.
-    for (gint32 effect : {14, 1, 30}) {
+    // texture, noise; after a first small region, which readies what each
+    // process readies once.
+    ASSERT_TRUE(run.render_area({0, 0, 16, 16}, one_effect(14)));
+    for (gint32 effect : {14, 1, 30, 13}) {
       const auto start = std::chrono::steady_clock::now();
       EXPECT_TRUE(run.render_area(where[0].area, one_effect(effect)));
       std::printf("effect %d, middle: %.3f s\n", int(effect),
