@@ -125,7 +125,7 @@ class Run {
   // What the preview shows at 50 % and above, in pixels of the run image's
   // canvas (width() x height()), each an RGBA 8-bit pixbuf of the area's
   // size in the image's colour space, transparent where the drawable has
-  // no pixel; nullptr for an area that misses the canvas.
+  // no pixel; nullptr for an area not wholly inside the canvas.
   //
   // render_area: `area` of the picture OK would write into the drawable now
   // (the session's history, the current effect at its opacity), rendered
