@@ -2,7 +2,10 @@
 
 #include "catalogue.h"
 #include "effects/engine.h"
+#include "effects/recipes.h"
 #include "effects/steps.h"
+
+#include <gegl.h>
 #include "plugin_support.h"
 
 namespace replay {
@@ -22,9 +25,9 @@ void adjust_layer(GimpDrawable *layer, const PrettleValues &pvals, double scale)
     if (scale == 1.0)
       gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
                                      pvals.definition / 50.0, nullptr);
-    else  // GEGL's default radius, 3 pixels of the photo
+    else  // GEGL's default radius, in pixels of the photo
       gimp_drawable_merge_new_filter(layer, "gegl:unsharp-mask", nullptr, GIMP_LAYER_MODE_REPLACE, 1.0, "scale",
-                                     pvals.definition / 50.0, "std-dev", 3.0 * scale, nullptr);
+                                     pvals.definition / 50.0, "std-dev", effects::unsharp_std_dev * scale, nullptr);
   }
   if (pvals.cyan_red != 0 || pvals.magenta_green != 0 || pvals.yellow_blue != 0)
     for (GimpTransferMode range : {GIMP_TRANSFER_SHADOWS, GIMP_TRANSFER_MIDTONES, GIMP_TRANSFER_HIGHLIGHTS}) {
@@ -96,15 +99,44 @@ std::string stage_text(const Stage &stage, std::size_t number, std::size_t count
   return text.get();
 }
 
-void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
-           double to)
+namespace {
+
+gint stage_reach(const Stage &stage)
+{
+  return effects::reach(stage.effect) + (sliders::any_moved(stage.values) && stage.values.definition > 0
+                                             ? effects::blur_reach(effects::unsharp_std_dev)
+                                             : 0);
+}
+
+// Cuts the crop that `window` places down to `keep` grown by `margin`,
+// within the canvas.
+void shrink(GimpImage *image, effects::Window &window, const GeglRectangle &keep, gint margin)
+{
+  const GeglRectangle canvas{0, 0, window.width, window.height};
+  const GeglRectangle crop{window.x, window.y, gimp_image_get_width(image), gimp_image_get_height(image)};
+  GeglRectangle wanted{keep.x - margin, keep.y - margin, keep.width + 2 * margin, keep.height + 2 * margin};
+  gegl_rectangle_intersect(&wanted, &wanted, &canvas);
+  gegl_rectangle_intersect(&wanted, &wanted, &crop);
+  if (wanted.width <= 0 || wanted.height <= 0 || gegl_rectangle_equal(&wanted, &crop))
+    return;
+  gimp_image_crop(image, wanted.width, wanted.height, wanted.x - crop.x, wanted.y - crop.y);
+  window.x = wanted.x;
+  window.y = wanted.y;
+}
+
+void apply_stages(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+                  double to, effects::Window *window, const GeglRectangle *keep = nullptr)
 {
   // The photo's own stage counts only when it moves a slider.
   const bool photo_adjusted = !history.empty() && sliders::any_moved(history.front().values);
   const std::size_t count = history.size() - (history.empty() || photo_adjusted ? 0 : 1);
   std::size_t number = 0;
   auto at = [&](double part) { return from + (to - from) * (double(number) - 1.0 + part) / double(count); };
+  gint remaining = window ? reach(history) : 0;
   for (const Stage &stage : history) {
+    if (window && keep)
+      shrink(image, *window, *keep, remaining);
+    remaining -= window ? stage_reach(stage) : 0;
     const bool counted = stage.effect != 0 || sliders::any_moved(stage.values) || &stage != &history.front();
     std::string text;
     if (progress && counted) {
@@ -112,8 +144,12 @@ void apply(GimpImage *image, const History &history, double scale, plugin::Progr
       text = stage_text(stage, number, count);
       progress->step(text.c_str(), at(0.0));
     }
+    const GeglRectangle below = window ? window->layer : GeglRectangle{};
     if (stage.effect != 0) {
-      effects::run_effect(image, stage.effect, scale);
+      if (window)
+        effects::run_effect(image, stage.effect, *window);
+      else
+        effects::run_effect(image, stage.effect, scale);
       if (progress)
         progress->step(text.c_str(), at(0.5));
     }
@@ -123,10 +159,36 @@ void apply(GimpImage *image, const History &history, double scale, plugin::Progr
     if (layer && stage.effect != 0) {
       gimp_layer_set_opacity(layer, stage.opacity);
       merge_stage(image, layer, scale);
+      // The merge expands to both layers (or is the effect layer, of the
+      // same bounds).
+      if (window)
+        gegl_rectangle_bounding_box(&window->layer, &below, &window->layer);
     }
     if (progress && counted)
       progress->step(text.c_str(), at(1.0));
   }
+}
+
+}  // namespace
+
+void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress, double from,
+           double to)
+{
+  apply_stages(image, history, scale, progress, from, to, nullptr);
+}
+
+void apply(GimpImage *image, const History &history, effects::Window &window, const GeglRectangle &keep)
+{
+  apply_stages(image, history, 1.0, nullptr, 0.0, 1.0, &window, &keep);
+}
+
+gint reach(const History &history)
+{
+  // Each stage reads the pixels the stages before it made.
+  gint sum = 0;
+  for (const Stage &stage : history)
+    sum += stage_reach(stage);
+  return sum;
 }
 
 }  // namespace replay

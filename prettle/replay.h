@@ -13,6 +13,9 @@
 namespace plugin {
 class Progress;
 }
+namespace effects {
+struct Window;
+}
 
 // Levels of the Brightness and Contrast sliders, in 0..255 before GIMP's
 // 0..1 scale: positive brightness lowers the input white point, negative
@@ -80,5 +83,18 @@ std::string stage_text(const Stage &stage, std::size_t number, std::size_t count
 // `progress`, its bar follows the stages from `from` to `to`.
 void apply(GimpImage *image, const History &history, double scale, plugin::Progress *progress = nullptr,
            double from = 0.0, double to = 1.0);
+
+// The same at full size on a crop of the picture, which `window` places in
+// the canvas (its layer bounds those of the photo's layer to begin with), to
+// make `keep` (a part of the canvas): the crop's pixels are those of the same
+// part of the full-size result wherever they lie at least reach(history)
+// pixels inside the crop or on the canvas's edge.  Between stages the crop
+// shrinks to the margin that the stages after need around `keep`; `window`
+// follows it.
+void apply(GimpImage *image, const History &history, effects::Window &window, const GeglRectangle &keep);
+
+// How far from a pixel, in pixels of the photo, the history reads the photo
+// to make it.
+gint reach(const History &history);
 
 }  // namespace replay

@@ -2,13 +2,17 @@
 
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
+#include "effects/steps.h"
 #include "plugin_support.h"
 #include "reduced_copy.h"
 #include "work_copy.h"
 
+#include <gegl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -130,6 +134,108 @@ void make_thumbnail_copy(State &state)
     gimp_image_scale(copy.get(), w, h);
   std::tie(state.thumbnail_base, state.thumbnail_scale) =
       reduced_work_copy(state, copy.get(), plugin::counterpart(copy.get(), GIMP_DRAWABLE(state.display_layer)));
+}
+
+// The drawable's bounds in the canvas.
+GeglRectangle bounds(GimpDrawable *drawable)
+{
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  return {x, y, gimp_drawable_get_width(drawable), gimp_drawable_get_height(drawable)};
+}
+
+// The drawable's pixels that lie in `crop` (a rectangle of the canvas) as a
+// layer of `image`, an image of the crop's size, where they lie in it; a
+// Normal layer at full opacity, visible, on top and selected, as
+// plugin::work_copy_new copies the whole drawable.  nullptr where the
+// drawable misses the crop.
+GimpLayer *crop_layer(GimpImage *image, GimpDrawable *drawable, const GeglRectangle &crop)
+{
+  const GeglRectangle own = bounds(drawable);
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &own, &crop))
+    return nullptr;
+  // The pixels travel through this process: a copy of the drawable in
+  // GIMP, to be cut, would copy all of a large photo.
+  plugin::GFreePtr<gchar> name{gimp_item_get_name(GIMP_ITEM(drawable))};
+  GimpLayer *layer = gimp_layer_new(image, name.get(), part.width, part.height, gimp_drawable_type(drawable), 100.0,
+                                    GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, layer, nullptr, 0);
+  gimp_layer_set_offsets(layer, part.x - crop.x, part.y - crop.y);
+  {
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(drawable)};
+    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(layer))};
+    const GeglRectangle from{part.x - own.x, part.y - own.y, part.width, part.height};
+    const GeglRectangle to{0, 0, part.width, part.height};
+    gegl_buffer_copy(source.get(), &from, GEGL_ABYSS_NONE, target.get(), &to);
+    gegl_buffer_flush(target.get());
+  }
+  const GimpLayer *selected[] = {layer, nullptr};
+  gimp_image_set_selected_layers(image, selected);
+  return layer;
+}
+
+// A scratch image of the crop's size with the base type, precision and
+// colour profile of the drawable's image; no undo.
+plugin::ScratchImage crop_image(GimpDrawable *drawable, const GeglRectangle &crop)
+{
+  GimpImage *image = gimp_item_get_image(GIMP_ITEM(drawable));
+  plugin::ScratchImage scratch{gimp_image_new_with_precision(crop.width, crop.height, gimp_image_get_base_type(image),
+                                                             gimp_image_get_precision(image))};
+  gimp_image_undo_disable(scratch.get());
+  if (plugin::ObjectPtr<GimpColorProfile> profile{gimp_image_get_color_profile(image)})
+    gimp_image_set_color_profile(scratch.get(), profile.get());
+  return scratch;
+}
+
+// The selection of `from` over `crop` made the selection of `image`, an
+// image of the crop's size; false when none of it lies there.  Its values
+// are copied as they are into a selection that GIMP made: a channel of
+// another kind, selected, would convert them.
+bool select_crop(GimpImage *image, GimpImage *from, const GeglRectangle &crop)
+{
+  gboolean any = FALSE;
+  gint x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  gimp_selection_bounds(from, &any, &x1, &y1, &x2, &y2);
+  const GeglRectangle bounds{x1, y1, x2 - x1, y2 - y1};
+  GeglRectangle meet{};
+  if (!any || !gegl_rectangle_intersect(&meet, &bounds, &crop))
+    return false;
+  gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, 0, 0, crop.width, crop.height);
+  GimpDrawable *selection = GIMP_DRAWABLE(gimp_image_get_selection(image));
+  {
+    plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(GIMP_DRAWABLE(gimp_image_get_selection(from)))};
+    plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(selection)};
+    const GeglRectangle all{0, 0, crop.width, crop.height};
+    gegl_buffer_copy(source.get(), &crop, GEGL_ABYSS_NONE, target.get(), &all);
+    gegl_buffer_flush(target.get());
+  }
+  gimp_drawable_update(selection, 0, 0, crop.width, crop.height);
+  return true;
+}
+
+// `area` (in the drawable's own coordinates) of the drawable as an RGBA
+// 8-bit pixbuf in its image's colour space, transparent outside it.
+plugin::ObjectPtr<GdkPixbuf> drawable_area(GimpDrawable *drawable, const GeglRectangle &area)
+{
+  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height)};
+  if (!pixbuf)
+    return nullptr;
+  gdk_pixbuf_fill(pixbuf.get(), 0);
+  if (!drawable)
+    return pixbuf;
+  plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
+  const Babl *format = babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(drawable));
+  gegl_buffer_get(buffer.get(), &area, 1.0, format, gdk_pixbuf_get_pixels(pixbuf.get()),
+                  gdk_pixbuf_get_rowstride(pixbuf.get()), GEGL_ABYSS_NONE);
+  return pixbuf;
+}
+
+// `area` moved from the canvas into the drawable's own coordinates.
+GeglRectangle in_drawable(GimpDrawable *drawable, const GeglRectangle &area)
+{
+  const GeglRectangle own = bounds(drawable);
+  return {area.x - own.x, area.y - own.y, area.width, area.height};
 }
 
 }  // namespace
@@ -376,6 +482,82 @@ void Run::cancel_effect()
   state.current_effect = 0;
   state.fine.reset();
   drop_saved_image();
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::photo_area(const GeglRectangle &area)
+{
+  const State &state = *state_;
+  const GeglRectangle canvas{0, 0, state.width, state.height};
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &area, &canvas) || !gegl_rectangle_equal(&part, &area))
+    return nullptr;
+  return drawable_area(state.drawable, in_drawable(state.drawable, area));
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area)
+{
+  return render_area(area, state_->history);
+}
+
+plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area, const replay::History &history)
+{
+  State &state = *state_;
+  const GeglRectangle canvas{0, 0, state.width, state.height};
+  GeglRectangle part{};
+  if (!gegl_rectangle_intersect(&part, &area, &canvas) || !gegl_rectangle_equal(&part, &area))
+    return nullptr;
+  // OK changes nothing where the selection misses the drawable.
+  if (plugin::selection_misses(state.drawable))
+    return photo_area(area);
+  // The crop: the area with the margin the history reads around it, within
+  // the canvas; along the canvas's edge the edge is the photo's own.
+  const gint margin = replay::reach(history);
+  GeglRectangle crop{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin};
+  gegl_rectangle_intersect(&crop, &crop, &canvas);
+  plugin::ScratchImage image = crop_image(state.drawable, crop);
+  if (!crop_layer(image.get(), state.drawable, crop))
+    return photo_area(area);
+  effects::Window window{crop.x, crop.y, state.width, state.height, bounds(state.drawable)};
+  replay::apply(image.get(), history, window, area);
+  // The replay may have cut the crop down.
+  crop = {window.x, window.y, gimp_image_get_width(image.get()), gimp_image_get_height(image.get())};
+  GimpLayer *result = plugin::first_selected_layer(image.get());
+  if (!result)
+    return nullptr;
+  // The photo's pixels once more, for the write that OK makes.  Through a
+  // selection the write happens in a fresh image: the replay may leave the
+  // crop's image with a selection of another format than the run image's,
+  // and its values would not mix the same.
+  GimpImage *run_image = state.image;
+  const bool through_selection = !gimp_selection_is_empty(run_image);
+  plugin::ScratchImage mix;
+  if (through_selection) {
+    mix = crop_image(state.drawable, crop);
+    GimpDrawable *from = GIMP_DRAWABLE(result);
+    gint x = 0, y = 0;
+    gimp_drawable_get_offsets(from, &x, &y);
+    const gint w = gimp_drawable_get_width(from), h = gimp_drawable_get_height(from);
+    GimpLayer *picture =
+        gimp_layer_new(mix.get(), "picture", w, h, gimp_drawable_type(from), 100.0, GIMP_LAYER_MODE_NORMAL);
+    gimp_image_insert_layer(mix.get(), picture, nullptr, 0);
+    gimp_layer_set_offsets(picture, x, y);
+    {
+      plugin::ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(from)};
+      plugin::ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(picture))};
+      gegl_buffer_copy(source.get(), nullptr, GEGL_ABYSS_NONE, target.get(), nullptr);
+      gegl_buffer_flush(target.get());
+    }
+    result = picture;
+  }
+  GimpLayer *photo = crop_layer(mix ? mix.get() : image.get(), state.drawable, crop);
+  if (!photo)
+    return nullptr;
+  if (!through_selection || select_crop(mix.get(), run_image, crop)) {
+    if (!plugin::write_back(GIMP_DRAWABLE(result), GIMP_DRAWABLE(photo)))
+      return nullptr;
+  }
+  const GeglRectangle in_crop{area.x - crop.x, area.y - crop.y, area.width, area.height};
+  return drawable_area(GIMP_DRAWABLE(photo), in_drawable(GIMP_DRAWABLE(photo), in_crop));
 }
 
 bool Run::write_result()

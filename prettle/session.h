@@ -122,6 +122,23 @@ class Run {
   // Removes the current effect layer, if any; the saved image then goes.
   void cancel_effect();
 
+  // What the preview shows at 50 % and above, in pixels of the run image's
+  // canvas (width() x height()), each an RGBA 8-bit pixbuf of the area's
+  // size in the image's colour space, transparent where the drawable has
+  // no pixel; nullptr for an area not wholly inside the canvas.
+  //
+  // render_area: `area` of the picture OK would write into the drawable now
+  // (the session's history, the current effect at its opacity), rendered
+  // from the full-size photo on a crop with the margin the history's blurs
+  // need, and written through the run image's selection as OK writes it.
+  // The drawable's own pixels in their place: the other layers and the
+  // drawable's mode and opacity are not composited.
+  plugin::ObjectPtr<GdkPixbuf> render_area(const GeglRectangle &area);
+  // The same with `history` in place of the session's.
+  plugin::ObjectPtr<GdkPixbuf> render_area(const GeglRectangle &area, const replay::History &history);
+  // `area` of the drawable as the run found it.
+  plugin::ObjectPtr<GdkPixbuf> photo_area(const GeglRectangle &area);
+
   // OK: commits the current effect, replays the session on a full-size work
   // copy of the run's drawable with GIMP's progress bar, and writes the result
   // into the drawable through the run image's selection, as the display image

@@ -4,6 +4,8 @@
 
 #include "prettle_textures.h"
 
+#include <gegl.h>
+
 namespace effects {
 
 namespace {
@@ -102,10 +104,28 @@ void relief(Frame &frame)
     levels(GIMP_DRAWABLE(frame.layer), 0.0, 1.0, 1.0, 0.5 - 0.5 * frame.scale, 0.5 + 0.5 * frame.scale);
   }
 
-  // Under 3 pixels wide or high every pixel lies on the frame.
-  gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x, y, w, h);
-  if (w >= 3 && h >= 3)
-    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_SUBTRACT, x + 1.0, y + 1.0, w - 2.0, h - 2.0);
+  // The frame lies along the full-size layer's bounds, which a window may
+  // hold only part of, or none.  Under 3 pixels wide or high every pixel
+  // lies on the frame.
+  const GeglRectangle full = full_layer_bounds(frame);
+  gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, full.x, full.y, full.width, full.height);
+  if (full.width >= 3 && full.height >= 3)
+    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_SUBTRACT, full.x + 1.0, full.y + 1.0,
+                                full.width - 2.0, full.height - 2.0);
+  if (frame.window && gimp_selection_is_empty(frame.image)) {
+    // At full size an empty selection (the frame wholly off the canvas)
+    // fills the whole layer; a window that misses a frame on the canvas
+    // has nothing to fill.
+    const Window &window = *frame.window;
+    const GeglRectangle inner{window.layer.x + 1, window.layer.y + 1, window.layer.width - 2,
+                              window.layer.height - 2};
+    const GeglRectangle canvas{0, 0, window.width, window.height};
+    GeglRectangle on_canvas{};
+    const bool frame_off_canvas = !gegl_rectangle_intersect(&on_canvas, &window.layer, &canvas) ||
+                                  (full.width >= 3 && full.height >= 3 && gegl_rectangle_contains(&inner, &canvas));
+    if (!frame_off_canvas)
+      return;
+  }
   plugin::ObjectPtr<GeglColor> grey{plugin::color_from_rgb(0.5, 0.5, 0.5)};
   gimp_context_set_foreground(grey.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(frame.layer), GIMP_FILL_FOREGROUND);
@@ -113,12 +133,14 @@ void relief(Frame &frame)
 }
 
 constexpr RecipeEntry recipes[] = {
-    {66, sketch},
+    {.effect = 66, .recipe = sketch, .reach = blur_reach(20.0)},
     {67, life_sketch},
     {68, classic_sketch},
     {69, color_pencil},
     {70, tv_lines},
-    {72, relief},
+    // The copies shifted by a pixel each way, and the pixel that a crop's
+    // edge leaves half covered.
+    {.effect = 72, .recipe = relief, .reach = 2},
 };
 static_assert(lists_page(recipes, catalogue::art_effects), "the Art recipes follow the catalogue's page");
 

@@ -65,10 +65,10 @@ void invert_effect(Frame &frame)
 }
 
 constexpr RecipeEntry recipes[] = {
-    {1, soft_light},
+    {.effect = 1, .recipe = soft_light, .reach = blur_reach(15.0)},
     {2, warm, rgb_only},
-    {3, sharpen},
-    {4, soft},
+    {.effect = 3, .recipe = sharpen, .reach = blur_reach(unsharp_std_dev)},
+    {.effect = 4, .recipe = soft, .reach = blur_reach(0.8)},
     {6, strong_contrast, rgb_only},
     {7, smart_color, rgb_only},
     {9, black_and_white_effect, rgb_only},

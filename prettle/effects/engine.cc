@@ -46,7 +46,15 @@ bool uses_fine_detail(gint32 effect)
   return entry && entry->fine_detail;
 }
 
-void run_effect(GimpImage *image, gint32 effect, double scale, const FineDetail *detail)
+gint reach(gint32 effect)
+{
+  const RecipeEntry *entry = find_entry(effect);
+  return entry ? entry->reach : 0;
+}
+
+namespace {
+
+void run(GimpImage *image, gint32 effect, double scale, const FineDetail *detail, Window *window)
 {
   plugin::ContextScope context;
   GimpLayer *source = plugin::first_selected_layer(image);
@@ -54,9 +62,22 @@ void run_effect(GimpImage *image, gint32 effect, double scale, const FineDetail 
     return;
   GimpLayer *layer = gimp_layer_copy(source);
   gimp_image_insert_layer(image, layer, nullptr, -1);
-  Frame frame{image, layer, gimp_image_get_width(image), gimp_image_get_height(image), scale, detail};
+  Frame frame{image, layer, window ? window->width : gimp_image_get_width(image),
+              window ? window->height : gimp_image_get_height(image), scale, detail, window};
   if (Recipe recipe = find_recipe(effect))
     recipe(frame);
+}
+
+}  // namespace
+
+void run_effect(GimpImage *image, gint32 effect, double scale, const FineDetail *detail)
+{
+  run(image, effect, scale, detail, nullptr);
+}
+
+void run_effect(GimpImage *image, gint32 effect, Window &window)
+{
+  run(image, effect, 1.0, nullptr, &window);
 }
 
 }  // namespace effects

@@ -34,9 +34,7 @@ void retro_lomo(Frame &frame)
   rgb_curves(GIMP_DRAWABLE(frame.layer), retro_lomo_rows);
   // A pixel of a reduced copy averages 1 / scale² pixels of the photo, whose
   // independent grain then has 1 / scale of its spread.
-  const double noise = 0.03 * frame.scale;
-  filter(GIMP_DRAWABLE(frame.layer), "gegl:noise-rgb", Flag{"correlated", FALSE}, Flag{"independent", FALSE},
-         Number{"red", noise}, Number{"green", noise}, Number{"blue", noise}, Number{"alpha", noise});
+  rgb_noise(frame, 0.03 * frame.scale);
 }
 
 constexpr GridRows gothic_style{

@@ -23,7 +23,24 @@ struct RecipeEntry {
   std::remove_pointer_t<Recipe> &recipe;
   bool needs_rgb = false;
   bool fine_detail = false;  // reads Frame::detail where it is given
+  // How far from a pixel, in pixels of the photo, the recipe reads the
+  // picture below to make it (blur_reach() for a blur).
+  gint reach = 0;
 };
+
+// What a GEGL Gaussian blur of `std_dev` pixels reads around a pixel, as
+// far as a crop of the picture changes the pixel: GEGL blurs larger
+// deviations recursively, starting each row and column afresh at a crop's
+// edge, and what that start changes fades slowly.  At eight deviations a
+// soft light's or a sketch's crop keeps at most one pixel in 20 000 one
+// level off (measured on GIMP 3.0 and 3.2; four and six leave 0.1 % to 0.5 %).
+constexpr gint blur_reach(double std_dev)
+{
+  return gint(8.0 * std_dev + 0.999) + 2;
+}
+
+// GEGL's unsharp mask blurs with a deviation of 3 pixels by default.
+inline constexpr double unsharp_std_dev = 3.0;
 
 // One table per browser page, in display order.  Each recipe file checks its
 // table against the catalogue's page with lists_page().

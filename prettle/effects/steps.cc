@@ -2,6 +2,8 @@
 
 #include "tone.h"
 
+#include <gegl.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -66,10 +68,32 @@ void rgb_curves(GimpDrawable *drawable, const GridRow &red, const GridRow &green
   grid_curves(drawable, GIMP_HISTOGRAM_BLUE, blue);
 }
 
-void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
+GeglRectangle full_layer_bounds(const Frame &frame)
+{
+  if (frame.window)
+    return {frame.window->layer.x - frame.window->x, frame.window->layer.y - frame.window->y,
+            frame.window->layer.width, frame.window->layer.height};
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(GIMP_DRAWABLE(frame.layer), &x, &y);
+  return {x, y, gimp_drawable_get_width(GIMP_DRAWABLE(frame.layer)),
+          gimp_drawable_get_height(GIMP_DRAWABLE(frame.layer))};
+}
+
+void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type, Covers covers)
 {
   gimp_image_merge_down(frame.image, upper, merge_type);
   frame.layer = plugin::first_selected_layer(frame.image);
+  // Clipped to the bottom layer the bounds stay; clipped to the image they
+  // are both layers' within the canvas; expanded, both layers' (the one
+  // recipe that expands gives its bounds back at once).
+  if (frame.window && merge_type != GIMP_CLIP_TO_BOTTOM_LAYER) {
+    const GeglRectangle canvas{0, 0, frame.width, frame.height};
+    GeglRectangle &layer = frame.window->layer;
+    if (covers == Covers::canvas)
+      gegl_rectangle_bounding_box(&layer, &layer, &canvas);
+    if (merge_type == GIMP_CLIP_TO_IMAGE)
+      gegl_rectangle_intersect(&layer, &layer, &canvas);
+  }
   // The merge gave the layer alpha, which costs the next perceptual step a
   // table of 256 MB in GIMP (plugin_support.h).  Only on a reduced copy:
   // the check reads every pixel, which at full size costs about what the
@@ -78,14 +102,61 @@ void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type)
     plugin::drop_opaque_alpha(frame.layer);
 }
 
+namespace {
+
+// The part of `texture` (a layer at the image's corner) that lies under the
+// window once the texture is scaled to the whole canvas, as a layer over
+// the image.  GIMP scales a layer with GEGL's scale-ratio from the origin,
+// clamped at the edges, with the context's interpolation: the same
+// operation here, asked only for the window's pixels, gives the pixels
+// gimp_layer_scale would give there.
+GimpLayer *scaled_part(const Frame &frame, GimpLayer *texture)
+{
+  GimpDrawable *drawable = GIMP_DRAWABLE(texture);
+  const Window &window = *frame.window;
+  const gint w = gimp_image_get_width(frame.image), h = gimp_image_get_height(frame.image);
+  const Babl *format = gimp_drawable_get_format(drawable);
+  GimpLayer *part = gimp_layer_new(frame.image, "texture", w, h, gimp_drawable_type(drawable),
+                                   gimp_layer_get_opacity(texture), gimp_layer_get_mode(texture));
+  {
+    ObjectPtr<GeglBuffer> source{gimp_drawable_get_buffer(drawable)};
+    ObjectPtr<GeglBuffer> target{gimp_drawable_get_buffer(GIMP_DRAWABLE(part))};
+    // GEGL's operations are loaded in this process by the first call.
+    gegl_init(nullptr, nullptr);
+    ObjectPtr<GeglNode> graph{gegl_node_new()};
+    GeglNode *input = gegl_node_new_child(graph.get(), "operation", "gegl:buffer-source", "buffer", source.get(),
+                                          nullptr);
+    GeglNode *scale = gegl_node_new_child(
+        graph.get(), "operation", "gegl:scale-ratio", "origin-x", 0.0, "origin-y", 0.0, "sampler",
+        GeglSamplerType(gimp_context_get_interpolation()), "abyss-policy", GEGL_ABYSS_CLAMP, "x",
+        double(window.width) / gimp_drawable_get_width(drawable), "y",
+        double(window.height) / gimp_drawable_get_height(drawable), nullptr);
+    gegl_node_link(input, scale);
+    const GeglRectangle roi{window.x, window.y, w, h};
+    std::vector<guint8> pixels(std::size_t(w) * std::size_t(h) * babl_format_get_bytes_per_pixel(format));
+    gegl_node_blit(scale, 1.0, &roi, format, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+    const GeglRectangle all{0, 0, w, h};
+    gegl_buffer_set(target.get(), &all, 0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE);
+    gegl_buffer_flush(target.get());
+  }
+  gimp_image_insert_layer(frame.image, part, nullptr, gimp_image_get_item_position(frame.image, GIMP_ITEM(texture)));
+  gimp_image_remove_layer(frame.image, texture);
+  return part;
+}
+
+}  // namespace
+
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends)
 {
   ObjectPtr<GdkPixbuf> pixbuf{plugin::pixbuf_from_stream(stream)};
   for (const TextureBlend &blend : blends) {
     GimpLayer *layer = plugin::layer_from_pixbuf(frame.image, blend.name, pixbuf.get(), blend.opacity, blend.mode);
     gimp_image_insert_layer(frame.image, layer, nullptr, -1);
-    gimp_layer_scale(layer, frame.width, frame.height, FALSE);
-    merge_down(frame, layer, blend.merge);
+    if (frame.window)
+      layer = scaled_part(frame, layer);
+    else
+      gimp_layer_scale(layer, frame.width, frame.height, FALSE);
+    merge_down(frame, layer, blend.merge, Covers::canvas);
   }
 }
 
@@ -96,28 +167,44 @@ void texture_layer(Frame &frame, const guint8 *stream, const TextureBlend &blend
 
 void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode)
 {
-  GimpLayer *layer = gimp_layer_new(frame.image, "color", frame.width, frame.height, GIMP_RGB_IMAGE, 100.0, mode);
+  // One colour everywhere: the image's size serves a window too.
+  GimpLayer *layer = gimp_layer_new(frame.image, "color", gimp_image_get_width(frame.image),
+                                    gimp_image_get_height(frame.image), GIMP_RGB_IMAGE, 100.0, mode);
   gimp_image_insert_layer(frame.image, layer, nullptr, -1);
   ObjectPtr<GeglColor> color{plugin::color_from_rgb(r / 255.0, g / 255.0, b / 255.0)};
   gimp_context_set_foreground(color.get());
   gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_FOREGROUND);
   color.reset();
-  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER);
+  merge_down(frame, layer, GIMP_CLIP_TO_BOTTOM_LAYER, Covers::canvas);
 }
 
 void pattern_layer(Frame &frame, const PatternLayer &pattern)
 {
-  GimpLayer *layer =
-      gimp_layer_new(frame.image, "texture", frame.width, frame.height, pattern.type, pattern.opacity, pattern.mode);
+  GimpPattern *fill = gimp_pattern_get_by_name(_(pattern.pattern));
+  // GIMP tiles a pattern from the layer's corner, at the canvas's corner at
+  // full size; in a window the layer starts where a whole tile of the
+  // full-size layer does.
+  gint x = 0, y = 0, w = frame.width, h = frame.height;
+  if (frame.window) {
+    gint pw = 1, ph = 1, bpp = 0;
+    if (fill)
+      gimp_pattern_get_info(fill, &pw, &ph, &bpp);
+    x = -(frame.window->x % std::max(1, pw));
+    y = -(frame.window->y % std::max(1, ph));
+    w = gimp_image_get_width(frame.image) - x;
+    h = gimp_image_get_height(frame.image) - y;
+  }
+  GimpLayer *layer = gimp_layer_new(frame.image, "texture", w, h, pattern.type, pattern.opacity, pattern.mode);
   gimp_image_insert_layer(frame.image, layer, nullptr, -1);
+  gimp_layer_set_offsets(layer, x, y);
   gimp_drawable_fill(GIMP_DRAWABLE(layer), GIMP_FILL_TRANSPARENT);
-  gimp_context_set_pattern(gimp_pattern_get_by_name(_(pattern.pattern)));
+  gimp_context_set_pattern(fill);
   gimp_drawable_edit_fill(GIMP_DRAWABLE(layer), GIMP_FILL_PATTERN);
   // On a reduced copy a pattern of a few pixels' period would alias: what
   // the photo shows of it at that size is its local mean.
   if (frame.scale < 1.0)
     gaussian_blur(GIMP_DRAWABLE(layer), std::min(4.0, 0.5 / frame.scale));
-  merge_down(frame, layer, pattern.merge);
+  merge_down(frame, layer, pattern.merge, Covers::canvas);
 }
 
 GimpLayer *layer_copy(Frame &frame)
@@ -130,6 +217,43 @@ GimpLayer *layer_copy(Frame &frame)
 void gaussian_blur(GimpDrawable *drawable, double std_dev)
 {
   filter(drawable, "gegl:gaussian-blur", Number{"std-dev-x", std_dev}, Number{"std-dev-y", std_dev});
+}
+
+void rgb_noise(Frame &frame, double amount)
+{
+  GimpDrawable *drawable = GIMP_DRAWABLE(frame.layer);
+  gint x = 0, y = 0;
+  gimp_drawable_get_offsets(drawable, &x, &y);
+  const GeglRectangle full = full_layer_bounds(frame);
+  // Where the layer's corner lies in the full-size layer's buffer.
+  const gint sx = x - full.x, sy = y - full.y;
+  if (!frame.window) {
+    filter(drawable, "gegl:noise-rgb", Flag{"correlated", FALSE}, Flag{"independent", FALSE},
+           Number{"red", amount}, Number{"green", amount}, Number{"blue", amount}, Number{"alpha", amount});
+    return;
+  }
+  // GIMP hands a filter's output at full opacity in Replace mode to the
+  // layer as it is.  The same operation runs here on a buffer that holds
+  // the layer's pixels where they lie in the full-size layer's.
+  gegl_init(nullptr, nullptr);
+  const gint w = gimp_drawable_get_width(drawable), h = gimp_drawable_get_height(drawable);
+  const Babl *format = gimp_drawable_get_format(drawable);
+  const GeglRectangle own{0, 0, w, h}, there{sx, sy, w, h};
+  ObjectPtr<GeglBuffer> layer{gimp_drawable_get_buffer(drawable)};
+  ObjectPtr<GeglBuffer> shifted{gegl_buffer_new(&there, format)};
+  gegl_buffer_copy(layer.get(), &own, GEGL_ABYSS_NONE, shifted.get(), &there);
+  ObjectPtr<GeglNode> graph{gegl_node_new()};
+  GeglNode *input = gegl_node_new_child(graph.get(), "operation", "gegl:buffer-source", "buffer", shifted.get(),
+                                        nullptr);
+  GeglNode *noise = gegl_node_new_child(graph.get(), "operation", "gegl:noise-rgb", "correlated", FALSE,
+                                        "independent", FALSE, "red", amount, "green", amount, "blue", amount,
+                                        "alpha", amount, nullptr);
+  gegl_node_link(input, noise);
+  std::vector<guint8> pixels(std::size_t(w) * std::size_t(h) * babl_format_get_bytes_per_pixel(format));
+  gegl_node_blit(noise, 1.0, &there, format, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+  gegl_buffer_set(layer.get(), &own, 0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE);
+  gegl_buffer_flush(layer.get());
+  gimp_drawable_update(drawable, 0, 0, w, h);
 }
 
 void black_and_white(GimpImage *, GimpDrawable *drawable)
@@ -279,12 +403,18 @@ void edge_fill(Frame &frame, double r, double g, double b)
   // rectangle would have no area: GIMP refuses it, and inverting would select
   // the complement of whatever the user had selected.
   const bool all_edge = frame.width < 3 || frame.height < 3;
+  // With a window the canvas's corner lies up and to the left of the image's.
+  const double x = frame.window ? -frame.window->x : 0.0, y = frame.window ? -frame.window->y : 0.0;
   if (all_edge) {
     gimp_selection_none(frame.image);
   } else {
-    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, 1.0, 1.0, frame.width - 2.0,
+    gimp_image_select_rectangle(frame.image, GIMP_CHANNEL_OP_REPLACE, x + 1.0, y + 1.0, frame.width - 2.0,
                                 frame.height - 2.0);
     gimp_selection_invert(frame.image);
+    // A window inside the canvas holds none of the frame; an empty selection
+    // would fill it all.
+    if (gimp_selection_is_empty(frame.image))
+      return;
   }
   ObjectPtr<GeglColor> color{plugin::color_from_rgb(r, g, b)};
   gimp_context_set_foreground(color.get());

@@ -15,20 +15,40 @@ namespace effects {
 
 struct FineDetail;
 
+// Where the image a recipe works on lies in the full-size picture when it
+// holds only a crop of it: the crop's corner in the canvas, the canvas's
+// size, and the bounds in the canvas that the layer being worked on has in
+// the full-size picture (the drawable's, or the canvas's once a merge clipped
+// to the image).  Steps that depend on where a pixel lies (textures scaled
+// to the canvas, pattern phases, noise, frames along edges) read it, so that
+// the crop holds the same pixels as the same part of the full-size result.
+struct Window {
+  gint x = 0, y = 0;
+  gint width = 0, height = 0;
+  GeglRectangle layer{};
+};
+
 // What a recipe works on.  `layer` is the effect layer until a merge replaces
 // it; merge_down() then points it at the merged layer.
 struct Frame {
   GimpImage *image;
   GimpLayer *layer;
-  gint width;   // the image's, read once before the recipe runs
-  gint height;
+  gint width;   // the canvas's, read once before the recipe runs: the
+  gint height;  // image's, or the full-size canvas's with a window
   // The image's pixels per pixel of the photo: 1 at full size, less on a
   // reduced copy, where numbers in pixels of the photo shrink with it.
   double scale = 1.0;
   // On a reduced copy of the photo as it is, what the copy lost of it, for
   // the recipes that read it (fine_detail.h); nullptr otherwise.
   const FineDetail *detail = nullptr;
+  // A crop of the full-size picture: where it lies (at scale 1 only);
+  // nullptr for the whole picture.
+  Window *window = nullptr;
 };
+
+// The frame's layer's bounds in the full-size canvas, in the coordinates of
+// the frame's image: the layer's own without a window.
+GeglRectangle full_layer_bounds(const Frame &frame);
 
 using Recipe = void (*)(Frame &);
 
@@ -59,10 +79,14 @@ inline void rgb_curves(GimpDrawable *drawable, const GridRows &rows)
 }
 void grid_curves(GimpDrawable *drawable, GimpHistogramChannel channel, const GridRow &row);
 
+// What a layer merged down covers in the full-size picture: the bounds of
+// the frame's layer (a copy of it) or the whole canvas (a texture, a colour).
+enum class Covers { layer, canvas };
+
 // Merges `upper` down and makes the merged layer the frame's layer; on a
 // reduced copy (scale < 1) the layer has no alpha afterwards where it is
 // opaque everywhere.
-void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type);
+void merge_down(Frame &frame, GimpLayer *upper, GimpMergeType merge_type, Covers covers = Covers::layer);
 
 // How a texture layer is blended and merged.
 struct TextureBlend {
@@ -71,12 +95,14 @@ struct TextureBlend {
   GimpMergeType merge = GIMP_CLIP_TO_BOTTOM_LAYER;
   const char *name = "texture";
 };
-// An embedded texture as a layer scaled to the image, merged down.
+// An embedded texture as a layer scaled to the canvas, merged down.  With a
+// window only the part under the crop is scaled, onto the grid the whole
+// texture scaled to the canvas has.
 void texture_layer(Frame &frame, const guint8 *stream, const TextureBlend &blend);
 // Several layers made from one pixbuf of the texture, each merged down in turn.
 void texture_layers(Frame &frame, const guint8 *stream, std::span<const TextureBlend> blends);
 
-// A layer of the image's size filled with the perceptual sRGB colour
+// A layer over the image filled with the perceptual sRGB colour
 // (r, g, b)/255, merged down clipped to the layer below.
 void color_layer(Frame &frame, int r, int g, int b, GimpLayerMode mode);
 
@@ -119,6 +145,11 @@ void filter(GimpDrawable *drawable, const char *operation, Property... propertie
 
 void gaussian_blur(GimpDrawable *drawable, double std_dev);
 
+// GEGL's RGB noise (uncorrelated, not independent) of `amount` on every
+// channel of the frame's layer.  GEGL keys its noise to the coordinates in
+// the layer's buffer: with a window those of the full-size layer.
+void rgb_noise(Frame &frame, double amount);
+
 // Every channel becomes 0.3 R + 0.59 G + 0.11 B.  The image is not used.
 void black_and_white(GimpImage *image, GimpDrawable *drawable);
 
@@ -150,7 +181,7 @@ plugin::ScratchImage compose(Decomposed decomposed, const char *type, const char
 // then deletes the temporary image.
 void paste_back(Frame &frame, plugin::ScratchImage temporary);
 
-// Fills a one-pixel frame along the image edge with the perceptual sRGB
+// Fills a one-pixel frame along the canvas's edge with the perceptual sRGB
 // colour (r, g, b), and leaves no selection.
 void edge_fill(Frame &frame, double r, double g, double b);
 
