@@ -450,6 +450,7 @@ void preview_update(PrettleDialog &dialog)
   session::Run &run = dialog.run;
   run.refresh_display_image();
   ui::preview_update(dialog.widgets.preview, run.display_image(), run.width(), run.height());
+  ui::preview_full_size_changed(dialog.widgets.preview);
   effect_state_update(dialog);
   // The field names the look the dialog opened with until all of it is
   // played, and then follows the session; an edit of the user's stays.
@@ -633,6 +634,12 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   // copies cost a full-size duplicate each.  They are made after that
   // frame, or by whatever needs them first.
   ui::show_run_picture(widgets.preview, run.drawable());
+  // Zoomed in, the preview shows the session replayed on the full-size
+  // photo where it looks, as OK writes it there.
+  ui::preview_set_full_size(widgets.preview, scheduler,
+                            {run.width(), run.height(),
+                             [this](const GeglRectangle &area) { return this->run.render_area(area); },
+                             [this](const GeglRectangle &area) { return this->run.photo_area(area); }});
   pack(preview_column, widgets.preview, TRUE);
   pack(preview_column, effect_option_new(*this), FALSE);
   GtkWidget *look_field = look_field_new(*this);
