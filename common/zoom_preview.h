@@ -66,7 +66,8 @@ inline constexpr guint zoom_fit_key = GDK_KEY_J;  // with Shift and Ctrl
 // with a margin of a quarter of the view on each side, so that a small pan
 // needs none.  Until a render comes the fitted picture, enlarged, stands in.
 // `scheduler` and the renderers are dropped when the preview's window is
-// destroyed.  Without this, zoom enlarges the fitted picture.
+// destroyed.  Without this, zoom enlarges the fitted picture.  Called again
+// (a canvas of another size, say), it replaces the view and its renders.
 void preview_set_full_size(GtkWidget *preview, Scheduler &scheduler, FullSizeView view);
 
 // The full-size result has changed (a pick, a slider pass): the region in
