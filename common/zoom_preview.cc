@@ -905,6 +905,20 @@ void preview_on_zoom(GtkWidget *preview, std::function<void(Zoom)> changed)
   state_of(preview)->zoom_changed = std::move(changed);
 }
 
+GtkWidget *preview_in(GtkWidget *root)
+{
+  if (state_of(root))
+    return root;
+  if (!GTK_IS_CONTAINER(root))
+    return nullptr;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget *found = nullptr;
+  for (GList *child = children; child && !found; child = child->next)
+    found = preview_in(GTK_WIDGET(child->data));
+  g_list_free(children);
+  return found;
+}
+
 void preview_set_zoom(GtkWidget *preview, Zoom zoom)
 {
   set_zoom_at_centre(*state_of(preview), zoom);

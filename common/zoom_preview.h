@@ -79,6 +79,9 @@ void preview_full_size_changed(GtkWidget *preview);
 // costly to make makes it once the preview leaves Fit.
 void preview_on_zoom(GtkWidget *preview, std::function<void(Zoom)> changed);
 
+// The preview (a preview_new) in the tree under `root`, or nullptr.
+GtkWidget *preview_in(GtkWidget *root);
+
 void preview_set_zoom(GtkWidget *preview, Zoom zoom);
 Zoom preview_zoom(GtkWidget *preview);
 

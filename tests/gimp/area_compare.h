@@ -4,12 +4,17 @@
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
+
+#include "plugin_support.h"
+#include "zoom_preview.h"
 
 namespace gimp_test {
 
@@ -57,6 +62,100 @@ inline AreaDifference area_difference(GdkPixbuf *a, GdkPixbuf *b)
         ++d.off_by_one;
     }
   return d;
+}
+
+// What a preview drew (opaque: transparency over checks) against `expected`
+// (RGBA), where `expected` is opaque; the pixels compared are counted.
+inline AreaDifference drawn_difference(GdkPixbuf *drawn, GdkPixbuf *expected)
+{
+  AreaDifference d;
+  if (!drawn || !expected || gdk_pixbuf_get_width(drawn) != gdk_pixbuf_get_width(expected) ||
+      gdk_pixbuf_get_height(drawn) != gdk_pixbuf_get_height(expected)) {
+    d.same_size = false;
+    return d;
+  }
+  const int w = gdk_pixbuf_get_width(drawn), h = gdk_pixbuf_get_height(drawn);
+  const int nd = gdk_pixbuf_get_n_channels(drawn), sd = gdk_pixbuf_get_rowstride(drawn);
+  const int se = gdk_pixbuf_get_rowstride(expected);
+  const guint8 *pd = gdk_pixbuf_read_pixels(drawn), *pe = gdk_pixbuf_read_pixels(expected);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guint8 *p = pd + y * sd + nd * x, *q = pe + y * se + 4 * x;
+      if (q[3] != 255)
+        continue;
+      ++d.pixels;
+      int m = 0;
+      for (int c = 0; c < 3; ++c)
+        m = std::max(m, std::abs(int(p[c]) - int(q[c])));
+      d.max = std::max(d.max, m);
+      if (m == 1)
+        ++d.off_by_one;
+    }
+  return d;
+}
+
+// Columns [x0, x1) of `pixbuf`, sharing its pixels.
+inline plugin::ObjectPtr<GdkPixbuf> columns_of(GdkPixbuf *pixbuf, int x0, int x1)
+{
+  return plugin::ObjectPtr<GdkPixbuf>{gdk_pixbuf_new_subpixbuf(pixbuf, x0, 0, x1 - x0, gdk_pixbuf_get_height(pixbuf))};
+}
+
+// What a dialog's preview draws at 100 % once its region is rendered, and
+// the canvas's region it shows; with the split view at the middle too.
+struct ZoomedPreview {
+  GeglRectangle visible{};
+  plugin::ObjectPtr<GdkPixbuf> drawn, split;
+};
+
+// The main loop until the preview shows renders of what it is asked to show;
+// false when they never come (within a minute).
+inline bool iterate_until_sharp(GtkWidget *preview)
+{
+  const gint64 end = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while (!ui::preview_sharp(preview) && g_get_monotonic_time() < end)
+    gtk_main_iteration_do(FALSE);
+  return ui::preview_sharp(preview);
+}
+
+// Zooms `preview` (shown) to 100 % with the view's top left at (x, y) of
+// the canvas, and takes what it draws, then the same with the split view.
+inline ZoomedPreview zoom_in(GtkWidget *preview, gint x, gint y)
+{
+  ZoomedPreview out;
+  ui::preview_set_zoom(preview, ui::Zoom::percent_100);
+  ui::preview_scroll_to(preview, x, y);
+  EXPECT_TRUE(iterate_until_sharp(preview)) << "the region in view was never rendered";
+  out.visible = ui::preview_visible_area(preview);
+  out.drawn = ui::preview_drawn(preview);
+  ui::preview_set_split(preview, true, 0.5);
+  EXPECT_TRUE(iterate_until_sharp(preview)) << "the photo's region was never rendered";
+  out.split = ui::preview_drawn(preview);
+  ui::preview_set_split(preview, false);
+  return out;
+}
+
+// The zoomed preview against OK's result and the photo, each the region it
+// showed, where they are opaque (the preview shows transparency over
+// checks): the whole view as OK wrote it; split, the photo left of the
+// divider and the result right of it (the divider's line, four pixels
+// wide, left out).  Where the result changes the photo's own pixels there
+// (`changes_photo`), the left side must not show the result.
+inline void expect_zoomed_as_ok(const ZoomedPreview &zoomed, GdkPixbuf *result, GdkPixbuf *photo,
+                                bool changes_photo = true)
+{
+  ASSERT_TRUE(zoomed.drawn && zoomed.split && result && photo);
+  const AreaDifference whole = drawn_difference(zoomed.drawn.get(), result);
+  EXPECT_TRUE(whole.within_tolerance() && whole.pixels > 0) << "at 100 %: " << whole;
+  const int w = gdk_pixbuf_get_width(zoomed.split.get()), at = int(std::lround(w * 0.5));
+  const auto left_of = [&](GdkPixbuf *pixbuf) { return columns_of(pixbuf, 0, at - 2); };
+  const AreaDifference left = drawn_difference(left_of(zoomed.split.get()).get(), left_of(photo).get());
+  EXPECT_TRUE(left.within_tolerance() && left.pixels > 0) << "left of the divider, the photo: " << left;
+  const AreaDifference right = drawn_difference(columns_of(zoomed.split.get(), at + 2, w).get(),
+                                                columns_of(result, at + 2, w).get());
+  EXPECT_TRUE(right.within_tolerance() && right.pixels > 0) << "right of the divider, the result: " << right;
+  if (changes_photo)
+    EXPECT_FALSE(drawn_difference(left_of(zoomed.split.get()).get(), left_of(result).get()).within_tolerance())
+        << "the result shows left of the divider";
 }
 
 }  // namespace gimp_test

@@ -3,6 +3,7 @@
 #include "gimp_test_support.h"
 #include "odd_inputs.h"
 #include "dialog_opening.h"
+#include "area_compare.h"
 
 #include "dialog.h"
 #include "run_state.h"
@@ -1467,6 +1468,41 @@ TEST(FrayedgeDialogOpens, ThePhotoFirstThenTheCopyAndClosingLeavesNoImage)
   }
   fvals.texture = nullptr;
   fvals.color.reset();
+}
+
+// Zoomed to 100 %, the preview shows the edge as OK composes it on the
+// full-size photo, at 70 % opacity: at the top left corner and in the
+// middle of the right edge; split, the photo left of the divider.
+TEST(FrayedgeDialogOpens, ZoomedInThePreviewShowsWhatOKGivesThere)
+{
+  Image image = photo(2400, 1600);
+  GimpDrawable *drawable = GIMP_DRAWABLE(image.layer);
+  image_ID = image.image.get();
+  width = 2400;
+  height = 1600;
+  fvals.texture = top_textures[2];
+  const double opacity = fvals.opacity;
+  fvals.opacity = 70.0;
+  GtkWidget *dialog = nullptr;
+  open_until_first_frame([&] { return frayedge_dialog_new(drawable, nullptr); }, dialog);
+  run_pending();
+  GtkWidget *preview = ui::preview_in(dialog);
+  ASSERT_NE(preview, nullptr);
+  std::vector<ZoomedPreview> zoomed;
+  std::vector<plugin::ObjectPtr<GdkPixbuf>> photo_parts;
+  for (const auto &[x, y] : {std::pair{0, 0}, std::pair{2400, 700}}) {
+    zoomed.push_back(zoom_in(preview, x, y));
+    photo_parts.push_back(ui::area_pixbuf(drawable, zoomed.back().visible));
+  }
+  gtk_widget_destroy(dialog);
+  EXPECT_EQ(frayedge(drawable, drawable, fvals).what, EdgeOutcome::What::written);
+  for (std::size_t i = 0; i < zoomed.size(); ++i) {
+    SCOPED_TRACE("region at " + std::to_string(zoomed[i].visible.x) + ", " + std::to_string(zoomed[i].visible.y));
+    plugin::ObjectPtr<GdkPixbuf> result = ui::area_pixbuf(drawable, zoomed[i].visible);
+    expect_zoomed_as_ok(zoomed[i], result.get(), photo_parts[i].get());
+  }
+  fvals.texture = nullptr;
+  fvals.opacity = opacity;
 }
 
 // Two dialogs open at once each keep their own reduced photo and stretched

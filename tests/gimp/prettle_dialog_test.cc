@@ -1,6 +1,7 @@
 // The prettle dialog inside a real GIMP on an X display: built through
 // PrettleDialog and driven through its own handlers, the way GTK calls
 // them; the pixels of the preview image show what OK would write.
+#include "area_compare.h"
 #include "gimp_test_support.h"
 #include "prettle_dialog_support.h"
 
@@ -1099,4 +1100,38 @@ TEST(PrettleDialog, ThumbnailsAreMadeAgainForARealChangeThePageShownFirst)
   EXPECT_EQ(remade(basic_page, basic_now), 0) << "Basic waits";
   settle(dialog);
   EXPECT_EQ(remade(basic_page, basic_now), int(basic_now.size()));
+}
+
+// Zoomed to 100 %, the preview shows the pixels OK writes where it looks: a
+// look of three effects with sliders, the last one current at its opacity,
+// in the photo's middle and at its bottom right corner; split, the photo as
+// it was left of the divider and the result right of it.
+TEST(PrettleDialog, ZoomedInThePreviewShowsWhatOKWritesThere)
+{
+  Image image = photo(1800, 1200);
+  GimpDrawable *drawable = GIMP_DRAWABLE(image.layer);
+  PrettleValues on_photo{}, on_first{}, on_last{};
+  on_photo.brightness = 12;
+  on_photo.contrast = 10;
+  on_first.definition = 40;
+  on_last.saturation = -25;
+  const replay::History look{{0, 100.0, on_photo}, {1, 70.0, on_first}, {13, 55.0, {}}, {30, 80.0, on_last}};
+  std::vector<ZoomedPreview> zoomed;
+  std::vector<plugin::ObjectPtr<GdkPixbuf>> photo_parts;
+  {
+    Dialog dialog{image.image.get()};
+    next_frame(dialog);
+    play_history(dialog, look);
+    for (const auto &[x, y] : {std::pair{700, 450}, std::pair{1800, 1200}}) {
+      zoomed.push_back(zoom_in(dialog.widgets.preview, x, y));
+      photo_parts.push_back(ui::area_pixbuf(drawable, zoomed.back().visible));
+    }
+    ASSERT_TRUE(dialog.run.write_result());
+  }
+  for (std::size_t i = 0; i < zoomed.size(); ++i) {
+    SCOPED_TRACE("region at " + std::to_string(zoomed[i].visible.x) + ", " + std::to_string(zoomed[i].visible.y));
+    EXPECT_GT(zoomed[i].visible.width, 200);
+    plugin::ObjectPtr<GdkPixbuf> result = ui::area_pixbuf(drawable, zoomed[i].visible);
+    expect_zoomed_as_ok(zoomed[i], result.get(), photo_parts[i].get());
+  }
 }

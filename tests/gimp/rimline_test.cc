@@ -3,8 +3,10 @@
 #include "gimp_test_support.h"
 #include "odd_inputs.h"
 #include "dialog_opening.h"
+#include "area_compare.h"
 
 #include "border.h"
+#include "frame_area.h"
 #include "dialog.h"
 #include "run_state.h"
 #include "textures.h"
@@ -1069,6 +1071,43 @@ TEST(RimlineDialogOpens, TwoDialogsKeepTheirOwnCopies)
   EXPECT_EQ(image_count(), images + 2) << "the second dialog's, once the first is closed";
   gtk_widget_destroy(dialogs[1]);
   EXPECT_EQ(image_count(), images);
+  pvals.texture = nullptr;
+}
+
+// Zoomed to 100 %, the preview shows the frame at its full-size layout as
+// OK lays it ("Fit to photo"): at the top left corner, over the band, and
+// where the right band meets the photo; split, the photo in its place left
+// of the divider.
+TEST(RimlineDialogOpens, ZoomedInThePreviewShowsWhatOKFramesThere)
+{
+  Image image = photo(2400, 1600);
+  GimpDrawable *drawable = GIMP_DRAWABLE(image.layer);
+  image_ID = image.image.get();
+  width = 2400;
+  height = 1600;
+  pvals.texture = find_texture(200377);
+  GtkWidget *dialog = nullptr;
+  open_until_first_frame([&] { return border_dialog_new(drawable, {100, TRUE}); }, dialog);
+  run_pending();
+  GtkWidget *preview = ui::preview_in(dialog);
+  ASSERT_NE(preview, nullptr);
+  std::vector<ZoomedPreview> zoomed;
+  std::vector<plugin::ObjectPtr<GdkPixbuf>> photo_parts;
+  frame_area::Views views{drawable};
+  const ui::FullSizeView full = views.view(pvals.texture, fitted_scale(width, height) / 100.0);
+  for (const auto &[x, y] : {std::pair{0, 0}, std::pair{full.width, full.height / 2}}) {
+    zoomed.push_back(zoom_in(preview, x, y));
+    photo_parts.push_back(full.before(zoomed.back().visible));
+  }
+  gtk_widget_destroy(dialog);
+  ASSERT_TRUE(border(image.layer, pvals.texture, fitted_scale(width, height) / 100.0));
+  ASSERT_EQ(gimp_drawable_get_width(drawable), full.width);
+  for (std::size_t i = 0; i < zoomed.size(); ++i) {
+    SCOPED_TRACE("region at " + std::to_string(zoomed[i].visible.x) + ", " + std::to_string(zoomed[i].visible.y));
+    plugin::ObjectPtr<GdkPixbuf> result = ui::area_pixbuf(drawable, zoomed[i].visible);
+    // A frame changes the bands alone.
+    expect_zoomed_as_ok(zoomed[i], result.get(), photo_parts[i].get(), false);
+  }
   pvals.texture = nullptr;
 }
 
