@@ -202,8 +202,9 @@ class ZoomPreview : public testing::Test {
 TEST_F(ZoomPreview, DrawsTheRenderedPixelsOfTheVisibleArea)
 {
   // Run on a display of GDK_SCALE device pixels to the point, too.
-  if (const char *scale = g_getenv("GDK_SCALE"))
+  if (const char *scale = g_getenv("GDK_SCALE")) {
     ASSERT_EQ(gtk_widget_get_scale_factor(preview), atoi(scale));
+  }
   const int room_w = gdk_pixbuf_get_width(ui::preview_drawn(preview).get());
   const int room_h = gdk_pixbuf_get_height(ui::preview_drawn(preview).get());
   ASSERT_GE(room_w, 300);
