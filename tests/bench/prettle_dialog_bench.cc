@@ -14,6 +14,7 @@
 #include "catalogue.h"
 #include "look.h"
 #include "plugin_support.h"
+#include "zoom_preview.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -347,6 +349,61 @@ double timed(GimpImage *sync, const std::function<void()> &work)
 }
 
 // The pieces of the dialog's reduced copies, each on its own.
+// Zoomed in: the step from Fit to 100 % and a pan by half the view, each
+// until the preview shows the full-size render, for one effect and for a
+// look of three with sliders, in the dialog as it opens and enlarged to a
+// 1920 x 1080 screen.  Each render is one main-loop piece.
+TEST(PrettleDialogBench, ZoomAndPan)
+{
+  const auto until_sharp = [](GtkWidget *preview) {
+    return seconds([&] {
+      while (!ui::preview_sharp(preview))
+        gtk_main_iteration_do(FALSE);
+    });
+  };
+  PrettleValues on_photo{}, on_first{};
+  on_photo.brightness = 12;
+  on_photo.contrast = 10;
+  on_first.definition = 40;
+  const std::pair<const char *, replay::History> looks[] = {
+      {"Warm", {replay::Stage{}, replay::Stage{2, 70.0, {}}}},
+      {"three effects and sliders",
+       {{0, 100.0, on_photo}, {1, 70.0, on_first}, {13, 55.0, {}}, {30, 80.0, {.saturation = -25}}}},
+  };
+  std::printf("  photo   look                        room          to 100 %%   pan step (median of 4)\n");
+  for (double mp : bench_sizes()) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    for (const auto &[name, look] : looks)
+      for (bool enlarged : {false, true}) {
+        session::Run run{image.image.get()};
+        std::optional<PrettleDialog> open;
+        open_dialog(open, run, look);
+        PrettleDialog &dialog = *open;
+        while (start_pending(dialog))
+          iterate();
+        if (enlarged) {
+          gtk_window_resize(GTK_WINDOW(dialog.window), 1900, 1040);
+          for (int i = 0; i < 50; ++i)
+            iterate();
+        }
+        GtkWidget *preview = dialog.widgets.preview;
+        ui::preview_set_zoom(preview, ui::Zoom::percent_100);
+        const double zoom = until_sharp(preview);
+        const GeglRectangle view = ui::preview_visible_area(preview);
+        std::vector<double> pans;
+        for (int step = 1; step <= 4; ++step) {
+          ui::preview_scroll_to(preview, view.x + step * view.width / 2, view.y);
+          pans.push_back(until_sharp(preview));
+        }
+        std::sort(pans.begin(), pans.end());
+        std::printf("  %3.0f MP  %-27s %4d x %-4d %9.2f s %12.2f s\n", mp, name, view.width, view.height, zoom,
+                    (pans[1] + pans[2]) / 2);
+        open.reset();
+      }
+  }
+}
+
 TEST(PrettleDialogBench, CopyPieces)
 {
   for (double mp : bench_sizes()) {
