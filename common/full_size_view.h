@@ -32,4 +32,13 @@ struct FullSizeView {
 // transparent outside the drawable.  nullptr for an empty area.
 plugin::ObjectPtr<GdkPixbuf> area_pixbuf(GimpDrawable *drawable, const GeglRectangle &area);
 
+// A clear RGBA 8-bit pixbuf of `area`'s size; nullptr for an empty area.
+plugin::ObjectPtr<GdkPixbuf> clear_area_pixbuf(const GeglRectangle &area);
+
+// Writes `pixels`, the rectangle `part` (inside `area`) in `format` with its
+// rows packed, into `pixbuf`, the pixbuf of `area`, converted as
+// area_pixbuf reads a drawable of that format.
+void put_area_pixels(GdkPixbuf *pixbuf, const GeglRectangle &area, const GeglRectangle &part, const Babl *format,
+                     const guint8 *pixels);
+
 }  // namespace ui

@@ -242,12 +242,9 @@ plugin::ObjectPtr<GdkPixbuf> edged_area(GimpDrawable *drawable, const Edge &edge
 {
   if (edge.unchanged)
     return ui::area_pixbuf(drawable, area);
-  if (area.width <= 0 || area.height <= 0)
-    return nullptr;
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height)};
+  plugin::ObjectPtr<GdkPixbuf> pixbuf = ui::clear_area_pixbuf(area);
   if (!pixbuf)
     return nullptr;
-  gdk_pixbuf_fill(pixbuf.get(), 0);
   const GeglRectangle a = intersection(
       area, {0, 0, gimp_drawable_get_width(drawable), gimp_drawable_get_height(drawable)});
   if (a.width <= 0 || a.height <= 0)
@@ -272,14 +269,7 @@ plugin::ObjectPtr<GdkPixbuf> edged_area(GimpDrawable *drawable, const Edge &edge
       return nullptr;
     photo = std::move(*merged);
   }
-  // As ui::area_pixbuf reads a drawable.
-  const Babl *to_pixbuf = babl_fish(f.own, babl_format_with_space("R'G'B'A u8", f.own));
-  const std::size_t bpp = babl_format_get_bytes_per_pixel(f.own);
-  guint8 *out = gdk_pixbuf_get_pixels(pixbuf.get());
-  const gint stride = gdk_pixbuf_get_rowstride(pixbuf.get());
-  for (gint y = 0; y < a.height; ++y)
-    babl_process(to_pixbuf, photo.data() + bpp * std::size_t(y) * a.width,
-                 out + std::size_t(y + a.y - area.y) * stride + 4 * std::size_t(a.x - area.x), a.width);
+  ui::put_area_pixels(pixbuf.get(), area, a, f.own, photo.data());
   return pixbuf;
 }
 

@@ -25,14 +25,6 @@ GeglRectangle intersection(const GeglRectangle &a, const GeglRectangle &b)
   return r;
 }
 
-plugin::ObjectPtr<GdkPixbuf> clear_pixbuf(const GeglRectangle &area)
-{
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height)};
-  if (pixbuf)
-    gdk_pixbuf_fill(pixbuf.get(), 0);
-  return pixbuf;
-}
-
 // The framed canvas's pixels of `area` (within it) as border() leaves the
 // layer: the layer's pixels moved by the bands, with alpha, and the frame
 // laid over them where border() lays it.
@@ -40,7 +32,7 @@ plugin::ObjectPtr<GdkPixbuf> framed_area(GimpDrawable *drawable, const Framing &
 {
   if (area.width <= 0 || area.height <= 0)
     return nullptr;
-  plugin::ObjectPtr<GdkPixbuf> pixbuf = clear_pixbuf(area);
+  plugin::ObjectPtr<GdkPixbuf> pixbuf = ui::clear_area_pixbuf(area);
   if (!pixbuf)
     return nullptr;
   const GeglRectangle a = intersection(area, {0, 0, f.frame.at.W, f.frame.at.H});
@@ -68,13 +60,7 @@ plugin::ObjectPtr<GdkPixbuf> framed_area(GimpDrawable *drawable, const Framing &
     for (gint y = 0; y < i.height; ++y)
       std::copy_n(part.data() + row * y, row, at(i.y + y));
   }
-  // As ui::area_pixbuf reads a drawable.
-  const Babl *to_pixbuf = babl_fish(own, babl_format_with_space("R'G'B'A u8", own));
-  guint8 *out = gdk_pixbuf_get_pixels(pixbuf.get());
-  const gint stride = gdk_pixbuf_get_rowstride(pixbuf.get());
-  for (gint y = 0; y < a.height; ++y)
-    babl_process(to_pixbuf, photo.data() + bpp * std::size_t(y) * a.width,
-                 out + std::size_t(y + a.y - area.y) * stride + 4 * std::size_t(a.x - area.x), a.width);
+  ui::put_area_pixels(pixbuf.get(), area, a, own, photo.data());
   return pixbuf;
 }
 
@@ -84,7 +70,7 @@ plugin::ObjectPtr<GdkPixbuf> photo_area(GimpDrawable *drawable, const Framing &f
 {
   if (area.width <= 0 || area.height <= 0)
     return nullptr;
-  plugin::ObjectPtr<GdkPixbuf> pixbuf = clear_pixbuf(area);
+  plugin::ObjectPtr<GdkPixbuf> pixbuf = ui::clear_area_pixbuf(area);
   const GeglRectangle i = intersection(area, {f.left, f.top, f.image_w, f.image_h});
   if (!pixbuf || i.width <= 0 || i.height <= 0)
     return pixbuf;

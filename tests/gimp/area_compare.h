@@ -153,9 +153,10 @@ inline void expect_zoomed_as_ok(const ZoomedPreview &zoomed, GdkPixbuf *result, 
   const AreaDifference right = drawn_difference(columns_of(zoomed.split.get(), at + 2, w).get(),
                                                 columns_of(result, at + 2, w).get());
   EXPECT_TRUE(right.within_tolerance() && right.pixels > 0) << "right of the divider, the result: " << right;
-  if (changes_photo)
+  if (changes_photo) {
     EXPECT_FALSE(drawn_difference(left_of(zoomed.split.get()).get(), left_of(result).get()).within_tolerance())
         << "the result shows left of the divider";
+  }
 }
 
 }  // namespace gimp_test
