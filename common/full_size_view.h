@@ -25,6 +25,10 @@ struct FullSizeView {
   gint height = 0;
   AreaRenderer after;   // what OK would give
   AreaRenderer before;  // the photo as the dialog found it, in the same place
+  // Whether `after` is asked for a margin around the view too, so that small
+  // pans need no render: for renderers whose cost is small beside a pan
+  // step's wait, not for those whose cost GIMP's filters set.
+  bool after_margin = true;
 };
 
 // The pixels of `area` (in the drawable's own coordinates) of `drawable`,

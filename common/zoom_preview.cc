@@ -368,7 +368,10 @@ bool render_step(Preview &p)
   if (!after && !needs_before(p, visible))
     return false;
   const auto [cw, ch] = canvas_size(p);
-  const int mx = visible.width / 4, my = visible.height / 4;
+  // A margin of a quarter of the view on each side renders 2.25 times the
+  // view, so that small pans need no render: where the view asks for it.
+  const bool margin = after ? p.view.after_margin : true;
+  const int mx = margin ? visible.width / 4 : 0, my = margin ? visible.height / 4 : 0;
   const int x0 = std::max(0, visible.x - mx), y0 = std::max(0, visible.y - my);
   const int x1 = std::min(cw, visible.x + visible.width + mx), y1 = std::min(ch, visible.y + visible.height + my);
   const GeglRectangle area{x0, y0, x1 - x0, y1 - y0};

@@ -639,7 +639,10 @@ PrettleDialog::PrettleDialog(session::Run &session_run, const replay::History &o
   ui::preview_set_full_size(widgets.preview, scheduler,
                             {run.width(), run.height(),
                              [this](const GeglRectangle &area) { return this->run.render_area(area); },
-                             [this](const GeglRectangle &area) { return this->run.photo_area(area); }});
+                             [this](const GeglRectangle &area) { return this->run.photo_area(area); },
+                             // A region costs what GIMP's filters take on it:
+                             // the view alone is rendered.
+                             false});
   pack(preview_column, widgets.preview, TRUE);
   pack(preview_column, effect_option_new(*this), FALSE);
   GtkWidget *look_field = look_field_new(*this);
