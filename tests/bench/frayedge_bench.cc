@@ -7,6 +7,7 @@
 #include "dialog.h"
 #include "run_state.h"
 
+#include "edge_area.h"
 #include "masks.h"
 #include "ripped_edge.h"
 #include "work_copy.h"
@@ -228,6 +229,45 @@ TEST(FrayedgeBench, WhatTheUserWaitsFor)
 // ratio: mask 3 in white at 100 % and at 50 % opacity, on the whole layer
 // and through a selection.  Settings: BENCH_LEVELS_SIZES ("24", megapixels),
 // BENCH_REPEAT (3; the median).
+// The preview zoomed to 100 %: a pick's edge at full size (made once the
+// preview leaves Fit), the first region of 1000 x 700 (the top left corner)
+// and a pan step of 150 pixels (median of 4), beside one levels pass on a
+// layer of the region's size in the same run; with a feathered selection
+// too.
+TEST(FrayedgeBench, ZoomedRegions)
+{
+  const std::vector<double> sizes = numbers("BENCH_SIZES", "12 24");
+  std::printf("  size   selection   edge   first region   pan step   levels on the region   ratio\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image region = photo(1000, 700);
+    for (bool selected : {false, true}) {
+      Image image = photo(w, h);
+      if (selected) {
+        gimp_image_select_ellipse(image.image.get(), GIMP_CHANNEL_OP_REPLACE, w / 8, h / 8, w * 3 / 4, h * 3 / 4);
+        gimp_selection_feather(image.image.get(), 40);
+      }
+      FrayedgeValues values{top_textures[2], plugin::ObjectPtr<GeglColor>{gegl_color_new("white")}, 80.0, nullptr,
+                            nullptr};
+      edge_area::Views views{GIMP_DRAWABLE(image.layer)};
+      ui::FullSizeView view;
+      const double edge = seconds(image.image.get(), [&] { view = views.view(values); });
+      const double first = seconds(image.image.get(), [&] { view.after({0, 0, 1000, 700}); });
+      std::vector<double> pans, levels;
+      for (int step = 1; step <= 4; ++step) {
+        pans.push_back(seconds(image.image.get(), [&] { view.after({150 * step, 0, 1000, 700}); }));
+        levels.push_back(seconds(region.image.get(), [&] {
+          gimp_drawable_levels(GIMP_DRAWABLE(region.layer), GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 0.9, 0.0, 1.0,
+                               FALSE);
+        }));
+      }
+      std::printf("  %4.0f MP %-10s %6.3f s %12.3f s %8.3f s %18.3f s %7.2f\n", mp, selected ? "feathered" : "none",
+                  edge, first, median(pans), median(levels), median(pans) / median(levels));
+      std::fflush(stdout);
+    }
+  }
+}
+
 TEST(FrayedgeBench, FullSizeBesideLevels)
 {
   const std::vector<double> sizes = numbers("BENCH_LEVELS_SIZES", "24");

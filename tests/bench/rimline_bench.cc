@@ -10,6 +10,7 @@
 
 #include "border.h"
 #include "dialog.h"
+#include "frame_area.h"
 #include "run_state.h"
 #include "textures.h"
 #include "ui_support.h"
@@ -99,6 +100,43 @@ TEST(RimlineBench, WhatTheUserWaitsFor)
 // measured in turns in the same run (the machine's load varies), and their
 // ratio: the frame at 100 % and at "Fit to photo".  Settings: BENCH_FRAMES,
 // BENCH_LEVELS_SIZES ("24", megapixels), BENCH_REPEAT (3; the median).
+// The preview zoomed to 100 %: a pick's framing at full size (made once
+// the preview leaves Fit), the first region of 1000 x 700 (the top left
+// corner, over the bands) and a pan step of 150 pixels (median of 4),
+// beside one levels pass on a layer of the region's size in the same run.
+TEST(RimlineBench, ZoomedRegions)
+{
+  const std::vector<double> frames = numbers("BENCH_FRAMES", "200377 21926");
+  const std::vector<double> sizes = numbers("BENCH_SIZES", "12 24");
+  std::printf("  frame   size  frame size   framing   first region   pan step   levels on the region   ratio\n");
+  for (double mp : sizes) {
+    const int h = int(std::sqrt(mp * 1e6 / 1.5)), w = int(h * 1.5);
+    Image image = photo(w, h);
+    Image region = photo(1000, 700);
+    for (double key : frames) {
+      const BorderTexture *texture = find_texture(gint(key));
+      ASSERT_NE(texture, nullptr) << "no frame " << key;
+      for (gint percent : {100, fitted_scale(w, h)}) {
+        frame_area::Views views{GIMP_DRAWABLE(image.layer)};
+        ui::FullSizeView view;
+        const double framing = seconds(image.image.get(), [&] { view = views.view(texture, percent / 100.0); });
+        const double first = seconds(image.image.get(), [&] { view.after({0, 0, 1000, 700}); });
+        std::vector<double> pans, levels;
+        for (int step = 1; step <= 4; ++step) {
+          pans.push_back(seconds(image.image.get(), [&] { view.after({150 * step, 0, 1000, 700}); }));
+          levels.push_back(seconds(region.image.get(), [&] {
+            gimp_drawable_levels(GIMP_DRAWABLE(region.layer), GIMP_HISTOGRAM_VALUE, 0.0, 1.0, FALSE, 0.9, 0.0, 1.0,
+                                 FALSE);
+          }));
+        }
+        std::printf("  %6.0f %4.0f MP %9d %% %8.3f s %12.3f s %8.3f s %18.3f s %7.2f\n", key, mp, percent, framing,
+                    first, median(pans), median(levels), median(pans) / median(levels));
+        std::fflush(stdout);
+      }
+    }
+  }
+}
+
 TEST(RimlineBench, FullSizeBesideLevels)
 {
   const std::vector<double> frames = numbers("BENCH_FRAMES", "200377 21926");
