@@ -3,6 +3,7 @@
 #include "effects/engine.h"
 #include "effects/fine_detail.h"
 #include "effects/steps.h"
+#include "full_size_view.h"
 #include "plugin_support.h"
 #include "reduced_copy.h"
 #include "work_copy.h"
@@ -212,23 +213,6 @@ bool select_crop(GimpImage *image, GimpImage *from, const GeglRectangle &crop)
   }
   gimp_drawable_update(selection, 0, 0, crop.width, crop.height);
   return true;
-}
-
-// `area` (in the drawable's own coordinates) of the drawable as an RGBA
-// 8-bit pixbuf in its image's colour space, transparent outside it.
-plugin::ObjectPtr<GdkPixbuf> drawable_area(GimpDrawable *drawable, const GeglRectangle &area)
-{
-  plugin::ObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, area.width, area.height)};
-  if (!pixbuf)
-    return nullptr;
-  gdk_pixbuf_fill(pixbuf.get(), 0);
-  if (!drawable)
-    return pixbuf;
-  plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
-  const Babl *format = babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(drawable));
-  gegl_buffer_get(buffer.get(), &area, 1.0, format, gdk_pixbuf_get_pixels(pixbuf.get()),
-                  gdk_pixbuf_get_rowstride(pixbuf.get()), GEGL_ABYSS_NONE);
-  return pixbuf;
 }
 
 // `area` moved from the canvas into the drawable's own coordinates.
@@ -491,7 +475,7 @@ plugin::ObjectPtr<GdkPixbuf> Run::photo_area(const GeglRectangle &area)
   GeglRectangle part{};
   if (!gegl_rectangle_intersect(&part, &area, &canvas) || !gegl_rectangle_equal(&part, &area))
     return nullptr;
-  return drawable_area(state.drawable, in_drawable(state.drawable, area));
+  return ui::area_pixbuf(state.drawable, in_drawable(state.drawable, area));
 }
 
 plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area)
@@ -557,7 +541,7 @@ plugin::ObjectPtr<GdkPixbuf> Run::render_area(const GeglRectangle &area, const r
       return nullptr;
   }
   const GeglRectangle in_crop{area.x - crop.x, area.y - crop.y, area.width, area.height};
-  return drawable_area(GIMP_DRAWABLE(photo), in_drawable(GIMP_DRAWABLE(photo), in_crop));
+  return ui::area_pixbuf(GIMP_DRAWABLE(photo), in_drawable(GIMP_DRAWABLE(photo), in_crop));
 }
 
 bool Run::write_result()
