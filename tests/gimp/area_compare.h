@@ -35,9 +35,10 @@ inline std::ostream &operator<<(std::ostream &out, const AreaDifference &d)
              << " % of " << d.pixels << " pixels one level off";
 }
 
-// Two RGBA 8-bit pixbufs, pixel by pixel; clear pixels are the same
-// whatever colour they hold.
-inline AreaDifference area_difference(GdkPixbuf *a, GdkPixbuf *b)
+// `a` against `b`, pixel by pixel over their first `channels` channels,
+// where `counts` holds for the two pixels; the pixels compared are counted.
+template <class Counts>
+AreaDifference difference_where(GdkPixbuf *a, GdkPixbuf *b, int channels, Counts counts)
 {
   AreaDifference d;
   if (!a || !b || gdk_pixbuf_get_width(a) != gdk_pixbuf_get_width(b) ||
@@ -46,16 +47,17 @@ inline AreaDifference area_difference(GdkPixbuf *a, GdkPixbuf *b)
     return d;
   }
   const int w = gdk_pixbuf_get_width(a), h = gdk_pixbuf_get_height(a);
-  const guint8 *pa = gdk_pixbuf_read_pixels(a), *pb = gdk_pixbuf_read_pixels(b);
+  const int na = gdk_pixbuf_get_n_channels(a), nb = gdk_pixbuf_get_n_channels(b);
   const int sa = gdk_pixbuf_get_rowstride(a), sb = gdk_pixbuf_get_rowstride(b);
-  d.pixels = long(w) * h;
+  const guint8 *pa = gdk_pixbuf_read_pixels(a), *pb = gdk_pixbuf_read_pixels(b);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const guint8 *p = pa + y * sa + 4 * x, *q = pb + y * sb + 4 * x;
-      if (p[3] == 0 && q[3] == 0)
+      const guint8 *p = pa + y * sa + na * x, *q = pb + y * sb + nb * x;
+      if (!counts(p, q))
         continue;
+      ++d.pixels;
       int m = 0;
-      for (int c = 0; c < 4; ++c)
+      for (int c = 0; c < channels; ++c)
         m = std::max(m, std::abs(int(p[c]) - int(q[c])));
       d.max = std::max(d.max, m);
       if (m == 1)
@@ -64,34 +66,21 @@ inline AreaDifference area_difference(GdkPixbuf *a, GdkPixbuf *b)
   return d;
 }
 
+// Two RGBA 8-bit pixbufs, pixel by pixel; clear pixels are the same
+// whatever colour they hold.
+inline AreaDifference area_difference(GdkPixbuf *a, GdkPixbuf *b)
+{
+  AreaDifference d = difference_where(a, b, 4, [](const guint8 *p, const guint8 *q) { return p[3] || q[3]; });
+  if (d.same_size)
+    d.pixels = long(gdk_pixbuf_get_width(a)) * gdk_pixbuf_get_height(a);
+  return d;
+}
+
 // What a preview drew (opaque: transparency over checks) against `expected`
 // (RGBA), where `expected` is opaque; the pixels compared are counted.
 inline AreaDifference drawn_difference(GdkPixbuf *drawn, GdkPixbuf *expected)
 {
-  AreaDifference d;
-  if (!drawn || !expected || gdk_pixbuf_get_width(drawn) != gdk_pixbuf_get_width(expected) ||
-      gdk_pixbuf_get_height(drawn) != gdk_pixbuf_get_height(expected)) {
-    d.same_size = false;
-    return d;
-  }
-  const int w = gdk_pixbuf_get_width(drawn), h = gdk_pixbuf_get_height(drawn);
-  const int nd = gdk_pixbuf_get_n_channels(drawn), sd = gdk_pixbuf_get_rowstride(drawn);
-  const int se = gdk_pixbuf_get_rowstride(expected);
-  const guint8 *pd = gdk_pixbuf_read_pixels(drawn), *pe = gdk_pixbuf_read_pixels(expected);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const guint8 *p = pd + y * sd + nd * x, *q = pe + y * se + 4 * x;
-      if (q[3] != 255)
-        continue;
-      ++d.pixels;
-      int m = 0;
-      for (int c = 0; c < 3; ++c)
-        m = std::max(m, std::abs(int(p[c]) - int(q[c])));
-      d.max = std::max(d.max, m);
-      if (m == 1)
-        ++d.off_by_one;
-    }
-  return d;
+  return difference_where(drawn, expected, 3, [](const guint8 *, const guint8 *q) { return q[3] == 255; });
 }
 
 // Columns [x0, x1) of `pixbuf`, sharing its pixels.

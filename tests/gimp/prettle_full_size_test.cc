@@ -3,6 +3,7 @@
 // there, for every effect, stacked looks with sliders, a feathered
 // selection and a layer that is not the whole picture, wherever the region
 // lies (a corner, an edge, the middle).
+#include "area_compare.h"
 #include "gimp_test_support.h"
 
 #include "catalogue.h"
@@ -14,7 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,52 +23,13 @@ namespace {
 
 using namespace gimp_test;
 
-// How far a rendered region departs from the same region of OK's result.
-struct Departure {
-  int max = 0;             // largest difference of any channel
-  double over_one = 0.0;   // share of pixels that differ by more than one level
-  double at_one = 0.0;     // share of pixels that differ by exactly one
-};
-
-std::string describe(const Departure &d)
-{
-  std::ostringstream out;
-  out << "max difference " << d.max << ", " << 100.0 * d.at_one << " % of pixels one level off, "
-      << 100.0 * d.over_one << " % more";
-  return out.str();
-}
-
-// `area` of the canvas as the drawable holds it (R'G'B'A u8, transparent
-// where the drawable has no pixel) against the pixbuf.
-Departure departure(GdkPixbuf *pixbuf, GimpDrawable *drawable, const GeglRectangle &area)
+// `area` of the canvas as the drawable holds it, transparent where it has
+// no pixel.
+plugin::ObjectPtr<GdkPixbuf> canvas_area(GimpDrawable *drawable, const GeglRectangle &area)
 {
   gint x = 0, y = 0;
   gimp_drawable_get_offsets(drawable, &x, &y);
-  std::vector<guint8> want(std::size_t(area.width) * area.height * 4, 0);
-  {
-    plugin::ObjectPtr<GeglBuffer> buffer{gimp_drawable_get_buffer(drawable)};
-    const GeglRectangle own{area.x - x, area.y - y, area.width, area.height};
-    gegl_buffer_get(buffer.get(), &own, 1.0, babl_format_with_space("R'G'B'A u8", gimp_drawable_get_format(drawable)),
-                    want.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-  }
-  Departure d;
-  const guint8 *got = gdk_pixbuf_get_pixels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  std::size_t at_one = 0, over_one = 0;
-  for (int row = 0; row < area.height; ++row)
-    for (int col = 0; col < area.width; ++col) {
-      int most = 0;
-      for (int c = 0; c < 4; ++c)
-        most = std::max(most, std::abs(int(got[row * stride + col * 4 + c]) -
-                                       int(want[(std::size_t(row) * area.width + col) * 4 + c])));
-      d.max = std::max(d.max, most);
-      at_one += most == 1;
-      over_one += most > 1;
-    }
-  const double count = double(area.width) * area.height;
-  d.at_one = double(at_one) / count;
-  d.over_one = double(over_one) / count;
-  return d;
+  return ui::area_pixbuf(drawable, {area.x - x, area.y - y, area.width, area.height});
 }
 
 // The project's picture tolerance: one level on at most 0.1 % of pixels.
@@ -78,13 +40,13 @@ Departure departure(GdkPixbuf *pixbuf, GimpDrawable *drawable, const GeglRectang
   if (gdk_pixbuf_get_width(pixbuf) != area.width || gdk_pixbuf_get_height(pixbuf) != area.height)
     return ::testing::AssertionFailure() << "a region of " << gdk_pixbuf_get_width(pixbuf) << " x "
                                          << gdk_pixbuf_get_height(pixbuf);
-  const Departure d = departure(pixbuf, drawable, area);
+  const AreaDifference d = area_difference(pixbuf, canvas_area(drawable, area).get());
   // What the renderer reaches, in the log, where it is not exact.
   if (d.max > 0)
-    std::printf("not exact at (%d, %d): %s\n", area.x, area.y, describe(d).c_str());
-  if (d.max <= 1 && d.at_one <= 0.001)
-    return ::testing::AssertionSuccess() << describe(d);
-  return ::testing::AssertionFailure() << describe(d);
+    std::cout << "not exact at (" << area.x << ", " << area.y << "): " << d << "\n";
+  if (d.within_tolerance())
+    return ::testing::AssertionSuccess() << d;
+  return ::testing::AssertionFailure() << d;
 }
 
 struct Region {
